@@ -1,0 +1,31 @@
+#include "password_key.h"
+
+#include "password_bytes.h"
+#include "routine_steps.h"
+
+namespace {
+constexpr DWORD kRc4KeyOf128Bits = 0x00800000;
+}  // namespace
+
+bool DerivePasswordKey(HCRYPTPROV provider, const std::u16string& password,
+                       const PasswordKeyTexts& texts, HCRYPTHASH& hash, HCRYPTKEY& key) {
+  if (!CheckStep(CryptCreateHash(provider, CALG_MD5, 0, 0, &hash), texts.create_hash_failed)) {
+    return false;
+  }
+  PrintProgress(texts.hash_created);
+
+  const std::string bytes = PasswordBytes(password);
+  const BOOL hashed = CryptHashData(hash, reinterpret_cast<const BYTE*>(bytes.data()),  // NOLINT
+                                    static_cast<DWORD>(bytes.size()), 0);
+  if (!CheckStep(hashed, texts.hash_data_failed)) {
+    return false;
+  }
+  PrintProgress(texts.password_hashed);
+
+  if (!CheckStep(CryptDeriveKey(provider, CALG_RC4, hash, kRc4KeyOf128Bits, &key),
+                 texts.derive_key_failed)) {
+    return false;
+  }
+  PrintProgress(texts.key_derived);
+  return true;
+}

@@ -1,0 +1,24 @@
+#include "piece_loop.h"
+
+#include "routine_steps.h"
+
+bool RunPieceLoop(HANDLE source, HANDLE destination, HCRYPTKEY key, BYTE* buffer,
+                  PieceCipher cipher, const PieceLoopTexts& texts) {
+  for (;;) {
+    DWORD count = 0;
+    if (!CheckStep(ReadFile(source, buffer, kPieceLength, &count, nullptr), texts.read_failed)) {
+      return false;
+    }
+    const BOOL final = count < kPieceLength ? TRUE : FALSE;
+    if (!CheckStep(cipher(key, final, buffer, &count), texts.cipher_failed)) {
+      return false;
+    }
+    DWORD written = 0;
+    if (!CheckStep(WriteFile(destination, buffer, count, &written, nullptr), texts.write_failed)) {
+      return false;
+    }
+    if (final != FALSE) {
+      return true;
+    }
+  }
+}

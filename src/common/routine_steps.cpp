@@ -1,0 +1,82 @@
+#include "routine_steps.h"
+
+#include <cstdlib>
+
+#include "platform/console.h"
+#include "text_format.h"
+#include "tool_profile.h"
+
+void PrintProgress(std::u16string_view line) {
+  if (!line.empty()) {
+    WriteConsoleText(ConsoleStream::Output, line);
+  }
+}
+
+void PrintProgress(std::u16string_view format, const std::u16string& name) {
+  WriteConsoleText(ConsoleStream::Output, FormatWithText(format, name));
+}
+
+bool CheckStep(BOOL succeeded, std::u16string_view failure_message) {
+  if (succeeded == FALSE) {
+    ReportError(failure_message, GetLastError());
+    return false;
+  }
+  return true;
+}
+
+bool FailStep(std::u16string_view failure_message, DWORD code) {
+  SetLastError(code);
+  ReportError(failure_message, code);
+  return false;
+}
+
+BYTE* AllocateBuffer(std::size_t size, std::u16string_view failure_message) {
+  // malloc(0) may give null, which would read as a failure.
+  auto* buffer = static_cast<BYTE*>(std::malloc(size == 0 ? 1 : size));  // NOLINT
+  if (buffer == nullptr) {
+    FailStep(failure_message, static_cast<DWORD>(E_OUTOFMEMORY));
+  }
+  return buffer;
+}
+
+void ReleaseBuffer(BYTE*& buffer) {
+  std::free(buffer);  // NOLINT
+  buffer = nullptr;
+}
+
+void CloseFile(HANDLE& file) {
+  if (file != INVALID_HANDLE_VALUE) {
+    CloseHandle(file);
+    file = INVALID_HANDLE_VALUE;
+  }
+}
+
+bool CloseDestination(HANDLE& file, std::u16string_view write_failure_message) {
+  if (file == INVALID_HANDLE_VALUE) {
+    return true;
+  }
+  const BOOL closed = CloseHandle(file);
+  file = INVALID_HANDLE_VALUE;
+  return CheckStep(closed, write_failure_message);
+}
+
+void DestroyHash(HCRYPTHASH& hash) {
+  if (hash != 0) {
+    CheckStep(CryptDestroyHash(hash), u"Error during CryptDestroyHash.\n");
+    hash = 0;
+  }
+}
+
+void DestroyKey(HCRYPTKEY& key, std::u16string_view failure_message) {
+  if (key != 0) {
+    CheckStep(CryptDestroyKey(key), failure_message);
+    key = 0;
+  }
+}
+
+void ReleaseProvider(HCRYPTPROV& provider) {
+  if (provider != 0) {
+    CheckStep(CryptReleaseContext(provider, 0), u"Error during CryptReleaseContext!\n");
+    provider = 0;
+  }
+}

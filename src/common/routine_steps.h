@@ -1,0 +1,49 @@
+// The building blocks of the file routines: a step's progress line or its one
+// failure report, and the release of each resource the routines hold.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "platform/platform.h"
+
+// Writes a progress line to standard output; an empty line writes nothing.
+void PrintProgress(std::u16string_view line);
+
+// Writes a progress line whose "%s" takes a file name.
+void PrintProgress(std::u16string_view format, const std::u16string& name);
+
+// Reports a failed step with the thread's last-error code; returns whether
+// the step succeeded.
+bool CheckStep(BOOL succeeded, std::u16string_view failure_message);
+
+// Reports a failed step with the given code, which also becomes the thread's
+// last error; always returns false.
+bool FailStep(std::u16string_view failure_message, DWORD code);
+
+// Allocates a buffer of the given size, or reports the step's failure with
+// E_OUTOFMEMORY and returns null.
+BYTE* AllocateBuffer(std::size_t size, std::u16string_view failure_message);
+
+// Releases a buffer if allocated and clears it.
+void ReleaseBuffer(BYTE*& buffer);
+
+// Closes a file handle if it was opened and clears it; the result is not
+// checked (a source).
+void CloseFile(HANDLE& file);
+
+// Closes the destination if it was opened and clears it; a failed close
+// means the data may not have reached the file, and is reported with the
+// routine's write-failure text. Returns false only then.
+bool CloseDestination(HANDLE& file, std::u16string_view write_failure_message);
+
+// Destroys the hash if held, reporting a failure; the hash counts as
+// released either way.
+void DestroyHash(HCRYPTHASH& hash);
+
+// Destroys the key if held, reporting a failure with the given text.
+void DestroyKey(HCRYPTKEY& key, std::u16string_view failure_message);
+
+// Releases the provider if acquired, reporting a failure.
+void ReleaseProvider(HCRYPTPROV& provider);

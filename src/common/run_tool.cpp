@@ -1,0 +1,46 @@
+#include "measure_file_length.h"
+#include "platform/console.h"
+#include "text_format.h"
+#include "tool_profile.h"
+
+namespace {
+
+int ShowUsage() {
+  WriteConsoleText(ConsoleStream::Output,
+                   u"Usage: <example.exe> <source file> <destination file> | <password>\n");
+  WriteConsoleText(ConsoleStream::Output, u"<password> is optional.\n");
+  WriteConsoleText(ConsoleStream::Output, u"Press any key to exit.");
+  WaitForKeyPress();
+  return kExitUsage;
+}
+
+}  // namespace
+
+int RunTool(const ToolProfile& profile, const std::vector<std::u16string>& arguments) {
+  if (arguments.size() < 2) {
+    return ShowUsage();
+  }
+  const std::u16string& source = arguments[0];
+  const std::u16string& destination = arguments[1];
+  std::optional<std::u16string> password;
+  if (arguments.size() > 2) {
+    password = arguments[2];
+  }
+
+  if (MeasureFileLength(source, ProbeForm::Source) == 0) {
+    WriteConsoleBytes(ConsoleStream::Output, profile.source_empty_message);
+    return kExitRefused;
+  }
+  if (MeasureFileLength(destination, ProbeForm::Destination) != 0) {
+    WriteConsoleBytes(ConsoleStream::Output, profile.destination_not_empty_message);
+    return kExitRefused;
+  }
+
+  if (!profile.file_routine(source, destination, password)) {
+    ReportError(profile.failure_message, GetLastError());
+    return kExitFailed;
+  }
+  WriteConsoleText(ConsoleStream::Output, FormatWithText(profile.first_success_line, source));
+  WriteConsoleText(ConsoleStream::Output, FormatWithText(profile.second_success_line, destination));
+  return kExitSuccess;
+}

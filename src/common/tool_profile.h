@@ -1,0 +1,39 @@
+// The console front end that both tools run: the tool profile, RunTool and
+// ReportError.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/platform.h"
+
+// Signature of a tool's file routine: (source, destination, password or none)
+// -> true only when the last piece has been written.
+using FileRoutine = bool (*)(const std::u16string& source, const std::u16string& destination,
+                             const std::optional<std::u16string>& password);
+
+// What sets one tool apart in the front end.
+struct ToolProfile {
+  FileRoutine file_routine;
+  std::string_view source_empty_message;           // narrow, written without a line break
+  std::string_view destination_not_empty_message;  // narrow, written without a line break
+  std::u16string_view first_success_line;          // "%s" takes the source name
+  std::u16string_view second_success_line;         // "%s" takes the destination name
+  std::u16string_view failure_message;             // handed to ReportError
+};
+
+// The process's exit statuses.
+enum ExitStatus : int {
+  kExitSuccess = 0,
+  kExitUsage = 1,
+  kExitRefused = 2,
+  kExitFailed = 3,
+};
+
+// Runs one request: arguments, file-length guards, the file routine, outcome.
+int RunTool(const ToolProfile& profile, const std::vector<std::u16string>& arguments);
+
+// Writes the three-line error report to standard error.
+void ReportError(std::u16string_view message, DWORD code);

@@ -1,0 +1,14 @@
+// Lossless conversion between UTF-8 bytes and the UTF-16 texts the tools keep
+// inside: a byte that is not part of valid UTF-8 becomes one code unit in
+// U+DC80..U+DCFF and turns back into the same byte on the way out.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// Decodes bytes as UTF-8, escaping each byte of an invalid sequence.
+std::u16string DecodeUtf8Lossless(std::string_view bytes);
+
+// Encodes a UTF-16 text as UTF-8, turning escaped bytes back into themselves.
+// A lone surrogate outside the escape range is written in the 3-byte form.
+std::string EncodeUtf8Lossless(std::u16string_view text);

@@ -1,0 +1,8 @@
+// The tools' entry point behind the platform's own: each tool defines
+// ToolMain, which receives the arguments after the program name as UTF-16.
+#pragma once
+
+#include <string>
+#include <vector>
+
+int ToolMain(const std::vector<std::u16string>& arguments);

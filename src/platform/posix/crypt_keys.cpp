@@ -1,0 +1,99 @@
+// RC4 session keys: made at random or from a hash, enciphering and
+// deciphering on one running keystream, and destroyed.
+#include <openssl/crypto.h>
+#include <openssl/rand.h>
+
+#include <array>
+
+#include "crypt_objects.h"
+#include "error_codes.h"
+#include "exchange_pair.h"
+#include "posix_api.h"
+
+namespace {
+
+constexpr DWORD kRc4KeyOf128Bits = 0x00800000;
+
+BOOL GenerateSessionKey(DWORD flags, HCRYPTKEY* key) {
+  const DWORD bits_flags = flags & ~CRYPT_EXPORTABLE;
+  if (bits_flags != 0 && bits_flags != kRc4KeyOf128Bits) {
+    return FailWith(NTE_BAD_FLAGS);
+  }
+  std::array<std::uint8_t, KeyObject::kRc4KeyLength> bytes{};
+  if (RAND_bytes(bytes.data(), static_cast<int>(bytes.size())) != 1) {
+    return FailWith(NTE_FAIL);
+  }
+  KeyObject* object = NewSessionKey(bytes.data(), (flags & CRYPT_EXPORTABLE) != 0);
+  OPENSSL_cleanse(bytes.data(), bytes.size());
+  if (object == nullptr) {
+    return FailWith(NTE_NO_MEMORY);
+  }
+  *key = HandleOf(object);
+  return TRUE;
+}
+
+// Runs the keystream over a piece; the final piece ends the stream, and the
+// next call starts it again from the key.
+BOOL ApplyCipher(HCRYPTKEY key, HCRYPTHASH hash, BOOL final, DWORD flags, BYTE* data,
+                 DWORD* length) {
+  KeyObject* object = KeyFromHandle(key);
+  if (object == nullptr || object->kind != KeyKind::kSessionRc4) {
+    return FailWith(NTE_BAD_KEY);
+  }
+  if (hash != 0) {
+    return FailWith(NTE_BAD_HASH);
+  }
+  if (flags != 0) {
+    return FailWith(NTE_BAD_FLAGS);
+  }
+  if (length == nullptr || (data == nullptr && *length != 0)) {
+    return FailWith(ERROR_INVALID_PARAMETER);
+  }
+  object->cipher->Apply(data, *length);
+  if (final != FALSE) {
+    object->RestartCipher();
+  }
+  return TRUE;
+}
+
+}  // namespace
+
+BOOL CryptGenKey(HCRYPTPROV provider, ALG_ID algorithm, DWORD flags, HCRYPTKEY* key) {
+  if (key == nullptr) {
+    return FailWith(ERROR_INVALID_PARAMETER);
+  }
+  *key = 0;
+  ProviderObject* object = ProviderFromHandle(provider);
+  if (object == nullptr) {
+    return FailWith(NTE_BAD_UID);
+  }
+  if (algorithm == CALG_RC4) {
+    return GenerateSessionKey(flags, key);
+  }
+  if (algorithm == AT_KEYEXCHANGE || algorithm == CALG_RSA_KEYX) {
+    return GenerateExchangePair(*object, key);
+  }
+  return FailWith(NTE_BAD_ALGID);
+}
+
+BOOL CryptEncrypt(HCRYPTKEY key, HCRYPTHASH hash, BOOL final, DWORD flags, BYTE* data,
+                  DWORD* length, DWORD capacity) {
+  if (length != nullptr && data != nullptr && *length > capacity) {
+    return FailWith(ERROR_MORE_DATA);
+  }
+  return ApplyCipher(key, hash, final, flags, data, length);
+}
+
+BOOL CryptDecrypt(HCRYPTKEY key, HCRYPTHASH hash, BOOL final, DWORD flags, BYTE* data,
+                  DWORD* length) {
+  return ApplyCipher(key, hash, final, flags, data, length);
+}
+
+BOOL CryptDestroyKey(HCRYPTKEY key) {
+  KeyObject* object = KeyFromHandle(key);
+  if (object == nullptr) {
+    return FailWith(NTE_BAD_KEY);
+  }
+  delete object;
+  return TRUE;
+}

@@ -1,0 +1,61 @@
+// Acquiring and releasing the provider on the user's default key container.
+#include <new>
+#include <string_view>
+
+#include "crypt_objects.h"
+#include "error_codes.h"
+#include "key_container.h"
+#include "posix_api.h"
+
+namespace {
+
+bool IsEnhancedProvider(LPCWSTR name) {
+  return name == nullptr || std::u16string_view(name) == std::u16string_view(MS_ENHANCED_PROV_W);
+}
+
+}  // namespace
+
+BOOL CryptAcquireContextW(HCRYPTPROV* provider, LPCWSTR container, LPCWSTR provider_name,
+                          DWORD provider_type, DWORD flags) {
+  if (provider == nullptr) {
+    return FailWith(ERROR_INVALID_PARAMETER);
+  }
+  *provider = 0;
+  if (!IsEnhancedProvider(provider_name)) {
+    return FailWith(NTE_KEYSET_NOT_DEF);
+  }
+  if (provider_type != PROV_RSA_FULL) {
+    return FailWith(NTE_BAD_PROV_TYPE);
+  }
+  if (flags != 0) {
+    return FailWith(NTE_BAD_FLAGS);
+  }
+  // Only the user's default container is known here.
+  if (container != nullptr && container[0] != u'\0') {
+    return FailWith(NTE_BAD_KEYSET);
+  }
+  const std::optional<std::string> directory = DefaultContainerDirectory();
+  if (!directory.has_value() || !ContainerDirectoryUsable(*directory)) {
+    return FailWith(NTE_BAD_KEYSET);
+  }
+  auto* object = new (std::nothrow) ProviderObject;
+  if (object == nullptr) {
+    return FailWith(NTE_NO_MEMORY);
+  }
+  object->container_directory = *directory;
+  *provider = HandleOf(object);
+  return TRUE;
+}
+
+BOOL CryptReleaseContext(HCRYPTPROV provider, DWORD flags) {
+  ProviderObject* object = ProviderFromHandle(provider);
+  if (object == nullptr) {
+    return FailWith(ERROR_INVALID_HANDLE);
+  }
+  if (flags != 0) {
+    return FailWith(NTE_BAD_FLAGS);
+  }
+  object->tag = ObjectTag::kNone;
+  delete object;
+  return TRUE;
+}

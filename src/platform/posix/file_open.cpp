@@ -1,0 +1,123 @@
+// CreateFileW over open(2), with the share modes kept among our own openers
+// by open-file-description locks.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <new>
+#include <string>
+
+#include "error_codes.h"
+#include "file_object.h"
+#include "posix_api.h"
+#include "utf_text.h"
+
+namespace {
+
+int OpenFlags(bool readable, bool writable, DWORD disposition) {
+  int flags = O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+  flags |= readable && writable ? O_RDWR : (writable ? O_WRONLY : O_RDONLY);
+  switch (disposition) {
+    case CREATE_NEW:
+      return flags | O_CREAT | O_EXCL;
+    case CREATE_ALWAYS:
+      return flags | O_CREAT | O_TRUNC;
+    case OPEN_ALWAYS:
+      return flags | O_CREAT;
+    case TRUNCATE_EXISTING:
+      return flags | O_TRUNC;
+    default:
+      return flags;
+  }
+}
+
+bool ValidDisposition(DWORD disposition) {
+  return disposition >= CREATE_NEW && disposition <= TRUNCATE_EXISTING;
+}
+
+// Takes the lock that keeps others from what this open's share mode
+// forbids: a writer excludes every other locked opener; a reader that does
+// not share writing excludes writers. A reader that shares writing takes no
+// lock and is never blocked. File systems without such locks go unlocked.
+bool LockForShareMode(int descriptor, bool writable, DWORD share) {
+  if (!writable && (share & FILE_SHARE_WRITE) != 0) {
+    return true;
+  }
+  struct flock lock {};
+  lock.l_type = writable ? F_WRLCK : F_RDLCK;
+  lock.l_whence = SEEK_SET;
+  if (fcntl(descriptor, F_OFD_SETLK, &lock) == 0) {
+    return true;
+  }
+  if (errno == EAGAIN || errno == EACCES) {
+    FailWith(ERROR_SHARING_VIOLATION);
+    return false;
+  }
+  return true;
+}
+
+HANDLE FailOpen(int descriptor, DWORD code) {
+  if (descriptor >= 0) {
+    close(descriptor);
+  }
+  SetLastError(code);
+  return INVALID_HANDLE_VALUE;
+}
+
+}  // namespace
+
+FileObject* FileFromHandle(HANDLE handle) {
+  if (handle == nullptr || handle == INVALID_HANDLE_VALUE) {
+    return nullptr;
+  }
+  auto* file = static_cast<FileObject*>(handle);
+  return file->tag == FileObject::kTag ? file : nullptr;
+}
+
+HANDLE CreateFileW(LPCWSTR name, DWORD access, DWORD share, SECURITY_ATTRIBUTES* /*security*/,
+                   DWORD disposition, DWORD /*attributes*/, HANDLE /*template_file*/) {
+  const bool readable = (access & FILE_READ_DATA) != 0;
+  const bool writable = (access & FILE_WRITE_DATA) != 0;
+  if (name == nullptr || !ValidDisposition(disposition) || (!readable && !writable)) {
+    return FailOpen(-1, ERROR_INVALID_PARAMETER);
+  }
+  const std::string path = EncodeUtf8Lossless(name);
+  if (path.empty()) {
+    return FailOpen(-1, ERROR_PATH_NOT_FOUND);
+  }
+
+  const int descriptor = open(path.c_str(), OpenFlags(readable, writable, disposition), 0666);
+  if (descriptor < 0) {
+    return FailOpen(-1, errno == ENOENT ? MissingFileCode(path) : ErrorCodeFromErrno(errno));
+  }
+  struct stat information {};
+  if (fstat(descriptor, &information) != 0) {
+    return FailOpen(descriptor, ErrorCodeFromErrno(errno));
+  }
+  if (S_ISDIR(information.st_mode)) {
+    return FailOpen(descriptor, ERROR_ACCESS_DENIED);
+  }
+  if (!LockForShareMode(descriptor, writable, share)) {
+    return FailOpen(descriptor, ERROR_SHARING_VIOLATION);
+  }
+  // Blocking from here on: the flag only kept a FIFO's open from waiting.
+  fcntl(descriptor, F_SETFL, fcntl(descriptor, F_GETFL) & ~O_NONBLOCK);
+
+  auto* file = new (std::nothrow) FileObject;
+  if (file == nullptr) {
+    return FailOpen(descriptor, ERROR_NOT_ENOUGH_MEMORY);
+  }
+  // A handle that both reads and writes goes unbuffered.
+  if (readable != writable) {
+    file->buffer.reset(new (std::nothrow) unsigned char[FileObject::kBufferCapacity]);
+    if (file->buffer == nullptr) {
+      delete file;
+      return FailOpen(descriptor, ERROR_NOT_ENOUGH_MEMORY);
+    }
+  }
+  file->descriptor = descriptor;
+  file->readable = readable;
+  file->writable = writable;
+  return file;
+}

@@ -1,0 +1,32 @@
+// The user's default key container: a directory of the user's alone,
+// $XDG_DATA_HOME/vaultpack or ~/.local/share/vaultpack, that holds the
+// key-exchange pair as a PKCS #8 PEM file.
+#pragma once
+
+#include <openssl/evp.h>
+
+#include <optional>
+#include <string>
+
+#include "posix_api.h"
+
+// The name of the key-exchange pair's file inside the container.
+inline constexpr const char* kExchangeKeyFileName = "exchange-key.pem";
+
+// Where the container lives, or nothing without a usable home.
+std::optional<std::string> DefaultContainerDirectory();
+
+// Whether the container is absent, or a directory (not a link) owned by the
+// user that no one else may enter.
+bool ContainerDirectoryUsable(const std::string& directory);
+
+// The container's pair, or null with code NTE_NO_KEY when the container
+// holds no key file, NTE_KEYSET_ENTRY_BAD when the file is unusable (not
+// readable or parsable, a link, another owner's, open to others).
+EVP_PKEY* LoadExchangePair(const std::string& directory, DWORD& code);
+
+// Stores a new pair so that it appears whole or not at all, creating the
+// container when missing; an existing pair is never replaced. When another
+// process stored one first, that pair is returned instead and the new one
+// freed. Null with a code on failure (the new pair is freed then too).
+EVP_PKEY* StoreExchangePair(const std::string& directory, EVP_PKEY* pair, DWORD& code);

@@ -1,0 +1,161 @@
+// The platform calls the tools make, declared for the Linux back end under the
+// platform's own names, types and values. Only what the tools call is here.
+#pragma once
+
+#include <cstdint>
+
+// Basic types.
+using BOOL = int;
+using BYTE = unsigned char;
+using DWORD = std::uint32_t;
+using LONG = std::int32_t;
+using ALG_ID = unsigned int;
+using ULONG_PTR = std::uintptr_t;
+using WCHAR = char16_t;
+using LPCWSTR = const WCHAR*;
+using HANDLE = void*;
+using HCRYPTPROV = ULONG_PTR;
+using HCRYPTKEY = ULONG_PTR;
+using HCRYPTHASH = ULONG_PTR;
+
+inline constexpr BOOL TRUE = 1;
+inline constexpr BOOL FALSE = 0;
+
+struct SECURITY_ATTRIBUTES;
+struct OVERLAPPED;
+
+union LARGE_INTEGER {
+  std::int64_t QuadPart;
+};
+
+struct FILETIME {
+  DWORD dwLowDateTime;
+  DWORD dwHighDateTime;
+};
+
+struct WIN32_FILE_ATTRIBUTE_DATA {
+  DWORD dwFileAttributes;
+  FILETIME ftCreationTime;
+  FILETIME ftLastAccessTime;
+  FILETIME ftLastWriteTime;
+  DWORD nFileSizeHigh;
+  DWORD nFileSizeLow;
+};
+
+enum GET_FILEEX_INFO_LEVELS { GetFileExInfoStandard = 0 };
+
+// The handle value of a failed open.
+inline HANDLE const INVALID_HANDLE_VALUE =
+    reinterpret_cast<HANDLE>(~static_cast<std::uintptr_t>(0));  // NOLINT(performance-no-int-to-ptr)
+
+// File access, sharing, disposition and attributes.
+inline constexpr DWORD FILE_READ_DATA = 0x0001;
+inline constexpr DWORD FILE_WRITE_DATA = 0x0002;
+inline constexpr DWORD FILE_SHARE_READ = 0x0001;
+inline constexpr DWORD FILE_SHARE_WRITE = 0x0002;
+inline constexpr DWORD CREATE_NEW = 1;
+inline constexpr DWORD CREATE_ALWAYS = 2;
+inline constexpr DWORD OPEN_EXISTING = 3;
+inline constexpr DWORD OPEN_ALWAYS = 4;
+inline constexpr DWORD TRUNCATE_EXISTING = 5;
+inline constexpr DWORD FILE_ATTRIBUTE_DIRECTORY = 0x0010;
+inline constexpr DWORD FILE_ATTRIBUTE_NORMAL = 0x0080;
+
+// Providers, algorithms, key specs, flags and blob types.
+inline constexpr const WCHAR* MS_ENHANCED_PROV_W = u"Microsoft Enhanced Cryptographic Provider v1.0";
+inline constexpr DWORD PROV_RSA_FULL = 1;
+inline constexpr ALG_ID CALG_MD5 = 0x8003;
+inline constexpr ALG_ID CALG_RC4 = 0x6801;
+inline constexpr ALG_ID CALG_RSA_KEYX = 0xa400;
+inline constexpr DWORD AT_KEYEXCHANGE = 1;
+inline constexpr DWORD CRYPT_EXPORTABLE = 0x0001;
+inline constexpr DWORD CRYPT_NEWKEYSET = 0x0008;
+inline constexpr DWORD SIMPLEBLOB = 0x1;
+inline constexpr BYTE CUR_BLOB_VERSION = 0x02;
+
+// Error codes, as GetLastError gives them.
+inline constexpr DWORD ERROR_SUCCESS = 0;
+inline constexpr DWORD ERROR_FILE_NOT_FOUND = 2;
+inline constexpr DWORD ERROR_PATH_NOT_FOUND = 3;
+inline constexpr DWORD ERROR_TOO_MANY_OPEN_FILES = 4;
+inline constexpr DWORD ERROR_ACCESS_DENIED = 5;
+inline constexpr DWORD ERROR_INVALID_HANDLE = 6;
+inline constexpr DWORD ERROR_NOT_ENOUGH_MEMORY = 8;
+inline constexpr DWORD ERROR_WRITE_PROTECT = 0x13;
+inline constexpr DWORD ERROR_WRITE_FAULT = 0x1d;
+inline constexpr DWORD ERROR_READ_FAULT = 0x1e;
+inline constexpr DWORD ERROR_GEN_FAILURE = 0x1f;
+inline constexpr DWORD ERROR_SHARING_VIOLATION = 0x20;
+inline constexpr DWORD ERROR_LOCK_VIOLATION = 0x21;
+inline constexpr DWORD ERROR_HANDLE_EOF = 0x26;
+inline constexpr DWORD ERROR_FILE_EXISTS = 0x50;
+inline constexpr DWORD ERROR_INVALID_PARAMETER = 0x57;
+inline constexpr DWORD ERROR_DISK_FULL = 0x70;
+inline constexpr DWORD ERROR_INVALID_NAME = 0x7b;
+inline constexpr DWORD ERROR_FILENAME_EXCED_RANGE = 0xce;
+inline constexpr DWORD ERROR_FILE_TOO_LARGE = 0xdf;
+inline constexpr DWORD ERROR_DIRECTORY = 0x10b;
+inline constexpr DWORD ERROR_IO_DEVICE = 0x45d;
+inline constexpr DWORD ERROR_MORE_DATA = 0xea;
+inline constexpr DWORD ERROR_CANT_RESOLVE_FILENAME = 0x781;
+inline constexpr DWORD E_OUTOFMEMORY = 0x8007000e;
+inline constexpr DWORD NTE_BAD_UID = 0x80090001;
+inline constexpr DWORD NTE_BAD_HASH = 0x80090002;
+inline constexpr DWORD NTE_BAD_KEY = 0x80090003;
+inline constexpr DWORD NTE_BAD_LEN = 0x80090004;
+inline constexpr DWORD NTE_BAD_DATA = 0x80090005;
+inline constexpr DWORD NTE_BAD_VER = 0x80090007;
+inline constexpr DWORD NTE_BAD_ALGID = 0x80090008;
+inline constexpr DWORD NTE_BAD_FLAGS = 0x80090009;
+inline constexpr DWORD NTE_BAD_TYPE = 0x8009000a;
+inline constexpr DWORD NTE_BAD_HASH_STATE = 0x8009000c;
+inline constexpr DWORD NTE_BAD_KEY_STATE = 0x8009000b;
+inline constexpr DWORD NTE_NO_KEY = 0x8009000d;
+inline constexpr DWORD NTE_NO_MEMORY = 0x8009000e;
+inline constexpr DWORD NTE_EXISTS = 0x8009000f;
+inline constexpr DWORD NTE_PERM = 0x80090010;
+inline constexpr DWORD NTE_NOT_FOUND = 0x80090011;
+inline constexpr DWORD NTE_BAD_PROVIDER = 0x80090013;
+inline constexpr DWORD NTE_BAD_PROV_TYPE = 0x80090014;
+inline constexpr DWORD NTE_BAD_PUBLIC_KEY = 0x80090015;
+inline constexpr DWORD NTE_BAD_KEYSET = 0x80090016;
+inline constexpr DWORD NTE_KEYSET_NOT_DEF = 0x80090019;
+inline constexpr DWORD NTE_KEYSET_ENTRY_BAD = 0x8009001a;
+inline constexpr DWORD NTE_FAIL = 0x80090020;
+inline constexpr DWORD NTE_SYS_ERR = 0x80090021;
+
+// The calling thread's last-error code.
+DWORD GetLastError();
+void SetLastError(DWORD code);
+
+// File handles.
+HANDLE CreateFileW(LPCWSTR name, DWORD access, DWORD share, SECURITY_ATTRIBUTES* security,
+                   DWORD disposition, DWORD attributes, HANDLE template_file);
+BOOL ReadFile(HANDLE file, void* buffer, DWORD to_read, DWORD* read, OVERLAPPED* overlapped);
+BOOL WriteFile(HANDLE file, const void* buffer, DWORD to_write, DWORD* written,
+               OVERLAPPED* overlapped);
+BOOL CloseHandle(HANDLE object);
+BOOL GetFileSizeEx(HANDLE file, LARGE_INTEGER* size);
+BOOL GetFileAttributesExW(LPCWSTR name, GET_FILEEX_INFO_LEVELS level, void* information);
+
+// The cryptographic provider.
+BOOL CryptAcquireContextW(HCRYPTPROV* provider, LPCWSTR container, LPCWSTR provider_name,
+                          DWORD provider_type, DWORD flags);
+BOOL CryptReleaseContext(HCRYPTPROV provider, DWORD flags);
+BOOL CryptCreateHash(HCRYPTPROV provider, ALG_ID algorithm, HCRYPTKEY key, DWORD flags,
+                     HCRYPTHASH* hash);
+BOOL CryptHashData(HCRYPTHASH hash, const BYTE* data, DWORD length, DWORD flags);
+BOOL CryptDestroyHash(HCRYPTHASH hash);
+BOOL CryptDeriveKey(HCRYPTPROV provider, ALG_ID algorithm, HCRYPTHASH base, DWORD flags,
+                    HCRYPTKEY* key);
+BOOL CryptGenKey(HCRYPTPROV provider, ALG_ID algorithm, DWORD flags, HCRYPTKEY* key);
+BOOL CryptGetUserKey(HCRYPTPROV provider, DWORD key_spec, HCRYPTKEY* key);
+BOOL CryptExportKey(HCRYPTKEY key, HCRYPTKEY exchange_key, DWORD blob_type, DWORD flags,
+                    BYTE* data, DWORD* length);
+BOOL CryptImportKey(HCRYPTPROV provider, const BYTE* data, DWORD length, HCRYPTKEY public_key,
+                    DWORD flags, HCRYPTKEY* key);
+BOOL CryptEncrypt(HCRYPTKEY key, HCRYPTHASH hash, BOOL final, DWORD flags, BYTE* data,
+                  DWORD* length, DWORD capacity);
+BOOL CryptDecrypt(HCRYPTKEY key, HCRYPTHASH hash, BOOL final, DWORD flags, BYTE* data,
+                  DWORD* length);
+BOOL CryptDestroyKey(HCRYPTKEY key);

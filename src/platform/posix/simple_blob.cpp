@@ -1,0 +1,120 @@
+#include "simple_blob.h"
+
+#include <openssl/crypto.h>
+#include <openssl/rsa.h>
+
+#include <algorithm>
+
+namespace {
+
+constexpr std::uint8_t kSimpleBlobType = 0x01;
+
+void PutLittleEndian32(std::uint8_t* at, std::uint32_t value) {
+  for (int n = 0; n < 4; ++n) {
+    at[n] = static_cast<std::uint8_t>(value >> (8 * n));
+  }
+}
+
+std::uint32_t GetLittleEndian32(const std::uint8_t* at) {
+  std::uint32_t value = 0;
+  for (int n = 3; n >= 0; --n) {
+    value = (value << 8U) | at[n];
+  }
+  return value;
+}
+
+// A context for PKCS #1 v1.5 with the pair, for encrypting or decrypting.
+EVP_PKEY_CTX* PaddingContext(EVP_PKEY* pair, bool decrypting) {
+  EVP_PKEY_CTX* context = EVP_PKEY_CTX_new_from_pkey(nullptr, pair, nullptr);
+  if (context == nullptr) {
+    return nullptr;
+  }
+  const int initialised =
+      decrypting ? EVP_PKEY_decrypt_init(context) : EVP_PKEY_encrypt_init(context);
+  if (initialised != 1 || EVP_PKEY_CTX_set_rsa_padding(context, RSA_PKCS1_PADDING) != 1) {
+    EVP_PKEY_CTX_free(context);
+    return nullptr;
+  }
+  if (decrypting) {
+    // A wrong pair must fail, not give a random key: where the library
+    // would answer bad padding with one, ask it not to.
+    EVP_PKEY_CTX_ctrl_str(context, "rsa_pkcs1_implicit_rejection", "0");
+  }
+  return context;
+}
+
+DWORD CheckHeader(std::span<const std::uint8_t> blob, std::size_t expected_length) {
+  if (blob.size() < kSimpleBlobHeaderLength) {
+    return NTE_BAD_LEN;
+  }
+  if (blob[0] != kSimpleBlobType) {
+    return NTE_BAD_TYPE;
+  }
+  if (blob[1] != CUR_BLOB_VERSION) {
+    return NTE_BAD_VER;
+  }
+  if (blob[2] != 0 || blob[3] != 0) {
+    return NTE_BAD_DATA;
+  }
+  if (GetLittleEndian32(&blob[4]) != CALG_RC4 || GetLittleEndian32(&blob[8]) != CALG_RSA_KEYX) {
+    return NTE_BAD_ALGID;
+  }
+  if (blob.size() != expected_length) {
+    return NTE_BAD_LEN;
+  }
+  return ERROR_SUCCESS;
+}
+
+}  // namespace
+
+std::size_t SimpleBlobLength(EVP_PKEY* pair) {
+  return kSimpleBlobHeaderLength + static_cast<std::size_t>(EVP_PKEY_get_size(pair));
+}
+
+bool WrapSessionKey(EVP_PKEY* pair, std::span<const std::uint8_t> session_key,
+                    std::vector<std::uint8_t>& blob, DWORD& code) {
+  code = NTE_FAIL;
+  EVP_PKEY_CTX* context = PaddingContext(pair, false);
+  if (context == nullptr) {
+    return false;
+  }
+  blob.assign(SimpleBlobLength(pair), 0);
+  std::size_t wrapped_length = blob.size() - kSimpleBlobHeaderLength;
+  std::uint8_t* wrapped = blob.data() + kSimpleBlobHeaderLength;
+  const bool encrypted = EVP_PKEY_encrypt(context, wrapped, &wrapped_length, session_key.data(),
+                                          session_key.size()) == 1 &&
+                         wrapped_length == blob.size() - kSimpleBlobHeaderLength;
+  EVP_PKEY_CTX_free(context);
+  if (!encrypted) {
+    return false;
+  }
+  blob[0] = kSimpleBlobType;
+  blob[1] = CUR_BLOB_VERSION;
+  PutLittleEndian32(&blob[4], CALG_RC4);
+  PutLittleEndian32(&blob[8], CALG_RSA_KEYX);
+  std::reverse(blob.begin() + kSimpleBlobHeaderLength, blob.end());
+  return true;
+}
+
+bool UnwrapSessionKey(EVP_PKEY* pair, std::span<const std::uint8_t> blob,
+                      std::array<std::uint8_t, kSessionKeyLength>& session_key, DWORD& code) {
+  code = CheckHeader(blob, SimpleBlobLength(pair));
+  if (code != ERROR_SUCCESS) {
+    return false;
+  }
+  code = NTE_BAD_DATA;
+  std::vector<std::uint8_t> wrapped(blob.rbegin(), blob.rend() - kSimpleBlobHeaderLength);
+  std::vector<std::uint8_t> unwrapped(wrapped.size());
+  std::size_t unwrapped_length = unwrapped.size();
+  EVP_PKEY_CTX* context = PaddingContext(pair, true);
+  const bool decrypted = context != nullptr &&
+                         EVP_PKEY_decrypt(context, unwrapped.data(), &unwrapped_length,
+                                          wrapped.data(), wrapped.size()) == 1 &&
+                         unwrapped_length == kSessionKeyLength;
+  EVP_PKEY_CTX_free(context);
+  if (decrypted) {
+    std::copy_n(unwrapped.begin(), kSessionKeyLength, session_key.begin());
+  }
+  OPENSSL_cleanse(unwrapped.data(), unwrapped.size());
+  return decrypted;
+}

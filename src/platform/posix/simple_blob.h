@@ -1,0 +1,30 @@
+// The platform's SIMPLEBLOB: a session key wrapped with RSA PKCS #1 v1.5
+// (block type 2) under an exchange pair's public half, after a 12-byte
+// header, the wrapped bytes least significant first.
+#pragma once
+
+#include <openssl/evp.h>
+
+#include <array>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "posix_api.h"
+
+inline constexpr std::size_t kSimpleBlobHeaderLength = 12;
+inline constexpr std::size_t kSessionKeyLength = 16;
+
+// The blob's length for the pair: the header and the modulus length.
+std::size_t SimpleBlobLength(EVP_PKEY* pair);
+
+// Wraps the RC4 session key for the pair. False with a code on failure.
+bool WrapSessionKey(EVP_PKEY* pair, std::span<const std::uint8_t> session_key,
+                    std::vector<std::uint8_t>& blob, DWORD& code);
+
+// Checks the blob's header, length and padding and unwraps the RC4 session
+// key with the pair's private half. False with a code on failure:
+// NTE_BAD_TYPE, NTE_BAD_VER, NTE_BAD_ALGID, NTE_BAD_LEN or NTE_BAD_DATA
+// (among them a blob wrapped for another pair).
+bool UnwrapSessionKey(EVP_PKEY* pair, std::span<const std::uint8_t> blob,
+                      std::array<std::uint8_t, kSessionKeyLength>& session_key, DWORD& code);

@@ -1,0 +1,115 @@
+#include "encrypt_file_contents.h"
+
+#include "password_key.h"
+#include "piece_loop.h"
+#include "platform/platform.h"
+#include "routine_steps.h"
+#include "session_key_envelope.h"
+
+namespace {
+
+// The piece plus one 8-byte cipher block.
+constexpr DWORD kBufferCapacity = kPieceLength + 8;
+
+constexpr PasswordKeyTexts kPasswordKeyTexts = {
+    .hash_created = u"A hash object has been created. \n",
+    .create_hash_failed = u"Error during CryptCreateHash!\n",
+    .password_hashed = u"The password has been added to the hash. \n",
+    .hash_data_failed = u"Error during CryptHashData. \n",
+    .key_derived = u"An encryption key is derived from the password hash. \n",
+    .derive_key_failed = u"Error during CryptDeriveKey!\n",
+};
+
+constexpr PieceLoopTexts kPieceLoopTexts = {
+    .read_failed = u"Error reading plaintext!\n",
+    .cipher_failed = u"Error during CryptEncrypt. \n",
+    .write_failed = u"Error writing ciphertext.\n",
+};
+
+BOOL EncipherPiece(HCRYPTKEY key, BOOL final, BYTE* data, DWORD* count) {
+  return CryptEncrypt(key, 0, final, 0, data, count, kBufferCapacity);
+}
+
+// Everything one call holds; starts with nothing held.
+struct EncryptionState {
+  HANDLE source = INVALID_HANDLE_VALUE;
+  HANDLE destination = INVALID_HANDLE_VALUE;
+  HCRYPTPROV provider = 0;
+  HCRYPTKEY key = 0;
+  HCRYPTHASH hash = 0;
+  BYTE* buffer = nullptr;
+  EnvelopeState envelope;
+
+  // The one clean-up, in its fixed order. False when the destination could
+  // not be closed, so its data may not have reached the file.
+  bool Release() {
+    envelope.Release();
+    CloseFile(source);
+    const bool closed = CloseDestination(destination, kPieceLoopTexts.write_failed);
+    ReleaseBuffer(buffer);
+    DestroyHash(hash);
+    DestroyKey(key, u"Error during CryptDestroyKey!\n");
+    ReleaseProvider(provider);
+    return closed;
+  }
+};
+
+bool OpenFiles(EncryptionState& state, const std::u16string& source,
+               const std::u16string& destination) {
+  state.source = CreateFileW(AsPlatformText(source), FILE_READ_DATA, FILE_SHARE_READ, nullptr,
+                             OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (!CheckStep(state.source != INVALID_HANDLE_VALUE, u"Error opening source plaintext file!\n")) {
+    return false;
+  }
+  PrintProgress(u"The source plaintext file, %s, is open. \n", source);
+
+  state.destination = CreateFileW(AsPlatformText(destination), FILE_WRITE_DATA, FILE_SHARE_READ,
+                                  nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (!CheckStep(state.destination != INVALID_HANDLE_VALUE, u"Error opening destination file!\n")) {
+    return false;
+  }
+  PrintProgress(u"The destination file, %s, is open. \n", destination);
+  return true;
+}
+
+bool EncryptSteps(EncryptionState& state, const std::u16string& source,
+                  const std::u16string& destination,
+                  const std::optional<std::u16string>& password) {
+  if (!OpenFiles(state, source, destination)) {
+    return false;
+  }
+  if (!CheckStep(CryptAcquireContextW(&state.provider, nullptr, MS_ENHANCED_PROV_W, PROV_RSA_FULL,
+                                      0),
+                 u"Error during CryptAcquireContext!\n")) {
+    return false;
+  }
+  PrintProgress(u"A cryptographic provider has been acquired. \n");
+
+  const bool password_mode = password.has_value() && !password->empty();
+  const bool keyed =
+      password_mode
+          ? DerivePasswordKey(state.provider, *password, kPasswordKeyTexts, state.hash, state.key)
+          : WriteSessionKeyEnvelope(state.provider, state.destination, state.key, state.envelope);
+  if (!keyed) {
+    return false;
+  }
+
+  state.buffer = AllocateBuffer(kBufferCapacity, u"Out of memory. \n");
+  if (state.buffer == nullptr) {
+    return false;
+  }
+  PrintProgress(u"Memory has been allocated for the buffer. \n");
+
+  return RunPieceLoop(state.source, state.destination, state.key, state.buffer, EncipherPiece,
+                      kPieceLoopTexts);
+}
+
+}  // namespace
+
+bool EncryptFileContents(const std::u16string& source, const std::u16string& destination,
+                         const std::optional<std::u16string>& password) {
+  EncryptionState state;
+  const bool encrypted = EncryptSteps(state, source, destination, password);
+  const bool released = state.Release();
+  return encrypted && released;
+}

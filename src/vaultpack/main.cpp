@@ -1,0 +1,6 @@
+#include "platform/entry.h"
+#include "vaultpack_profile.h"
+
+int ToolMain(const std::vector<std::u16string>& arguments) {
+  return RunTool(kVaultpackProfile, arguments);
+}

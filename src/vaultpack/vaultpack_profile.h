@@ -1,0 +1,6 @@
+// The encrypting tool's profile for the front end.
+#pragma once
+
+#include "tool_profile.h"
+
+extern const ToolProfile kVaultpackProfile;

@@ -1,0 +1,110 @@
+#include "decrypt_file_contents.h"
+
+#include "password_key.h"
+#include "piece_loop.h"
+#include "platform/platform.h"
+#include "routine_steps.h"
+#include "session_key_import.h"
+
+namespace {
+
+constexpr PasswordKeyTexts kPasswordKeyTexts = {
+    .hash_created = u"",
+    .create_hash_failed = u"Error during CryptCreateHash!\n",
+    .password_hashed = u"",
+    .hash_data_failed = u"Error during CryptHashData!\n",
+    .key_derived = u"",
+    .derive_key_failed = u"Error during CryptDeriveKey!\n",
+};
+
+constexpr PieceLoopTexts kPieceLoopTexts = {
+    .read_failed = u"Error reading from source file!\n",
+    .cipher_failed = u"Error during CryptDecrypt!\n",
+    .write_failed = u"Error writing plaintext.\n",
+};
+
+BOOL DecipherPiece(HCRYPTKEY key, BOOL final, BYTE* data, DWORD* count) {
+  return CryptDecrypt(key, 0, final, 0, data, count);
+}
+
+// Everything one call holds; starts with nothing held.
+struct DecryptionState {
+  HANDLE source = INVALID_HANDLE_VALUE;
+  HANDLE destination = INVALID_HANDLE_VALUE;
+  HCRYPTPROV provider = 0;
+  HCRYPTKEY key = 0;
+  HCRYPTHASH hash = 0;
+  BYTE* buffer = nullptr;
+  BYTE* key_blob = nullptr;
+
+  // The one clean-up, in its fixed order. False when the destination could
+  // not be closed, so its data may not have reached the file.
+  bool Release() {
+    ReleaseBuffer(key_blob);
+    ReleaseBuffer(buffer);
+    CloseFile(source);
+    const bool closed = CloseDestination(destination, kPieceLoopTexts.write_failed);
+    DestroyHash(hash);
+    DestroyKey(key, u"Error during CryptDestroyKey!\n");
+    ReleaseProvider(provider);
+    return closed;
+  }
+};
+
+bool OpenFiles(DecryptionState& state, const std::u16string& source,
+               const std::u16string& destination) {
+  state.source = CreateFileW(AsPlatformText(source), FILE_READ_DATA, FILE_SHARE_READ, nullptr,
+                             OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (!CheckStep(state.source != INVALID_HANDLE_VALUE, u"Error opening source encrypted file!\n")) {
+    return false;
+  }
+  PrintProgress(u"The source encrypted file, %s, is open. \n", source);
+
+  state.destination = CreateFileW(AsPlatformText(destination), FILE_WRITE_DATA, FILE_SHARE_READ,
+                                  nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (!CheckStep(state.destination != INVALID_HANDLE_VALUE, u"Error opening destination file!\n")) {
+    return false;
+  }
+  PrintProgress(u"The destination file, %s, is open. \n", destination);
+  return true;
+}
+
+bool DecryptSteps(DecryptionState& state, const std::u16string& source,
+                  const std::u16string& destination,
+                  const std::optional<std::u16string>& password) {
+  if (!OpenFiles(state, source, destination)) {
+    return false;
+  }
+  if (!CheckStep(CryptAcquireContextW(&state.provider, nullptr, MS_ENHANCED_PROV_W, PROV_RSA_FULL,
+                                      0),
+                 u"Error during CryptAcquireContext!\n")) {
+    return false;
+  }
+  PrintProgress(u"A cryptographic provider has been acquired. \n");
+
+  const bool password_mode = password.has_value() && !password->empty();
+  const bool keyed =
+      password_mode
+          ? DerivePasswordKey(state.provider, *password, kPasswordKeyTexts, state.hash, state.key)
+          : ImportSessionKey(state.provider, state.source, state.key, state.key_blob);
+  if (!keyed) {
+    return false;
+  }
+
+  state.buffer = AllocateBuffer(kPieceLength, u"Out of memory!\n");
+  if (state.buffer == nullptr) {
+    return false;
+  }
+  return RunPieceLoop(state.source, state.destination, state.key, state.buffer, DecipherPiece,
+                      kPieceLoopTexts);
+}
+
+}  // namespace
+
+bool DecryptFileContents(const std::u16string& source, const std::u16string& destination,
+                         const std::optional<std::u16string>& password) {
+  DecryptionState state;
+  const bool decrypted = DecryptSteps(state, source, destination, password);
+  const bool released = state.Release();
+  return decrypted && released;
+}

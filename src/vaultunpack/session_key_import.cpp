@@ -1,0 +1,54 @@
+#include "session_key_import.h"
+
+#include <array>
+
+#include "routine_steps.h"
+
+namespace {
+
+// Reads exactly length bytes: a source that ends before them fails with
+// ERROR_HANDLE_EOF, so that nothing goes on with a header not read in full.
+bool ReadWhole(HANDLE source, BYTE* data, DWORD length, std::u16string_view failure_message) {
+  DWORD count = 0;
+  if (!CheckStep(ReadFile(source, data, length, &count, nullptr), failure_message)) {
+    return false;
+  }
+  if (count != length) {
+    return FailStep(failure_message, ERROR_HANDLE_EOF);
+  }
+  return true;
+}
+
+}  // namespace
+
+bool ImportSessionKey(HCRYPTPROV provider, HANDLE source, HCRYPTKEY& key, BYTE*& key_blob) {
+  std::array<BYTE, 4> length_bytes{};
+  if (!ReadWhole(source, length_bytes.data(), static_cast<DWORD>(length_bytes.size()),
+                 u"Error reading key BLOB length!\n")) {
+    return false;
+  }
+  const DWORD blob_length = static_cast<DWORD>(length_bytes[0]) |
+                            (static_cast<DWORD>(length_bytes[1]) << 8U) |
+                            (static_cast<DWORD>(length_bytes[2]) << 16U) |
+                            (static_cast<DWORD>(length_bytes[3]) << 24U);
+
+  // No key pair makes a blob this long: the allocation is refused without
+  // being tried, so a file that has no header fails at once.
+  if (blob_length > kLargestKeyBlob) {
+    return FailStep(u"Memory allocation error.\n", static_cast<DWORD>(E_OUTOFMEMORY));
+  }
+  key_blob = AllocateBuffer(blob_length, u"Memory allocation error.\n");
+  if (key_blob == nullptr) {
+    return false;
+  }
+
+  if (!ReadWhole(source, key_blob, blob_length, u"Error reading key BLOB!\n")) {
+    return false;
+  }
+  if (!CheckStep(CryptImportKey(provider, key_blob, blob_length, 0, 0, &key),
+                 u"Error during CryptImportKey!/n")) {
+    return false;
+  }
+  ReleaseBuffer(key_blob);
+  return true;
+}

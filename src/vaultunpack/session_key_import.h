@@ -1,0 +1,14 @@
+// The session-key import of key-blob mode: the key-blob header read from the
+// head of the source and unwrapped through the user's key container.
+#pragma once
+
+#include "platform/platform.h"
+
+// The largest key blob there is: 12 bytes and a 16384-bit modulus.
+inline constexpr DWORD kLargestKeyBlob = 12 + 16384 / 8;
+
+// Reads the header and imports the session key into key, leaving the source
+// at the first byte of the body. The key-blob buffer is held in key_blob
+// until imported, so that the routine's clean-up can release it after a
+// failure. Returns false after reporting the failing step.
+bool ImportSessionKey(HCRYPTPROV provider, HANDLE source, HCRYPTKEY& key, BYTE*& key_blob);
