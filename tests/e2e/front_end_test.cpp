@@ -1,0 +1,196 @@
+// The front end: usage text, file-length guards, exit statuses.
+#include <pty.h>
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <thread>
+
+#include "expected_output.h"
+#include "tool_harness.h"
+
+namespace {
+
+struct FileSetup {
+  std::string name;
+  std::string contents;
+  mode_t mode = 0644;
+};
+
+struct GuardCase {
+  const char* label;
+  Tool tool;
+  std::vector<std::string> arguments;
+  std::vector<FileSetup> files;
+  std::string expected_output;
+  int expected_status;
+  bool unprivileged = false;
+  bool linux_only = false;
+};
+
+const std::string kSource = PatternBytes(1500);
+
+std::vector<GuardCase> GuardCases() {
+  return {
+      {"NoArguments", Tool::kPack, {}, {}, kUsageText, 1},
+      {"OneArgument", Tool::kPack, {"in.bin"}, {{"in.bin", kSource}}, kUsageText, 1},
+      {"UnpackOneArgument", Tool::kUnpack, {"in.bin"}, {{"in.bin", kSource}}, kUsageText, 1},
+      {"MissingSource", Tool::kPack, {"missing.bin", "out.bin", "pw"}, {}, kPackSourceEmpty, 2},
+      {"EmptySource", Tool::kPack, {"in.bin", "out.bin", "pw"}, {{"in.bin", ""}}, kPackSourceEmpty,
+       2},
+      {"UnpackMissingSource", Tool::kUnpack, {"missing.bin", "out.bin"}, {}, kUnpackSourceEmpty,
+       2},
+      {"DirectorySource", Tool::kPack, {"home", "out.bin", "pw"}, {}, kPackSourceEmpty, 2},
+      {"UnreadableSource",
+       Tool::kPack,
+       {"in.bin", "out.bin", "pw"},
+       {{"in.bin", kSource, 0200}},
+       kPackSourceEmpty,
+       2,
+       true,
+       true},
+      {"NonEmptyDestination",
+       Tool::kPack,
+       {"in.bin", "out.bin", "pw"},
+       {{"in.bin", kSource}, {"out.bin", "keep"}},
+       kPackDestinationNotEmpty,
+       2},
+      {"UnpackNonEmptyDestination",
+       Tool::kUnpack,
+       {"in.bin", "out.bin", "pw"},
+       {{"in.bin", kSource}, {"out.bin", "keep"}},
+       kUnpackDestinationNotEmpty,
+       2},
+      {"SourceIsDestination",
+       Tool::kPack,
+       {"in.bin", "in.bin", "pw"},
+       {{"in.bin", kSource}},
+       kPackDestinationNotEmpty,
+       2},
+      {"WriteOnlyNonEmptyDestination",
+       Tool::kPack,
+       {"in.bin", "out.bin", "pw"},
+       {{"in.bin", kSource}, {"out.bin", "keep", 0200}},
+       kPackDestinationNotEmpty,
+       2,
+       true,
+       true},
+      {"ReadOnlySource",
+       Tool::kPack,
+       {"in.bin", "out.bin", "pw"},
+       {{"in.bin", kSource, 0400}},
+       PackPasswordRun("in.bin", "out.bin"),
+       0,
+       true,
+       true},
+      {"EmptyDestination",
+       Tool::kPack,
+       {"in.bin", "out.bin", "pw"},
+       {{"in.bin", kSource}, {"out.bin", ""}},
+       PackPasswordRun("in.bin", "out.bin"),
+       0},
+      {"FourthArgumentIgnored",
+       Tool::kPack,
+       {"in.bin", "out.bin", "pw", "extra"},
+       {{"in.bin", kSource}},
+       PackPasswordRun("in.bin", "out.bin"),
+       0},
+  };
+}
+
+class GuardTest : public ToolTest, public ::testing::WithParamInterface<GuardCase> {};
+
+TEST_P(GuardTest, WritesExactlyTheExpectedTextAndStatus) {
+  const GuardCase& test_case = GetParam();
+  if (test_case.linux_only) {
+    SKIP_FOR_FOREIGN_BUILD();
+  }
+  for (const FileSetup& file : test_case.files) {
+    scratch_.Write(file.name, file.contents, file.mode);
+  }
+  if (test_case.unprivileged) {
+    scratch_.GiveToUnprivilegedUser();
+  }
+  const ProcessResult result =
+      Run(test_case.tool, test_case.arguments, {.as_unprivileged_user = test_case.unprivileged});
+
+  EXPECT_EQ(result.standard_output, test_case.expected_output);
+  EXPECT_EQ(result.standard_error, "");
+  EXPECT_EQ(result.exit_status, test_case.expected_status);
+  // Files that were there stay as they were, unless the tool wrote its
+  // destination; nothing else appears.
+  for (const FileSetup& file : test_case.files) {
+    if (test_case.expected_status != 0 || file.name != "out.bin") {
+      EXPECT_EQ(scratch_.Read(file.name), file.contents) << file.name;
+    }
+  }
+  if (test_case.expected_status != 0 && test_case.files.size() < 2) {
+    EXPECT_FALSE(scratch_.Exists("out.bin"));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, GuardTest, ::testing::ValuesIn(GuardCases()),
+                         LabelOfCase());
+
+TEST_F(ToolTest, UsageWaitsForOneByteOfPipedInput) {
+  const ProcessResult result = Run(Tool::kUnpack, {}, {.standard_input = "xyz"});
+  EXPECT_EQ(result.standard_output, kUsageText);
+  EXPECT_EQ(result.exit_status, 1);
+}
+
+TEST_F(ToolTest, RoutineFailureEndsWithStatusThree) {
+  scratch_.Write("in.bin", kSource);
+  const ProcessResult result = Run(Tool::kPack, {"in.bin", "no-such-folder/out.bin", "pw"});
+  EXPECT_EQ(result.standard_output, "The source plaintext file, in.bin, is open. \n");
+  EXPECT_EQ(result.standard_error, ErrorReport("Error opening destination file!\n", 3) +
+                                       ErrorReport("Error encrypting file!\n", 3));
+  EXPECT_EQ(result.exit_status, 3);
+}
+
+// Reads what the terminal shows until the text appears or time runs out.
+std::string ReadTerminalUntil(int terminal, const std::string& wanted) {
+  std::string shown;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (shown.find(wanted) == std::string::npos && std::chrono::steady_clock::now() < deadline) {
+    pollfd wait = {terminal, POLLIN, 0};
+    if (poll(&wait, 1, 100) > 0) {
+      char chunk[256];
+      const ssize_t count = read(terminal, chunk, sizeof chunk);
+      if (count <= 0) {
+        break;
+      }
+      shown.append(chunk, static_cast<std::size_t>(count));
+    }
+  }
+  return shown;
+}
+
+TEST(UsageOnATerminal, WaitsForAKeyAndDoesNotEchoIt) {
+  SKIP_FOR_FOREIGN_BUILD();
+  int terminal = -1;
+  const pid_t child = forkpty(&terminal, nullptr, nullptr, nullptr);
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    execl(VAULTPACK_BINARY, VAULTPACK_BINARY, static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  const std::string shown = ReadTerminalUntil(terminal, "Press any key to exit.");
+  EXPECT_NE(shown.find("<password> is optional.\r\nPress any key to exit."), std::string::npos)
+      << shown;
+
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  int status = 0;
+  EXPECT_EQ(waitpid(child, &status, WNOHANG), 0) << "exited before a key was pressed";
+
+  ASSERT_EQ(write(terminal, "q", 1), 1);
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+  const std::string after = ReadTerminalUntil(terminal, "q");
+  EXPECT_EQ(after.find('q'), std::string::npos) << "the key was echoed";
+  close(terminal);
+}
+
+}  // namespace

@@ -1,0 +1,59 @@
+// Runs the real programs for the end-to-end tests, each test in a scratch
+// directory of its own with a home (and so a key container) of its own.
+//
+// VAULTPACK_TOOL_DIR, VAULTPACK_TOOL_SUFFIX and VAULTPACK_TOOL_LAUNCHER in the
+// environment run another build of the programs, for example the Windows one
+// under "wine"; cases that exist on one platform only skip themselves then.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "process_runner.h"
+#include "scratch_directory.h"
+
+enum class Tool { kPack, kUnpack };
+
+struct ToolOptions {
+  std::optional<std::string> standard_input;
+  bool as_unprivileged_user = false;
+  std::optional<std::string> home;  // another home than the test's own
+};
+
+// Whether the programs under test are a build for another platform.
+bool RunningForeignBuild();
+
+class ToolTest : public ::testing::Test {
+ protected:
+  ToolTest();
+
+  // Runs the tool in the scratch directory; names are relative to it.
+  ProcessResult Run(Tool tool, const std::vector<std::string>& arguments,
+                    const ToolOptions& options = {}) const;
+
+  // The key-exchange pair's file in the test's own container.
+  std::string KeyFilePath() const;
+  std::string ContainerPath() const;
+
+  ScratchDirectory scratch_;
+  std::string home_;
+};
+
+// Skips a case that only exists for the Linux build.
+#define SKIP_FOR_FOREIGN_BUILD()                                    \
+  do {                                                              \
+    if (RunningForeignBuild()) {                                    \
+      GTEST_SKIP() << "exists only for the Linux build";            \
+    }                                                               \
+  } while (false)
+
+// Names a parameterised case after its label.
+struct LabelOfCase {
+  template <typename Param>
+  std::string operator()(const ::testing::TestParamInfo<Param>& case_info) const {
+    return case_info.param.label;
+  }
+};

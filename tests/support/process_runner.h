@@ -1,0 +1,26 @@
+// Runs a program in a child process and captures what it says.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+struct ProcessOptions {
+  std::vector<std::string> environment;  // NAME=value entries; the whole environment
+  std::optional<std::string> standard_input;  // none: /dev/null
+  bool as_unprivileged_user = false;          // run as uid and gid 65534 when root
+  std::string working_directory;              // empty: the caller's
+};
+
+struct ProcessResult {
+  std::string standard_output;
+  std::string standard_error;
+  int exit_status = -1;  // -1 when the child did not exit normally
+  int signal = 0;        // the signal that ended it, if any
+};
+
+// Runs argv[0] with the arguments (bytes, passed as they are).
+ProcessResult RunProcess(const std::vector<std::string>& argv, const ProcessOptions& options);
+
+// The uid and gid an unprivileged run takes.
+inline constexpr unsigned kUnprivilegedId = 65534;
