@@ -1,0 +1,25 @@
+#!/usr/bin/env bash
+# Runs every test: formatting, the Linux build with warnings as errors and its
+# tests, the same under AddressSanitizer and UndefinedBehaviorSanitizer, and
+# the Windows build under Wine.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/install-deps.sh --with-windows
+
+jobs=$(nproc)
+[ "$jobs" -gt 8 ] && jobs=8
+
+echo "== formatting"
+git ls-files '*.cpp' '*.h' '*.c' | xargs clang-format --dry-run --Werror
+
+for preset in dev asan; do
+  echo "== build and test: $preset"
+  cmake --preset "$preset" >/dev/null
+  cmake --build --preset "$preset" -j"$jobs"
+  ctest --preset "$preset" -j"$jobs"
+done
+
+if [ -f tests/wine/run_wine_tests.sh ]; then
+  echo "== the Windows build under Wine"
+  bash tests/wine/run_wine_tests.sh
+fi
