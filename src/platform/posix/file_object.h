@@ -10,7 +10,7 @@
 #include "posix_api.h"
 
 struct FileObject {
-  static constexpr std::size_t kBufferCapacity = 256 * 1024;
+  static constexpr std::size_t kBufferCapacity = std::size_t{256} * 1024;
   static constexpr std::uint32_t kTag = 0x46494c45;  // marks a live file object
 
   std::uint32_t tag = kTag;

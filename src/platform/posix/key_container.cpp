@@ -18,7 +18,7 @@ namespace {
 
 constexpr mode_t kPrivateDirectory = 0700;
 constexpr mode_t kPrivateFile = 0600;
-constexpr off_t kLargestKeyFile = 64 * 1024;
+constexpr off_t kLargestKeyFile = off_t{64} * 1024;
 constexpr int kSmallestModulusBits = 1024;
 constexpr int kLargestModulusBits = 16384;
 
