@@ -47,7 +47,10 @@ bool MakeDirectories(const std::string& directory) {
 }
 
 bool ReadWholeFile(int descriptor, std::vector<unsigned char>& contents) {
+  // Room for the largest file there may be, so that the contents never move
+  // and leave a copy of the key behind in freed memory.
   std::array<unsigned char, 4096> chunk{};
+  contents.reserve(static_cast<std::size_t>(kLargestKeyFile) + chunk.size());
   for (;;) {
     const ssize_t count = read(descriptor, chunk.data(), chunk.size());
     if (count < 0 && errno == EINTR) {
@@ -57,22 +60,26 @@ bool ReadWholeFile(int descriptor, std::vector<unsigned char>& contents) {
       return false;
     }
     if (count == 0) {
-      OPENSSL_cleanse(chunk.data(), chunk.size());
       return true;
     }
     contents.insert(contents.end(), chunk.begin(), chunk.begin() + count);
+    OPENSSL_cleanse(chunk.data(), static_cast<std::size_t>(count));
     if (contents.size() > static_cast<std::size_t>(kLargestKeyFile)) {
       return false;
     }
   }
 }
 
+// The pair is stored without a pass phrase; a file that wants one is not
+// ours, and the library must not prompt for it on the console.
+int RefusePassPhrase(char* /*buffer*/, int /*size*/, int /*writing*/, void* /*data*/) { return -1; }
+
 EVP_PKEY* ParseExchangePair(const std::vector<unsigned char>& pem) {
   BIO* memory = BIO_new_mem_buf(pem.data(), static_cast<int>(pem.size()));
   if (memory == nullptr) {
     return nullptr;
   }
-  EVP_PKEY* pair = PEM_read_bio_PrivateKey(memory, nullptr, nullptr, nullptr);
+  EVP_PKEY* pair = PEM_read_bio_PrivateKey(memory, nullptr, RefusePassPhrase, nullptr);
   BIO_free(memory);
   if (pair == nullptr) {
     return nullptr;

@@ -1,0 +1,38 @@
+#include "private_home.h"
+
+#include <cstdlib>
+#include <filesystem>
+
+namespace {
+
+std::optional<std::string> Environment(const char* name) {
+  const char* value = std::getenv(name);  // NOLINT(concurrency-mt-unsafe)
+  return value == nullptr ? std::nullopt : std::optional<std::string>(value);
+}
+
+void Restore(const char* name, const std::optional<std::string>& value) {
+  if (value.has_value()) {
+    setenv(name, value->c_str(), 1);  // NOLINT(concurrency-mt-unsafe)
+  } else {
+    unsetenv(name);  // NOLINT(concurrency-mt-unsafe)
+  }
+}
+
+}  // namespace
+
+PrivateHome::PrivateHome()
+    : saved_home_(Environment("HOME")), saved_data_home_(Environment("XDG_DATA_HOME")) {
+  std::string pattern = (std::filesystem::temp_directory_path() / "vaultpack-home-XXXXXX").string();
+  if (mkdtemp(pattern.data()) != nullptr) {
+    path_ = pattern;
+  }
+  setenv("HOME", path_.c_str(), 1);  // NOLINT(concurrency-mt-unsafe)
+  unsetenv("XDG_DATA_HOME");         // NOLINT(concurrency-mt-unsafe)
+}
+
+PrivateHome::~PrivateHome() {
+  Restore("HOME", saved_home_);
+  Restore("XDG_DATA_HOME", saved_data_home_);
+  std::error_code ignored;
+  std::filesystem::remove_all(path_, ignored);
+}

@@ -1,0 +1,24 @@
+// A fresh home of the test's own (mode 0700) for the process itself, with
+// XDG_DATA_HOME unset, so that the default key container is
+// <home>/.local/share/vaultpack. The environment is restored afterwards.
+#pragma once
+
+#include <optional>
+#include <string>
+
+class PrivateHome {
+ public:
+  PrivateHome();
+  PrivateHome(const PrivateHome&) = delete;
+  PrivateHome& operator=(const PrivateHome&) = delete;
+  ~PrivateHome();
+
+  const std::string& path() const { return path_; }
+  std::string Container() const { return path_ + "/.local/share/vaultpack"; }
+  std::string KeyFile() const { return Container() + "/exchange-key.pem"; }
+
+ private:
+  std::optional<std::string> saved_home_;
+  std::optional<std::string> saved_data_home_;
+  std::string path_;
+};

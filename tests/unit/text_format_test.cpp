@@ -1,0 +1,51 @@
+// The message formats: "%s" a text, "%d" decimal, "%x" lower-case
+// hexadecimal without prefix or leading zeros.
+#include "text_format.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace {
+
+struct NumberCase {
+  std::uint64_t number;
+  std::u16string_view decimal;
+  std::u16string_view hex;
+};
+
+const NumberCase kNumberCases[] = {
+    {0, u"0", u"0"},
+    {5, u"5", u"5"},
+    {0x20, u"32", u"20"},
+    {0xce, u"206", u"ce"},
+    {396, u"396", u"18c"},
+    {0x80090016, u"2148073494", u"80090016"},
+    {0x8007000e, u"2147942414", u"8007000e"},
+    {0xffffffff, u"4294967295", u"ffffffff"},
+};
+
+class NumberFormat : public testing::TestWithParam<NumberCase> {};
+
+TEST_P(NumberFormat, DecimalAndHexadecimal) {
+  EXPECT_EQ(FormatWithDecimal(u"%d", GetParam().number), GetParam().decimal);
+  EXPECT_EQ(FormatWithHex(u"%x", GetParam().number), GetParam().hex);
+}
+
+INSTANTIATE_TEST_SUITE_P(TextFormat, NumberFormat, testing::ValuesIn(kNumberCases));
+
+TEST(TextFormat, PlaceholderIsReplacedInsideTheMessage) {
+  EXPECT_EQ(FormatWithText(u"The source plaintext file, %s, is open. \n", u"z\u017C\xDCFF.txt"),
+            u"The source plaintext file, z\u017C\xDCFF.txt, is open. \n");
+  EXPECT_EQ(FormatWithDecimal(u"The key BLOB is %d bytes long. \n", 396),
+            u"The key BLOB is 396 bytes long. \n");
+  EXPECT_EQ(FormatWithHex(u"Error number %x.\n", 0x8007000e), u"Error number 8007000e.\n");
+}
+
+TEST(TextFormat, PercentSignsInsideTheValueAreKeptAsTheyAre) {
+  EXPECT_EQ(FormatWithText(u"file %s open", u"100%d %s.txt"), u"file 100%d %s.txt open");
+}
+
+}  // namespace
