@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "password_bytes.h"
-#include "private_home.h"
 #include "posix_api.h"
+#include "private_home.h"
 #include "rc4.h"
 
 namespace {
@@ -46,7 +46,6 @@ Bytes Pattern(std::size_t length) {
   }
   return bytes;
 }
-
 
 BOOL AcquireDefault(HCRYPTPROV* provider) {
   return CryptAcquireContextW(provider, nullptr, MS_ENHANCED_PROV_W, PROV_RSA_FULL, 0);

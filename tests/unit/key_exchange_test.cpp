@@ -39,7 +39,6 @@ constexpr std::size_t kSessionKeyLength = 16;
 constexpr uid_t kOtherUser = 65534;
 constexpr const char* kKeyFileName = "exchange-key.pem";
 
-
 HCRYPTPROV AcquireDefault() {
   HCRYPTPROV provider = 0;
   EXPECT_TRUE(CryptAcquireContextW(&provider, nullptr, MS_ENHANCED_PROV_W, PROV_RSA_FULL, 0))
