@@ -2,15 +2,71 @@
 
 #include <openssl/crypto.h>
 
+#include <bit>
+#include <cstring>
 #include <utility>
 
-Rc4::Rc4(std::span<const std::uint8_t> key) {  // NOLINT(cppcoreguidelines-pro-type-member-init)
-  for (unsigned n = 0; n < 256; ++n) {
-    state_[n] = static_cast<std::uint8_t>(n);
+// How Apply is shaped, and why (figures in docs/performance.md):
+// - Eight keystream bytes are made per round and XORed into the data as one
+//   64-bit word (memcpy for the unaligned load and store), so the data costs
+//   one load and one store per eight bytes.
+// - Each step reads the next S[i] before it writes its swap, so that read
+//   never waits for the stores; in the rare case that j lands on the next i
+//   (1 in 256) the value read is stale and the step mends it with the value
+//   it has just stored there. The mend must stay a branch: as a conditional
+//   move it would put a compare on the chain from one j to the next, which
+//   costs a third of the speed (the build keeps GCC from turning it into one).
+
+namespace {
+
+constexpr std::uint32_t kMask = 255;
+
+// One RC4 step at entry i, whose value si was read ahead: reads the next
+// entry ahead into si, moves i on, and returns the keystream byte (0..255).
+inline std::uint64_t Step(std::uint32_t* state, std::uint32_t& i, std::uint32_t& j,
+                          std::uint32_t& si) {
+  j = (j + si) & kMask;
+  const std::uint32_t sj = state[j];
+  const std::uint32_t next = (i + 1) & kMask;
+  std::uint32_t ahead = state[next];
+  state[i] = sj;
+  state[j] = si;
+  const std::uint64_t keystream = state[(si + sj) & kMask];
+  if (j == next) [[unlikely]] {
+    ahead = si;
   }
-  std::uint8_t j = 0;
-  for (unsigned n = 0; n < 256; ++n) {
-    j = static_cast<std::uint8_t>(j + state_[n] + key[n % key.size()]);
+  i = next;
+  si = ahead;
+  return keystream;
+}
+
+// Eight steps from entry i on; the keystream bytes in memory order.
+inline std::uint64_t Word(std::uint32_t* state, std::uint32_t& i, std::uint32_t& j,
+                          std::uint32_t& si) {
+  const std::uint64_t b0 = Step(state, i, j, si);
+  const std::uint64_t b1 = Step(state, i, j, si);
+  const std::uint64_t b2 = Step(state, i, j, si);
+  const std::uint64_t b3 = Step(state, i, j, si);
+  const std::uint64_t b4 = Step(state, i, j, si);
+  const std::uint64_t b5 = Step(state, i, j, si);
+  const std::uint64_t b6 = Step(state, i, j, si);
+  const std::uint64_t b7 = Step(state, i, j, si);
+  if constexpr (std::endian::native == std::endian::little) {
+    return b0 | b1 << 8 | b2 << 16 | b3 << 24 | b4 << 32 | b5 << 40 | b6 << 48 | b7 << 56;
+  } else {
+    return b7 | b6 << 8 | b5 << 16 | b4 << 24 | b3 << 32 | b2 << 40 | b1 << 48 | b0 << 56;
+  }
+}
+
+}  // namespace
+
+Rc4::Rc4(std::span<const std::uint8_t> key) {  // NOLINT(cppcoreguidelines-pro-type-member-init)
+  for (std::uint32_t n = 0; n < 256; ++n) {
+    state_[n] = n;
+  }
+  std::uint32_t j = 0;
+  for (std::size_t n = 0; n < 256; ++n) {
+    j = (j + state_[n] + key[n % key.size()]) & kMask;
     std::swap(state_[n], state_[j]);
   }
 }
@@ -22,17 +78,22 @@ Rc4::~Rc4() {
 }
 
 void Rc4::Apply(std::uint8_t* data, std::size_t length) {
-  std::uint8_t i = i_;
-  std::uint8_t j = j_;
-  for (std::size_t n = 0; n < length; ++n) {
-    i = static_cast<std::uint8_t>(i + 1);
-    const std::uint8_t si = state_[i];
-    j = static_cast<std::uint8_t>(j + si);
-    const std::uint8_t sj = state_[j];
-    state_[i] = sj;
-    state_[j] = si;
-    data[n] ^= state_[static_cast<std::uint8_t>(si + sj)];
+  // i and si here are the entry of the next step and its value.
+  std::uint32_t i = (i_ + 1) & kMask;
+  std::uint32_t j = j_;
+  std::uint32_t si = state_[i];
+  while (length >= 8) {
+    const std::uint64_t keystream = Word(state_, i, j, si);
+    std::uint64_t word = 0;
+    std::memcpy(&word, data, sizeof word);
+    word ^= keystream;
+    std::memcpy(data, &word, sizeof word);
+    data += 8;
+    length -= 8;
   }
-  i_ = i;
+  for (; length > 0; --length) {
+    *data++ ^= static_cast<std::uint8_t>(Step(state_, i, j, si));
+  }
+  i_ = (i - 1) & kMask;
   j_ = j;
 }
