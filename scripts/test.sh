@@ -19,7 +19,7 @@ for preset in dev asan; do
   ctest --preset "$preset" -j"$jobs"
 done
 
-if [ -f tests/wine/run_wine_tests.sh ]; then
-  echo "== the Windows build under Wine"
-  bash tests/wine/run_wine_tests.sh
-fi
+echo "== the Windows build, and its tests under Wine"
+cmake --preset mingw >/dev/null
+cmake --build --preset mingw -j"$jobs"
+bash tests/wine/run_wine_tests.sh --linux-build build/dev --mingw-build build/mingw

@@ -5,9 +5,9 @@
 namespace {
 
 std::int64_t MeasureOpenedSource(const std::u16string& name) {
-  HANDLE file = CreateFileW(AsPlatformText(name), FILE_READ_DATA,
-                            FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE file =
+      CreateFileW(AsPlatformText(name), FILE_READ_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) {
     return 0;
   }

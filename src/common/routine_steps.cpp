@@ -30,6 +30,12 @@ bool FailStep(std::u16string_view failure_message, DWORD code) {
   return false;
 }
 
+void KeepFailureCode(DWORD failing_step_code) {
+  if (GetLastError() == ERROR_SUCCESS) {
+    SetLastError(failing_step_code);
+  }
+}
+
 BYTE* AllocateBuffer(std::size_t size, std::u16string_view failure_message) {
   // malloc(0) may give null, which would read as a failure.
   auto* buffer = static_cast<BYTE*>(std::malloc(size == 0 ? 1 : size));  // NOLINT

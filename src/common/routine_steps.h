@@ -22,6 +22,11 @@ bool CheckStep(BOOL succeeded, std::u16string_view failure_message);
 // last error; always returns false.
 bool FailStep(std::u16string_view failure_message, DWORD code);
 
+// After the clean-up of a failed run: a release that succeeds may clear the
+// thread's last error on some platforms, and the run's report must still
+// carry the failing step's code. A code that a failed release left stays.
+void KeepFailureCode(DWORD failing_step_code);
+
 // Allocates a buffer of the given size, or reports the step's failure with
 // E_OUTOFMEMORY and returns null.
 BYTE* AllocateBuffer(std::size_t size, std::u16string_view failure_message);

@@ -78,9 +78,9 @@ bool EncryptSteps(EncryptionState& state, const std::u16string& source,
   if (!OpenFiles(state, source, destination)) {
     return false;
   }
-  if (!CheckStep(CryptAcquireContextW(&state.provider, nullptr, MS_ENHANCED_PROV_W, PROV_RSA_FULL,
-                                      0),
-                 u"Error during CryptAcquireContext!\n")) {
+  if (!CheckStep(
+          CryptAcquireContextW(&state.provider, nullptr, MS_ENHANCED_PROV_W, PROV_RSA_FULL, 0),
+          u"Error during CryptAcquireContext!\n")) {
     return false;
   }
   PrintProgress(u"A cryptographic provider has been acquired. \n");
@@ -110,6 +110,10 @@ bool EncryptFileContents(const std::u16string& source, const std::u16string& des
                          const std::optional<std::u16string>& password) {
   EncryptionState state;
   const bool encrypted = EncryptSteps(state, source, destination, password);
+  const DWORD failing_step_code = GetLastError();
   const bool released = state.Release();
+  if (!encrypted) {
+    KeepFailureCode(failing_step_code);
+  }
   return encrypted && released;
 }

@@ -54,9 +54,9 @@ bool WriteSessionKeyEnvelope(HCRYPTPROV provider, HANDLE destination, HCRYPTKEY&
   }
 
   DWORD blob_length = 0;
-  if (!CheckStep(CryptExportKey(session_key, state.exchange_key, SIMPLEBLOB, 0, nullptr,
-                                &blob_length),
-                 u"Error computing BLOB length! \n")) {
+  if (!CheckStep(
+          CryptExportKey(session_key, state.exchange_key, SIMPLEBLOB, 0, nullptr, &blob_length),
+          u"Error computing BLOB length! \n")) {
     return false;
   }
   PrintProgress(FormatWithDecimal(u"The key BLOB is %d bytes long. \n", blob_length));

@@ -75,9 +75,9 @@ bool DecryptSteps(DecryptionState& state, const std::u16string& source,
   if (!OpenFiles(state, source, destination)) {
     return false;
   }
-  if (!CheckStep(CryptAcquireContextW(&state.provider, nullptr, MS_ENHANCED_PROV_W, PROV_RSA_FULL,
-                                      0),
-                 u"Error during CryptAcquireContext!\n")) {
+  if (!CheckStep(
+          CryptAcquireContextW(&state.provider, nullptr, MS_ENHANCED_PROV_W, PROV_RSA_FULL, 0),
+          u"Error during CryptAcquireContext!\n")) {
     return false;
   }
   PrintProgress(u"A cryptographic provider has been acquired. \n");
@@ -105,6 +105,10 @@ bool DecryptFileContents(const std::u16string& source, const std::u16string& des
                          const std::optional<std::u16string>& password) {
   DecryptionState state;
   const bool decrypted = DecryptSteps(state, source, destination, password);
+  const DWORD failing_step_code = GetLastError();
   const bool released = state.Release();
+  if (!decrypted) {
+    KeepFailureCode(failing_step_code);
+  }
   return decrypted && released;
 }

@@ -27,10 +27,9 @@ bool ImportSessionKey(HCRYPTPROV provider, HANDLE source, HCRYPTKEY& key, BYTE*&
                  u"Error reading key BLOB length!\n")) {
     return false;
   }
-  const DWORD blob_length = static_cast<DWORD>(length_bytes[0]) |
-                            (static_cast<DWORD>(length_bytes[1]) << 8U) |
-                            (static_cast<DWORD>(length_bytes[2]) << 16U) |
-                            (static_cast<DWORD>(length_bytes[3]) << 24U);
+  const DWORD blob_length =
+      static_cast<DWORD>(length_bytes[0]) | (static_cast<DWORD>(length_bytes[1]) << 8U) |
+      (static_cast<DWORD>(length_bytes[2]) << 16U) | (static_cast<DWORD>(length_bytes[3]) << 24U);
 
   // No key pair makes a blob this long: the allocation is refused without
   // being tried, so a file that has no header fails at once.

@@ -5,8 +5,7 @@
 std::string ErrorReport(const std::string& message, std::uint32_t code) {
   char number[16];
   std::snprintf(number, sizeof number, "%x", static_cast<unsigned>(code));
-  return "An error occurred in the program. \n" + message + "\n" + "Error number " + number +
-         ".\n";
+  return "An error occurred in the program. \n" + message + "\n" + "Error number " + number + ".\n";
 }
 
 std::string PackOpenedLines(const std::string& source, const std::string& destination) {

@@ -1,6 +1,6 @@
 // The front end: usage text, file-length guards, exit statuses.
-#include <pty.h>
 #include <poll.h>
+#include <pty.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -38,10 +38,13 @@ std::vector<GuardCase> GuardCases() {
       {"OneArgument", Tool::kPack, {"in.bin"}, {{"in.bin", kSource}}, kUsageText, 1},
       {"UnpackOneArgument", Tool::kUnpack, {"in.bin"}, {{"in.bin", kSource}}, kUsageText, 1},
       {"MissingSource", Tool::kPack, {"missing.bin", "out.bin", "pw"}, {}, kPackSourceEmpty, 2},
-      {"EmptySource", Tool::kPack, {"in.bin", "out.bin", "pw"}, {{"in.bin", ""}}, kPackSourceEmpty,
+      {"EmptySource",
+       Tool::kPack,
+       {"in.bin", "out.bin", "pw"},
+       {{"in.bin", ""}},
+       kPackSourceEmpty,
        2},
-      {"UnpackMissingSource", Tool::kUnpack, {"missing.bin", "out.bin"}, {}, kUnpackSourceEmpty,
-       2},
+      {"UnpackMissingSource", Tool::kUnpack, {"missing.bin", "out.bin"}, {}, kUnpackSourceEmpty, 2},
       {"DirectorySource", Tool::kPack, {"home", "out.bin", "pw"}, {}, kPackSourceEmpty, 2},
       {"UnreadableSource",
        Tool::kPack,
@@ -131,8 +134,7 @@ TEST_P(GuardTest, WritesExactlyTheExpectedTextAndStatus) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, GuardTest, ::testing::ValuesIn(GuardCases()),
-                         LabelOfCase());
+INSTANTIATE_TEST_SUITE_P(Cases, GuardTest, ::testing::ValuesIn(GuardCases()), LabelOfCase());
 
 TEST_F(ToolTest, UsageWaitsForOneByteOfPipedInput) {
   const ProcessResult result = Run(Tool::kUnpack, {}, {.standard_input = "xyz"});

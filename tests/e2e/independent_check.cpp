@@ -38,7 +38,8 @@ std::string PasswordBytesOf(std::string_view utf8_password) {
   for (std::size_t at = 0; at < utf8_password.size();) {
     const auto lead = static_cast<unsigned char>(utf8_password[at]);
     const std::size_t length = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
-    bool valid = lead < 0x80 || (lead >= 0xC2 && lead <= 0xF4 && at + length <= utf8_password.size());
+    bool valid =
+        lead < 0x80 || (lead >= 0xC2 && lead <= 0xF4 && at + length <= utf8_password.size());
     unsigned code = lead < 0x80 ? lead : (lead & (0x7FU >> length));
     for (std::size_t n = 1; valid && n < length; ++n) {
       const auto next = static_cast<unsigned char>(utf8_password[at + n]);
@@ -62,10 +63,10 @@ std::string PasswordBytesOf(std::string_view utf8_password) {
 }
 
 std::string OpensslRc4(const std::string& path, const std::string& key_hex) {
-  const ProcessResult result = RunProcess(
-      {"/usr/bin/openssl", "enc", "-rc4", "-nosalt", "-K", key_hex, "-provider", "legacy",
-       "-provider", "default", "-in", path},
-      {.environment = {"PATH=/usr/bin:/bin"}});
+  const ProcessResult result =
+      RunProcess({"/usr/bin/openssl", "enc", "-rc4", "-nosalt", "-K", key_hex, "-provider",
+                  "legacy", "-provider", "default", "-in", path},
+                 {.environment = {"PATH=/usr/bin:/bin"}});
   if (result.exit_status != 0) {
     throw std::runtime_error("openssl enc failed: " + result.standard_error);
   }

@@ -146,9 +146,8 @@ TEST_F(KeyBlobTest, AnotherUsersContainerCannotRestoreTheFile) {
 
   // A container with no pair at all.
   const ProcessResult empty = Run(Tool::kUnpack, {"packed.bin", "a.out"}, {.home = other_home});
-  EXPECT_EQ(empty.standard_error,
-            ErrorReport("Error during CryptImportKey!/n", 0x8009000d) +
-                ErrorReport(kUnpackFailure, 0x8009000d));
+  EXPECT_EQ(empty.standard_error, ErrorReport("Error during CryptImportKey!/n", 0x8009000d) +
+                                      ErrorReport(kUnpackFailure, 0x8009000d));
   EXPECT_EQ(empty.exit_status, 3);
 
   // A container with a pair of its own.
@@ -156,9 +155,8 @@ TEST_F(KeyBlobTest, AnotherUsersContainerCannotRestoreTheFile) {
   ASSERT_EQ(Run(Tool::kPack, {"other.plain", "other.bin"}, {.home = other_home}).exit_status, 0);
   const ProcessResult foreign = Run(Tool::kUnpack, {"packed.bin", "b.out"}, {.home = other_home});
   EXPECT_EQ(foreign.standard_output, UnpackOpenedLines("packed.bin", "b.out"));
-  EXPECT_EQ(foreign.standard_error,
-            ErrorReport("Error during CryptImportKey!/n", 0x80090005) +
-                ErrorReport(kUnpackFailure, 0x80090005));
+  EXPECT_EQ(foreign.standard_error, ErrorReport("Error during CryptImportKey!/n", 0x80090005) +
+                                        ErrorReport(kUnpackFailure, 0x80090005));
   EXPECT_EQ(foreign.exit_status, 3);
   EXPECT_EQ(scratch_.Read("b.out"), "");
 }
@@ -229,10 +227,10 @@ TEST_F(KeyBlobTest, EnvelopeOpensWithOpensslAlone) {
   std::string wrapped = file.substr(4 + 12, kBlobLength - 12);
   std::reverse(wrapped.begin(), wrapped.end());
   scratch_.Write("wrapped.bin", wrapped);
-  const ProcessResult decrypted = RunProcess(
-      {"/usr/bin/openssl", "pkeyutl", "-decrypt", "-inkey", KeyFilePath(), "-pkeyopt",
-       "rsa_padding_mode:pkcs1", "-in", scratch_.PathOf("wrapped.bin")},
-      {.environment = {"PATH=/usr/bin:/bin"}});
+  const ProcessResult decrypted =
+      RunProcess({"/usr/bin/openssl", "pkeyutl", "-decrypt", "-inkey", KeyFilePath(), "-pkeyopt",
+                  "rsa_padding_mode:pkcs1", "-in", scratch_.PathOf("wrapped.bin")},
+                 {.environment = {"PATH=/usr/bin:/bin"}});
   ASSERT_EQ(decrypted.exit_status, 0) << decrypted.standard_error;
   ASSERT_EQ(decrypted.standard_output.size(), 16U);
 

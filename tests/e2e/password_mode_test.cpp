@@ -22,7 +22,8 @@ TEST_P(PasswordRoundTrip, BodyIsRc4UnderTheMd5KeyAndRestoresExactly) {
   const std::string key = Md5Hex(PasswordBytesOf("correct horse"));
   EXPECT_EQ(body, OpensslRc4(scratch_.PathOf("plain.bin"), key));
 
-  const ProcessResult unpacked = Run(Tool::kUnpack, {"packed.bin", "restored.bin", "correct horse"});
+  const ProcessResult unpacked =
+      Run(Tool::kUnpack, {"packed.bin", "restored.bin", "correct horse"});
   EXPECT_EQ(unpacked.standard_output, UnpackRun("packed.bin", "restored.bin"));
   EXPECT_EQ(unpacked.standard_error, "");
   EXPECT_EQ(unpacked.exit_status, 0);
@@ -43,6 +44,9 @@ class PasswordBytes : public ToolTest, public ::testing::WithParamInterface<Pass
 // of its UTF-16LE form, N being its length in code units.
 TEST_P(PasswordBytes, KeyFollowsTheHalfLengthRule) {
   const std::string& password = GetParam().password;
+  if (password.find('\xff') != std::string::npos) {
+    SKIP_FOR_FOREIGN_BUILD();  // arguments that are not UTF-8
+  }
   const std::string source = PatternBytes(3000);
   scratch_.Write("plain.bin", source);
   ASSERT_EQ(Run(Tool::kPack, {"plain.bin", "packed.bin", password}).exit_status, 0);
@@ -118,8 +122,8 @@ TEST_P(DestinationCannotBeOpened, ReportsTheOpenAndTheToolFailure) {
   scratch_.Write("in.bin", PatternBytes(1500));
   const ProcessResult result = Run(test_case.tool, {"in.bin", "missing/out.bin", "pw"});
   EXPECT_EQ(result.standard_output, test_case.opened_line);
-  EXPECT_EQ(result.standard_error,
-            ErrorReport("Error opening destination file!\n", 3) + ErrorReport(test_case.failure, 3));
+  EXPECT_EQ(result.standard_error, ErrorReport("Error opening destination file!\n", 3) +
+                                       ErrorReport(test_case.failure, 3));
   EXPECT_EQ(result.exit_status, 3);
 }
 

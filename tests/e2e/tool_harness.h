@@ -43,11 +43,11 @@ class ToolTest : public ::testing::Test {
 };
 
 // Skips a case that only exists for the Linux build.
-#define SKIP_FOR_FOREIGN_BUILD()                                    \
-  do {                                                              \
-    if (RunningForeignBuild()) {                                    \
-      GTEST_SKIP() << "exists only for the Linux build";            \
-    }                                                               \
+#define SKIP_FOR_FOREIGN_BUILD()                         \
+  do {                                                   \
+    if (RunningForeignBuild()) {                         \
+      GTEST_SKIP() << "exists only for the Linux build"; \
+    }                                                    \
   } while (false)
 
 // Names a parameterised case after its label.

@@ -107,7 +107,7 @@ ProcessResult RunProcess(const std::vector<std::string>& argv, const ProcessOpti
                  setuid(kUnprivilegedId) != 0)) {
       _exit(126);
     }
-    execve(argument_pointers[0], argument_pointers.data(), environment_pointers.data());
+    execvpe(argument_pointers[0], argument_pointers.data(), environment_pointers.data());
     _exit(127);
   }
   close(out_pipe[1]);

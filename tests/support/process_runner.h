@@ -6,7 +6,7 @@
 #include <vector>
 
 struct ProcessOptions {
-  std::vector<std::string> environment;  // NAME=value entries; the whole environment
+  std::vector<std::string> environment;       // NAME=value entries; the whole environment
   std::optional<std::string> standard_input;  // none: /dev/null
   bool as_unprivileged_user = false;          // run as uid and gid 65534 when root
   std::string working_directory;              // empty: the caller's

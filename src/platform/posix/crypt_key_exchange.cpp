@@ -73,8 +73,8 @@ BOOL CryptGetUserKey(HCRYPTPROV provider, DWORD key_spec, HCRYPTKEY* key) {
   return GiveExchangeKey(pair, key);
 }
 
-BOOL CryptExportKey(HCRYPTKEY key, HCRYPTKEY exchange_key, DWORD blob_type, DWORD flags,
-                    BYTE* data, DWORD* length) {
+BOOL CryptExportKey(HCRYPTKEY key, HCRYPTKEY exchange_key, DWORD blob_type, DWORD flags, BYTE* data,
+                    DWORD* length) {
   KeyObject* session = KeyFromHandle(key);
   KeyObject* exchange = KeyFromHandle(exchange_key);
   if (length == nullptr) {

@@ -17,7 +17,8 @@ constexpr int kPasswordArgument = 3;
 // other users listing processes do not see it during a run.
 void HidePassword(int argc, char** argv) {
   if (argc > kPasswordArgument) {
-    char* password = argv[kPasswordArgument];  // NOLINT(cppcoreguidelines-pro-bounds-pointer-arithmetic)
+    char* password =
+        argv[kPasswordArgument];  // NOLINT(cppcoreguidelines-pro-bounds-pointer-arithmetic)
     std::memset(password, 0, std::strlen(password));
   }
 }
@@ -29,7 +30,8 @@ int main(int argc, char** argv) {
   std::signal(SIGPIPE, SIG_IGN);
   std::vector<std::u16string> arguments;
   for (int n = 1; n < argc; ++n) {
-    arguments.push_back(DecodeUtf8Lossless(argv[n]));  // NOLINT(cppcoreguidelines-pro-bounds-pointer-arithmetic)
+    arguments.push_back(
+        DecodeUtf8Lossless(argv[n]));  // NOLINT(cppcoreguidelines-pro-bounds-pointer-arithmetic)
   }
   HidePassword(argc, argv);
   return ToolMain(arguments);

@@ -53,7 +53,8 @@ DWORD MissingFileCode(const std::string& path) {
   }
   const std::string folder = slash == 0 ? std::string("/") : path.substr(0, slash);
   struct stat information {};
-  const bool folder_exists = stat(folder.c_str(), &information) == 0 && S_ISDIR(information.st_mode);
+  const bool folder_exists =
+      stat(folder.c_str(), &information) == 0 && S_ISDIR(information.st_mode);
   return folder_exists ? ERROR_FILE_NOT_FOUND : ERROR_PATH_NOT_FOUND;
 }
 

@@ -57,8 +57,8 @@ bool ReadBuffered(FileObject& file, unsigned char* data, std::size_t wanted, std
       const std::size_t remaining = wanted - got;
       const bool direct = file.buffer == nullptr || remaining >= FileObject::kBufferCapacity;
       unsigned char* target = direct ? data + got : file.buffer.get();
-      const ssize_t count = ReadSome(file.descriptor, target,
-                                     direct ? remaining : FileObject::kBufferCapacity);
+      const ssize_t count =
+          ReadSome(file.descriptor, target, direct ? remaining : FileObject::kBufferCapacity);
       if (count < 0) {
         FailWithErrno(errno);
         return false;
@@ -173,8 +173,8 @@ BOOL GetFileSizeEx(HANDLE handle, LARGE_INTEGER* size) {
   if (fstat(file->descriptor, &information) != 0) {
     return FailWithErrno(errno);
   }
-  size->QuadPart = static_cast<std::int64_t>(information.st_size) +
-                   static_cast<std::int64_t>(file->pending);
+  size->QuadPart =
+      static_cast<std::int64_t>(information.st_size) + static_cast<std::int64_t>(file->pending);
   return TRUE;
 }
 

@@ -62,7 +62,8 @@ inline constexpr DWORD FILE_ATTRIBUTE_DIRECTORY = 0x0010;
 inline constexpr DWORD FILE_ATTRIBUTE_NORMAL = 0x0080;
 
 // Providers, algorithms, key specs, flags and blob types.
-inline constexpr const WCHAR* MS_ENHANCED_PROV_W = u"Microsoft Enhanced Cryptographic Provider v1.0";
+inline constexpr const WCHAR* MS_ENHANCED_PROV_W =
+    u"Microsoft Enhanced Cryptographic Provider v1.0";
 inline constexpr DWORD PROV_RSA_FULL = 1;
 inline constexpr ALG_ID CALG_MD5 = 0x8003;
 inline constexpr ALG_ID CALG_RC4 = 0x6801;
@@ -150,8 +151,8 @@ BOOL CryptDeriveKey(HCRYPTPROV provider, ALG_ID algorithm, HCRYPTHASH base, DWOR
                     HCRYPTKEY* key);
 BOOL CryptGenKey(HCRYPTPROV provider, ALG_ID algorithm, DWORD flags, HCRYPTKEY* key);
 BOOL CryptGetUserKey(HCRYPTPROV provider, DWORD key_spec, HCRYPTKEY* key);
-BOOL CryptExportKey(HCRYPTKEY key, HCRYPTKEY exchange_key, DWORD blob_type, DWORD flags,
-                    BYTE* data, DWORD* length);
+BOOL CryptExportKey(HCRYPTKEY key, HCRYPTKEY exchange_key, DWORD blob_type, DWORD flags, BYTE* data,
+                    DWORD* length);
 BOOL CryptImportKey(HCRYPTPROV provider, const BYTE* data, DWORD length, HCRYPTKEY public_key,
                     DWORD flags, HCRYPTKEY* key);
 BOOL CryptEncrypt(HCRYPTKEY key, HCRYPTHASH hash, BOOL final, DWORD flags, BYTE* data,

@@ -2,4 +2,5 @@
 #pragma once
 
 #include <windows.h>
+// wincrypt.h needs the types of windows.h.
 #include <wincrypt.h>

@@ -1,0 +1,116 @@
+// The console on Windows: UTF-16 to a real console, UTF-8 bytes to a
+// redirected stream (the bytes the Linux build writes), and one key press read
+// without echo. None of these calls leaves a trace in the thread's last-error
+// code, which the tools read after reporting a failure.
+#include <string>
+
+#include "platform/console.h"
+#include "platform/platform.h"
+#include "utf_text.h"
+
+namespace {
+
+// Keeps the calling thread's last-error code across console calls.
+class LastErrorKeeper {
+ public:
+  LastErrorKeeper() : code_(GetLastError()) {}
+  ~LastErrorKeeper() { SetLastError(code_); }
+  LastErrorKeeper(const LastErrorKeeper&) = delete;
+  LastErrorKeeper& operator=(const LastErrorKeeper&) = delete;
+
+ private:
+  DWORD code_;
+};
+
+HANDLE StreamHandle(ConsoleStream stream) {
+  return GetStdHandle(stream == ConsoleStream::Output ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE);
+}
+
+bool IsUsableHandle(HANDLE handle) { return handle != nullptr && handle != INVALID_HANDLE_VALUE; }
+
+bool IsConsole(HANDLE handle) {
+  DWORD mode = 0;
+  return GetConsoleMode(handle, &mode) != FALSE;
+}
+
+// Largest piece handed to one write call.
+constexpr std::size_t kMaxChunk = 16384;
+
+void WriteAllBytes(HANDLE handle, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const std::size_t chunk = bytes.size() < kMaxChunk ? bytes.size() : kMaxChunk;
+    DWORD written = 0;
+    if (WriteFile(handle, bytes.data(), static_cast<DWORD>(chunk), &written, nullptr) == FALSE ||
+        written == 0) {
+      return;
+    }
+    bytes.remove_prefix(written);
+  }
+}
+
+void WriteAllUnits(HANDLE handle, std::u16string_view text) {
+  while (!text.empty()) {
+    const std::size_t chunk = text.size() < kMaxChunk ? text.size() : kMaxChunk;
+    DWORD written = 0;
+    if (WriteConsoleW(handle, text.data(), static_cast<DWORD>(chunk), &written, nullptr) == FALSE ||
+        written == 0) {
+      return;
+    }
+    text.remove_prefix(written);
+  }
+}
+
+void WaitForConsoleKey(HANDLE input) {
+  DWORD mode = 0;
+  GetConsoleMode(input, &mode);
+  SetConsoleMode(input, mode & ~static_cast<DWORD>(ENABLE_ECHO_INPUT | ENABLE_LINE_INPUT));
+  for (;;) {
+    INPUT_RECORD record{};
+    DWORD count = 0;
+    if (ReadConsoleInputW(input, &record, 1, &count) == FALSE || count == 0) {
+      break;
+    }
+    if (record.EventType == KEY_EVENT && record.Event.KeyEvent.bKeyDown != FALSE) {
+      break;
+    }
+  }
+  SetConsoleMode(input, mode);
+}
+
+}  // namespace
+
+void WriteConsoleText(ConsoleStream stream, std::u16string_view text) {
+  const LastErrorKeeper keeper;
+  HANDLE handle = StreamHandle(stream);
+  if (!IsUsableHandle(handle)) {
+    return;
+  }
+  if (IsConsole(handle)) {
+    WriteAllUnits(handle, text);
+  } else {
+    WriteAllBytes(handle, EncodeUtf8Lossless(text));
+  }
+}
+
+void WriteConsoleBytes(ConsoleStream stream, std::string_view bytes) {
+  const LastErrorKeeper keeper;
+  HANDLE handle = StreamHandle(stream);
+  if (IsUsableHandle(handle)) {
+    WriteAllBytes(handle, bytes);
+  }
+}
+
+void WaitForKeyPress() {
+  const LastErrorKeeper keeper;
+  HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
+  if (!IsUsableHandle(input)) {
+    return;
+  }
+  if (IsConsole(input)) {
+    WaitForConsoleKey(input);
+    return;
+  }
+  char byte = 0;
+  DWORD read = 0;
+  ReadFile(input, &byte, 1, &read, nullptr);
+}

@@ -1,0 +1,206 @@
+// Test set-up helper for the Windows build: creates the user's default key
+// container, which the tools never create, and moves its key-exchange pair in
+// and out as the platform's private-key blob (openssl's MSBLOB format).
+//
+//   make_key_container [--import FILE] [--export FILE]
+//   make_key_container --delete
+//   make_key_container --unwrap PROTECTED PLAIN
+//
+// --import stores the pair in FILE as the container's exchange pair
+// (exportable); --export writes the container's exchange pair to FILE.
+// --unwrap restores a key-blob-mode file with the container's exchange pair,
+// handing the exchange key to CryptImportKey explicitly (Wine's provider
+// requires it), so tests can check a blob independently of the tools.
+// Exit status 0 on success, 1 on a usage error, 2 when a call fails.
+#include <windows.h>
+// wincrypt.h needs the types of windows.h.
+#include <wincrypt.h>
+
+#include <cstdio>
+#include <cwchar>
+#include <string>
+#include <vector>
+
+namespace {
+
+int Fail(const char* what) {
+  std::fprintf(stderr, "make_key_container: %s failed, error %lx\n", what, GetLastError());
+  return 2;
+}
+
+bool ReadWholeFile(const wchar_t* name, std::vector<BYTE>& bytes) {
+  HANDLE file = CreateFileW(name, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) {
+    return false;
+  }
+  LARGE_INTEGER size{};
+  bool ok = GetFileSizeEx(file, &size) != FALSE && size.QuadPart < 0x100000;
+  if (ok) {
+    bytes.resize(static_cast<std::size_t>(size.QuadPart));
+    DWORD read = 0;
+    ok = ReadFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &read, nullptr) != FALSE &&
+         read == bytes.size();
+  }
+  CloseHandle(file);
+  return ok;
+}
+
+bool WriteWholeFile(const wchar_t* name, const std::vector<BYTE>& bytes) {
+  HANDLE file =
+      CreateFileW(name, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) {
+    return false;
+  }
+  DWORD written = 0;
+  const bool ok =
+      WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) != FALSE &&
+      written == bytes.size();
+  CloseHandle(file);
+  return ok;
+}
+
+int DeleteContainer() {
+  HCRYPTPROV provider = 0;
+  if (CryptAcquireContextW(&provider, nullptr, MS_ENHANCED_PROV_W, PROV_RSA_FULL,
+                           CRYPT_DELETEKEYSET) == FALSE &&
+      GetLastError() != static_cast<DWORD>(NTE_BAD_KEYSET)) {
+    return Fail("CryptAcquireContextW(CRYPT_DELETEKEYSET)");
+  }
+  return 0;
+}
+
+int ImportPair(HCRYPTPROV provider, const wchar_t* name) {
+  std::vector<BYTE> blob;
+  if (!ReadWholeFile(name, blob)) {
+    return Fail("reading the private-key blob");
+  }
+  HCRYPTKEY key = 0;
+  if (CryptImportKey(provider, blob.data(), static_cast<DWORD>(blob.size()), 0, CRYPT_EXPORTABLE,
+                     &key) == FALSE) {
+    return Fail("CryptImportKey");
+  }
+  CryptDestroyKey(key);
+  return 0;
+}
+
+int ExportPair(HCRYPTPROV provider, const wchar_t* name) {
+  HCRYPTKEY key = 0;
+  if (CryptGetUserKey(provider, AT_KEYEXCHANGE, &key) == FALSE) {
+    return Fail("CryptGetUserKey(AT_KEYEXCHANGE)");
+  }
+  DWORD length = 0;
+  int status = 0;
+  std::vector<BYTE> blob;
+  if (CryptExportKey(key, 0, PRIVATEKEYBLOB, 0, nullptr, &length) == FALSE) {
+    status = Fail("CryptExportKey(PRIVATEKEYBLOB) sizing");
+  } else {
+    blob.resize(length);
+    if (CryptExportKey(key, 0, PRIVATEKEYBLOB, 0, blob.data(), &length) == FALSE) {
+      status = Fail("CryptExportKey(PRIVATEKEYBLOB)");
+    } else {
+      blob.resize(length);
+      if (!WriteWholeFile(name, blob)) {
+        status = Fail("writing the private-key blob");
+      }
+    }
+  }
+  CryptDestroyKey(key);
+  return status;
+}
+
+int UnwrapFile(const wchar_t* protected_name, const wchar_t* plain_name) {
+  std::vector<BYTE> file;
+  if (!ReadWholeFile(protected_name, file) || file.size() < 4) {
+    return Fail("reading the protected file");
+  }
+  const DWORD blob_length = static_cast<DWORD>(file[0]) | (static_cast<DWORD>(file[1]) << 8U) |
+                            (static_cast<DWORD>(file[2]) << 16U) |
+                            (static_cast<DWORD>(file[3]) << 24U);
+  if (blob_length > file.size() - 4) {
+    return Fail("reading the key blob");
+  }
+  HCRYPTPROV provider = 0;
+  if (CryptAcquireContextW(&provider, nullptr, MS_ENHANCED_PROV_W, PROV_RSA_FULL, 0) == FALSE) {
+    return Fail("CryptAcquireContextW");
+  }
+  int status = 0;
+  HCRYPTKEY exchange_key = 0;
+  HCRYPTKEY session_key = 0;
+  if (CryptGetUserKey(provider, AT_KEYEXCHANGE, &exchange_key) == FALSE) {
+    status = Fail("CryptGetUserKey(AT_KEYEXCHANGE)");
+  } else if (CryptImportKey(provider, file.data() + 4, blob_length, exchange_key, 0,
+                            &session_key) == FALSE) {
+    status = Fail("CryptImportKey(SIMPLEBLOB)");
+  } else {
+    std::vector<BYTE> body(file.begin() + 4 + blob_length, file.end());
+    DWORD length = static_cast<DWORD>(body.size());
+    if (CryptDecrypt(session_key, 0, TRUE, 0, body.data(), &length) == FALSE) {
+      status = Fail("CryptDecrypt");
+    } else if (!WriteWholeFile(plain_name, body)) {
+      status = Fail("writing the plaintext");
+    }
+  }
+  if (session_key != 0) {
+    CryptDestroyKey(session_key);
+  }
+  if (exchange_key != 0) {
+    CryptDestroyKey(exchange_key);
+  }
+  CryptReleaseContext(provider, 0);
+  return status;
+}
+
+int Usage() {
+  std::fputs(
+      "usage: make_key_container [--import FILE] [--export FILE] | --delete"
+      " | --unwrap PROTECTED PLAIN\n",
+      stderr);
+  return 1;
+}
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv) {
+  const wchar_t* import_name = nullptr;
+  const wchar_t* export_name = nullptr;
+  for (int index = 1; index < argc; ++index) {
+    const std::wstring option = argv[index];
+    if (option == L"--delete" && argc == 2) {
+      return DeleteContainer();
+    }
+    if (option == L"--unwrap" && argc == 4) {
+      return UnwrapFile(argv[2], argv[3]);
+    }
+    if (index + 1 >= argc) {
+      return Usage();
+    }
+    if (option == L"--import") {
+      import_name = argv[++index];
+    } else if (option == L"--export") {
+      export_name = argv[++index];
+    } else {
+      return Usage();
+    }
+  }
+
+  HCRYPTPROV provider = 0;
+  if (CryptAcquireContextW(&provider, nullptr, MS_ENHANCED_PROV_W, PROV_RSA_FULL,
+                           CRYPT_NEWKEYSET) == FALSE) {
+    if (GetLastError() != static_cast<DWORD>(NTE_EXISTS)) {
+      return Fail("CryptAcquireContextW(CRYPT_NEWKEYSET)");
+    }
+    if (CryptAcquireContextW(&provider, nullptr, MS_ENHANCED_PROV_W, PROV_RSA_FULL, 0) == FALSE) {
+      return Fail("CryptAcquireContextW");
+    }
+  }
+  int status = 0;
+  if (import_name != nullptr) {
+    status = ImportPair(provider, import_name);
+  }
+  if (status == 0 && export_name != nullptr) {
+    status = ExportPair(provider, export_name);
+  }
+  CryptReleaseContext(provider, 0);
+  return status;
+}

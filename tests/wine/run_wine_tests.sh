@@ -1,0 +1,350 @@
+#!/usr/bin/env bash
+# Runs the Windows build under Wine: the end-to-end table against the .exe
+# programs, and the checks that files cross between the Linux and the Windows
+# builds. Builds nothing: build the dev and mingw presets first.
+#
+#   tests/wine/run_wine_tests.sh [--linux-build DIR] [--mingw-build DIR]
+#
+# Defaults: build/dev and build/mingw under the repository. Needs wine (with
+# wine64), openssl and python3. Ends with "N passed, N failed" and exits
+# non-zero when anything failed.
+set -u -o pipefail
+
+repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
+linux_build=$repo/build/dev
+mingw_build=$repo/build/mingw
+while [[ $# -gt 0 ]]; do
+  case $1 in
+    --linux-build) linux_build=$(realpath "$2"); shift 2 ;;
+    --mingw-build) mingw_build=$(realpath "$2"); shift 2 ;;
+    *) echo "usage: $0 [--linux-build DIR] [--mingw-build DIR]" >&2; exit 2 ;;
+  esac
+done
+
+win_pack=$mingw_build/src/vaultpack/vaultpack.exe
+win_unpack=$mingw_build/src/vaultunpack/vaultunpack.exe
+helper=$mingw_build/tests/wine/make_key_container.exe
+linux_pack=$linux_build/src/vaultpack/vaultpack
+linux_unpack=$linux_build/src/vaultunpack/vaultunpack
+
+passed=0
+failed=0
+known=()
+pass() { passed=$((passed + 1)); echo "PASS $1"; }
+fail() { failed=$((failed + 1)); echo "FAIL $1${2:+: $2}"; }
+check() {  # check NAME COMMAND...: passes when the command succeeds
+  local name=$1
+  shift
+  if "$@"; then pass "$name"; else fail "$name"; fi
+}
+
+for tool in "$win_pack" "$win_unpack" "$helper"; do
+  if [[ ! -f $tool ]]; then
+    echo "missing $tool: build the mingw preset first" >&2
+    echo "0 passed, 1 failed"
+    exit 1
+  fi
+done
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/vaultpack-wine.XXXXXX")
+export WINEPREFIX=$work/prefix
+export WINEDEBUG=-all
+export WINEDLLOVERRIDES="mscoree,mshtml="
+export LC_ALL=C.UTF-8
+server_started=0
+finish() {
+  if [[ $server_started == 1 ]]; then
+    wineserver -k >/dev/null 2>&1
+    wineserver -w >/dev/null 2>&1
+  fi
+  rm -rf "$work"
+}
+trap finish EXIT
+trap 'exit 130' INT TERM
+
+# The persistent server comes first, so that wineboot's services (which keep
+# the standard streams they were started with) belong to it and stay up for the
+# whole suite: a service started later by a test's program would hold that
+# test's output pipes open.
+echo "Setting up a Wine prefix in $WINEPREFIX"
+mkdir -p "$WINEPREFIX"
+wineserver -p
+server_started=1
+if ! wineboot -i >"$work/wineboot.log" 2>&1 </dev/null; then
+  cat "$work/wineboot.log" >&2
+  echo "0 passed, 1 failed"
+  exit 1
+fi
+
+# Starts the wine server and its services again should they have stopped.
+ensure_server() {
+  if wineserver -p 2>/dev/null; then
+    echo "NOTE the wine server had stopped before: $1; started it again"
+    timeout 60 wine cmd.exe /c exit </dev/null >/dev/null 2>&1
+  fi
+}
+
+# The programs run with the scratch directory as the working directory, so
+# file names on the command line are the same for both builds.
+scratch=$work/files
+mkdir -p "$scratch"
+cd "$scratch" || exit 1
+
+win() { timeout 60 wine "$@"; }
+
+# --- the user's default key container -----------------------------------------
+
+printf 'probe' >probe.txt
+win "$win_pack" probe.txt probe.bin secret >no-container.out 2>no-container.err
+status=$?
+expected_err=$'An error occurred in the program. \nError during CryptAcquireContext!\n\nError number 80090016.\n'
+expected_err+=$'An error occurred in the program. \nError encrypting file!\n\nError number 80090016.\n'
+if [[ $status == 3 && $(<no-container.err) == "${expected_err%$'\n'}" && ! -s probe.bin ]]; then
+  pass "without a default container the provider is not acquired (80090016)"
+else
+  fail "without a default container the provider is not acquired (80090016)" "status $status"
+fi
+check "the helper creates the default key container" win "$helper"
+check "the helper accepts an existing container" win "$helper"
+
+# --- password mode across the builds ------------------------------------------
+
+ensure_server "password mode across the builds"
+
+# The RC4 key of a password: MD5 of the first N bytes of its UTF-16LE form,
+# N being its length in UTF-16 code units.
+password_key() {
+  python3 -c '
+import hashlib, sys
+units = sys.argv[1].encode("utf-16-le")
+print(hashlib.md5(units[: len(units) // 2]).hexdigest())' "$1"
+}
+openssl_rc4() {  # openssl_rc4 KEY IN OUT
+  openssl enc -rc4 -nosalt -K "$1" -provider legacy -provider default -in "$2" -out "$3"
+}
+
+have_linux=1
+if [[ ! -x $linux_pack || ! -x $linux_unpack ]]; then
+  have_linux=0
+  fail "Linux build present" "missing $linux_pack or $linux_unpack: build the dev preset first"
+fi
+
+run_password_case() {  # run_password_case LENGTH PASSWORD
+  local length=$1 password=$2 name="password mode, $1 bytes, password '$2'"
+  local key
+  key=$(password_key "$password")
+  head -c "$length" /dev/urandom >"p$length.src"
+  openssl_rc4 "$key" "p$length.src" "p$length.openssl" || { fail "$name: openssl"; return; }
+
+  rm -f "p$length.win" "p$length.win.out"
+  win "$win_pack" "p$length.src" "p$length.win" "$password" >"p$length.win.out" 2>&1
+  check "$name: the Windows build writes what openssl writes" cmp -s "p$length.win" "p$length.openssl"
+  rm -f "p$length.win.back"
+  win "$win_unpack" "p$length.win" "p$length.win.back" "$password" >/dev/null 2>&1
+  check "$name: the Windows build restores its own file" cmp -s "p$length.win.back" "p$length.src"
+
+  [[ $have_linux == 1 ]] || return
+  rm -f "p$length.lin" "p$length.lin.out" "p$length.lin.back" "p$length.cross"
+  "$linux_pack" "p$length.src" "p$length.lin" "$password" >"p$length.lin.out" 2>&1
+  check "$name: the Linux build writes what openssl writes" cmp -s "p$length.lin" "p$length.openssl"
+  sed "s/p$length\.lin/p$length.win/g" "p$length.lin.out" >"p$length.lin.renamed"
+  check "$name: both builds print the same bytes" cmp -s "p$length.lin.renamed" "p$length.win.out"
+  win "$win_unpack" "p$length.lin" "p$length.cross" "$password" >/dev/null 2>&1
+  check "$name: the Windows build restores the Linux file" cmp -s "p$length.cross" "p$length.src"
+  "$linux_unpack" "p$length.win" "p$length.lin.back" "$password" >/dev/null 2>&1
+  check "$name: the Linux build restores the Windows file" cmp -s "p$length.lin.back" "p$length.src"
+}
+
+run_password_case 999 abc
+run_password_case 1000 'k🔑yz'
+run_password_case 2500 'hasło €uro'
+
+# --- key-blob mode under Wine -------------------------------------------------
+
+ensure_server "key-blob mode under Wine"
+
+# Checks the head of a key-blob-mode file written under Wine for a source of
+# LENGTH bytes: N = 140 and the SIMPLEBLOB layout.
+check_blob_layout() {  # check_blob_layout FILE LENGTH NAME
+  local head
+  head=$(head -c 16 "$1" | od -An -tx1 | tr -d ' \n')
+  if [[ $head == 8c000000010200000168000000a40000 && $(stat -c %s "$1") == $((4 + 140 + $2)) ]]; then
+    pass "$3: N = 140 and the SIMPLEBLOB layout"
+  else
+    fail "$3: N = 140 and the SIMPLEBLOB layout" "head $head, size $(stat -c %s "$1")"
+  fi
+}
+
+# The blob length N at the head of a key-blob-mode file.
+blob_length() { head -c 4 "$1" | od -An -tu4 | tr -d ' '; }
+
+# Unwraps the session key of FILE with the PEM pair and deciphers its body
+# with openssl; the result goes to OUT.
+openssl_unwrap() {  # openssl_unwrap FILE PEM OUT
+  local n session
+  n=$(blob_length "$1")
+  tail -c +17 "$1" | head -c $((n - 12)) | python3 -c '
+import sys; sys.stdout.buffer.write(sys.stdin.buffer.read()[::-1])' >"$1.wrapped"
+  session=$(openssl pkeyutl -decrypt -inkey "$2" -in "$1.wrapped" | od -An -tx1 | tr -d ' \n')
+  [[ ${#session} == 32 ]] || return 1
+  tail -c +$((n + 5)) "$1" >"$1.body"
+  openssl_rc4 "$session" "$1.body" "$3"
+}
+
+# restore_with_windows NAME PROTECTED SOURCE: vaultunpack without a password.
+# Wine's provider refuses CryptImportKey of a SIMPLEBLOB without the exchange
+# key handle (NTE_BAD_PUBLIC_KEY), where the platform takes the container's
+# exchange pair; that outcome is counted as a known Wine deviation, and the
+# blob is then checked by the helper, which passes the exchange key itself.
+restore_with_windows() {
+  local name=$1 protected=$2 source=$3
+  rm -f "$protected.back" "$protected.helper"
+  win "$win_unpack" "$protected" "$protected.back" >"$protected.out" 2>"$protected.err"
+  if cmp -s "$protected.back" "$source"; then
+    pass "$name: vaultunpack.exe restores it"
+  elif grep -q '^Error during CryptImportKey!/n$' "$protected.err" &&
+    grep -q '^Error number 80090015\.$' "$protected.err"; then
+    known+=("$name: vaultunpack.exe stops at CryptImportKey with 80090015 (Wine needs the exchange key handle)")
+  else
+    fail "$name: vaultunpack.exe restores it" "$(tr '\n' ' ' <"$protected.err")"
+  fi
+  win "$helper" --unwrap "$protected" "$protected.helper" >/dev/null 2>&1
+  check "$name: Wine's provider unwraps it with the container's pair" cmp -s "$protected.helper" "$source"
+}
+
+head -c 2500 /dev/urandom >k.src
+win "$win_pack" k.src k.win >k.win.out 2>&1
+check_blob_layout k.win 2500 "a key-blob file written under Wine"
+if grep -q '^The user public key has been retrieved. $' k.win.out; then
+  fail "the first run creates the exchange pair without a progress line"
+else
+  pass "the first run creates the exchange pair without a progress line"
+fi
+win "$win_pack" k.src k2.win >k2.win.out 2>&1
+check "the second run retrieves the exchange pair" grep -q '^The user public key has been retrieved. $' k2.win.out
+restore_with_windows "a key-blob file written under Wine" k.win k.src
+
+# The Wine container's pair, made by vaultpack.exe above, as a PEM pair.
+win "$helper" --export wine-pair.msblob >/dev/null 2>&1 &&
+  openssl rsa -inform MSBLOB -in wine-pair.msblob -out wine-pair.pkcs1.pem 2>/dev/null &&
+  openssl pkey -in wine-pair.pkcs1.pem -out wine-pair.pem 2>/dev/null
+check "the helper exports the exchange pair as an MSBLOB" test -s wine-pair.pem
+openssl_unwrap k.win wine-pair.pem k.win.openssl
+check "openssl unwraps the Wine session key and deciphers the body" cmp -s k.win.openssl k.src
+
+# --- key-blob files across the builds -----------------------------------------
+
+ensure_server "key-blob files across the builds"
+
+if [[ $have_linux == 1 ]]; then
+  # Windows to Linux: the Wine pair in a fresh Linux container.
+  linux_home=$work/linux-from-wine
+  mkdir -p "$linux_home"
+  mkdir -m 0700 "$linux_home/vaultpack"
+  install -m 0600 wine-pair.pem "$linux_home/vaultpack/exchange-key.pem"
+  rm -f k.win.lin
+  XDG_DATA_HOME=$linux_home "$linux_unpack" k.win k.win.lin >k.win.lin.out 2>&1
+  check "a key-blob file written under Wine restores with the Linux build and the Wine pair" \
+    cmp -s k.win.lin k.src
+
+  # Linux to Windows: a pair made by the Linux build, imported into a fresh
+  # Wine container.
+  linux_home=$work/linux-own
+  mkdir -m 0700 "$linux_home"
+  head -c 1000 /dev/urandom >l.src
+  XDG_DATA_HOME=$linux_home "$linux_pack" l.src l.lin >l.lin.out 2>&1
+  linux_key=$linux_home/vaultpack/exchange-key.pem
+  check "the Linux build creates its exchange pair" test -s "$linux_key"
+  openssl rsa -in "$linux_key" -outform MSBLOB -out linux-pair.msblob 2>/dev/null
+  win "$helper" --delete >/dev/null 2>&1 &&
+    win "$helper" --import linux-pair.msblob >/dev/null 2>&1
+  check "the helper imports the Linux pair into a fresh default container" test $? = 0
+  restore_with_windows "a key-blob file written by the Linux build" l.lin l.src
+  modulus_bits=$(openssl rsa -in "$linux_key" -noout -text 2>/dev/null |
+    sed -n '1s/.*(\([0-9]*\) bit.*/\1/p')
+  check "the Linux blob is 12 bytes plus the modulus of its pair" \
+    test "$(blob_length l.lin)" = $((12 + modulus_bits / 8))
+  openssl_unwrap l.lin "$linux_key" l.lin.openssl
+  check "openssl unwraps the Linux session key and deciphers the body" cmp -s l.lin.openssl l.src
+fi
+
+# --- the console -------------------------------------------------------------
+
+ensure_server "the console"
+
+printf '%s\n%s\n%s' 'Usage: <example.exe> <source file> <destination file> | <password>' \
+  '<password> is optional.' 'Press any key to exit.' >usage.expected
+for stdin_form in "/dev/null" "one byte" "closed"; do
+  case $stdin_form in
+    /dev/null) win "$win_pack" probe.txt </dev/null >usage.out 2>usage.err ;;
+    "one byte") printf 'x' | win "$win_pack" probe.txt >usage.out 2>usage.err ;;
+    closed) win "$win_pack" <&- >usage.out 2>usage.err ;;
+  esac
+  status=$?
+  if [[ $status == 1 ]] && cmp -s usage.out usage.expected && [[ ! -s usage.err ]]; then
+    pass "usage text and status 1 with standard input $stdin_form"
+  else
+    fail "usage text and status 1 with standard input $stdin_form" "status $status"
+  fi
+done
+printf 'plain' >'źródło ✓.txt'
+rm -f 'cel ✓.bin'
+win "$win_pack" 'źródło ✓.txt' 'cel ✓.bin' 'x' >names.out 2>&1
+check "a non-ASCII file name is printed as UTF-8 to a redirected stream" \
+  grep -q '^The source plaintext file, źródło ✓.txt, is open. $' names.out
+
+check "the usage path on a terminal waits for one key, read without echo" \
+  timeout 90 python3 "$repo/tests/wine/usage_on_terminal.py" "$(command -v wine)" "$win_pack"
+
+# --- the end-to-end table against the Windows build ---------------------------
+
+ensure_server "the end-to-end table against the Windows build"
+
+# Cases of the table that cannot pass under Wine, each with its reason. They
+# run on their own afterwards; should they pass one day, this list can shrink.
+e2e_known=(
+  "Lengths/KeyBlobRoundTrip.*:Wine's CryptImportKey needs the exchange key handle (80090015)"
+)
+e2e_known_filter=""
+for entry in "${e2e_known[@]}"; do
+  e2e_known_filter+="${entry%%:*}:"
+done
+e2e_known_filter=${e2e_known_filter%:}
+
+e2e=$linux_build/tests/e2e/vaultpack_e2e_tests
+if [[ ! -x $e2e ]]; then
+  fail "end-to-end table under Wine" "no $e2e: build the dev preset first"
+else
+  # A fresh default container with no exchange pair, as a new user has it.
+  win "$helper" --delete >/dev/null 2>&1
+  win "$helper" >/dev/null 2>&1
+  tools=$work/tools
+  mkdir -p "$tools"
+  cp "$win_pack" "$win_unpack" "$tools/"
+  run_e2e() {  # run_e2e LOG GTEST-ARGUMENTS...
+    local log=$1
+    shift
+    VAULTPACK_TOOL_DIR=$tools VAULTPACK_TOOL_SUFFIX=.exe \
+      VAULTPACK_TOOL_LAUNCHER=$(command -v wine) timeout 600 "$e2e" --gtest_brief=1 "$@" >"$log" 2>&1
+  }
+  if run_e2e e2e.log "--gtest_filter=-$e2e_known_filter"; then
+    pass "end-to-end table under Wine ($(grep -o '[0-9]* tests\?, listed below\|PASSED  \] [0-9]* test' e2e.log | grep -o '[0-9]*' | head -1) cases passed)"
+  else
+    cat e2e.log
+    fail "end-to-end table under Wine"
+  fi
+  ensure_server "the known end-to-end cases"
+  if run_e2e e2e-known.log "--gtest_filter=$e2e_known_filter"; then
+    pass "the end-to-end cases known to fail under Wine pass now"
+  else
+    for entry in "${e2e_known[@]}"; do
+      known+=("end-to-end ${entry%%:*}: ${entry#*:}")
+    done
+  fi
+fi
+
+for note in "${known[@]}"; do
+  echo "KNOWN WINE DEVIATION $note"
+done
+echo "$passed passed, $failed failed"
+[[ $failed == 0 ]]

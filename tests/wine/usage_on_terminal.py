@@ -1,0 +1,58 @@
+#!/usr/bin/env python3
+"""Runs a program with a terminal as its standard streams (through a pty) and
+checks the usage path: it waits for one key, reads it without echo and exits
+with status 1.
+
+    usage_on_terminal.py LAUNCHER PROGRAM
+"""
+import os
+import pty
+import select
+import sys
+import time
+
+
+def read_until(fd, wanted, seconds):
+    out = b""
+    deadline = time.time() + seconds
+    while time.time() < deadline and wanted not in out:
+        ready, _, _ = select.select([fd], [], [], 0.1)
+        if ready:
+            try:
+                data = os.read(fd, 4096)
+            except OSError:
+                break
+            if not data:
+                break
+            out += data
+    return out
+
+
+def main():
+    launcher, program = sys.argv[1], sys.argv[2]
+    pid, fd = pty.fork()
+    if pid == 0:
+        os.execv(launcher, [launcher, program])
+    shown = read_until(fd, b"Press any key to exit.", 30)
+    if b"Press any key to exit." not in shown:
+        print("no usage text on the terminal:", repr(shown))
+        return 1
+    time.sleep(0.5)
+    if os.waitpid(pid, os.WNOHANG) != (0, 0):
+        print("the program ended before a key was pressed")
+        return 1
+    os.write(fd, b"q")
+    rest = read_until(fd, b"q", 5)
+    _, status = os.waitpid(pid, 0)
+    code = os.waitstatus_to_exitcode(status)
+    if b"q" in rest:
+        print("the key was echoed:", repr(rest))
+        return 1
+    if code != 1:
+        print("exit status", code)
+        return 1
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
