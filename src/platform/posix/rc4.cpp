@@ -16,6 +16,8 @@
 //   it has just stored there. The mend must stay a branch: as a conditional
 //   move it would put a compare on the chain from one j to the next, which
 //   costs a third of the speed (the build keeps GCC from turning it into one).
+// - Rounds of eight start where i is a multiple of 8, so that the entries of a
+//   round lie at fixed offsets from i and need no masking.
 
 namespace {
 
@@ -40,17 +42,36 @@ inline std::uint64_t Step(std::uint32_t* state, std::uint32_t& i, std::uint32_t&
   return keystream;
 }
 
+// One step at entry at, whose value si was read ahead, reading entry next
+// ahead; for the steps inside an aligned block of eight.
+inline std::uint64_t StepAt(std::uint32_t* state, std::uint32_t at, std::uint32_t next,
+                            std::uint32_t& j, std::uint32_t& si) {
+  j = (j + si) & kMask;
+  const std::uint32_t sj = state[j];
+  std::uint32_t ahead = state[next];
+  state[at] = sj;
+  state[j] = si;
+  const std::uint64_t keystream = state[(si + sj) & kMask];
+  if (j == next) [[unlikely]] {
+    ahead = si;
+  }
+  si = ahead;
+  return keystream;
+}
+
 // Eight steps from entry i on; the keystream bytes in memory order.
 inline std::uint64_t Word(std::uint32_t* state, std::uint32_t& i, std::uint32_t& j,
                           std::uint32_t& si) {
-  const std::uint64_t b0 = Step(state, i, j, si);
-  const std::uint64_t b1 = Step(state, i, j, si);
-  const std::uint64_t b2 = Step(state, i, j, si);
-  const std::uint64_t b3 = Step(state, i, j, si);
-  const std::uint64_t b4 = Step(state, i, j, si);
-  const std::uint64_t b5 = Step(state, i, j, si);
-  const std::uint64_t b6 = Step(state, i, j, si);
-  const std::uint64_t b7 = Step(state, i, j, si);
+  const std::uint32_t at = i;
+  const std::uint64_t b0 = StepAt(state, at, at + 1, j, si);
+  const std::uint64_t b1 = StepAt(state, at + 1, at + 2, j, si);
+  const std::uint64_t b2 = StepAt(state, at + 2, at + 3, j, si);
+  const std::uint64_t b3 = StepAt(state, at + 3, at + 4, j, si);
+  const std::uint64_t b4 = StepAt(state, at + 4, at + 5, j, si);
+  const std::uint64_t b5 = StepAt(state, at + 5, at + 6, j, si);
+  const std::uint64_t b6 = StepAt(state, at + 6, at + 7, j, si);
+  i = (at + 8) & kMask;
+  const std::uint64_t b7 = StepAt(state, at + 7, i, j, si);
   if constexpr (std::endian::native == std::endian::little) {
     return b0 | b1 << 8 | b2 << 16 | b3 << 24 | b4 << 32 | b5 << 40 | b6 << 48 | b7 << 56;
   } else {
@@ -82,6 +103,10 @@ void Rc4::Apply(std::uint8_t* data, std::size_t length) {
   std::uint32_t i = (i_ + 1) & kMask;
   std::uint32_t j = j_;
   std::uint32_t si = state_[i];
+  // Single steps until i starts an aligned block of eight.
+  for (; length > 0 && (i & 7U) != 0; --length) {
+    *data++ ^= static_cast<std::uint8_t>(Step(state_, i, j, si));
+  }
   while (length >= 8) {
     const std::uint64_t keystream = Word(state_, i, j, si);
     std::uint64_t word = 0;
