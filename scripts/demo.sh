@@ -4,7 +4,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 cmake --preset release >/dev/null
-cmake --build --preset release -j"$(nproc)" >/dev/null
+cmake --build --preset release -j"$(nproc)" --target vaultpack vaultunpack >/dev/null
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
