@@ -3,12 +3,12 @@
 # Usage: scripts/install-deps.sh [--with-windows] [--with-bench]
 set -euo pipefail
 
-packages=(cmake ninja-build g++ pkg-config libssl-dev openssl libgtest-dev
+packages=(cmake ninja-build g++ pkg-config libssl-dev openssl libgtest-dev valgrind
           clang-format clang-tidy clang-14 libclang-rt-14-dev)
 for option in "$@"; do
   case "$option" in
-    --with-windows) packages+=(g++-mingw-w64-x86-64 wine wine64) ;;
-    --with-bench) packages+=(libbenchmark-dev hyperfine time) ;;
+    --with-windows) packages+=(g++-mingw-w64-x86-64 wine wine64 python3) ;;
+    --with-bench) packages+=(libbenchmark-dev hyperfine time dpkg-dev) ;;
     *) echo "unknown option: $option" >&2; exit 2 ;;
   esac
 done

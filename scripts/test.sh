@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs every test: formatting, the Linux build with warnings as errors and its
-# tests, the same under AddressSanitizer and UndefinedBehaviorSanitizer, and
-# the Windows build under Wine.
+# tests (fault injection and valgrind among them), the same under
+# AddressSanitizer and UndefinedBehaviorSanitizer, a short run of each fuzz
+# target, and the Windows build under Wine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh --with-windows
@@ -23,3 +24,6 @@ echo "== the Windows build, and its tests under Wine"
 cmake --preset mingw >/dev/null
 cmake --build --preset mingw -j"$jobs"
 bash tests/wine/run_wine_tests.sh --linux-build build/dev --mingw-build build/mingw
+
+echo "== a short run of each fuzz target"
+JOBS=$jobs bash tests/fuzz/run_fuzzers.sh 20 build/fuzz

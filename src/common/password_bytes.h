@@ -7,3 +7,9 @@
 #include <string_view>
 
 std::string PasswordBytes(std::u16string_view password);
+
+// Overwrites the bytes before they are released, and empties the string.
+void ClearPasswordBytes(std::string& bytes);
+
+// Overwrites a password's text before it is released, and empties it.
+void ClearPassword(std::u16string& password);

@@ -14,9 +14,10 @@ bool DerivePasswordKey(HCRYPTPROV provider, const std::u16string& password,
   }
   PrintProgress(texts.hash_created);
 
-  const std::string bytes = PasswordBytes(password);
+  std::string bytes = PasswordBytes(password);
   const BOOL hashed = CryptHashData(hash, reinterpret_cast<const BYTE*>(bytes.data()),  // NOLINT
                                     static_cast<DWORD>(bytes.size()), 0);
+  ClearPasswordBytes(bytes);
   if (!CheckStep(hashed, texts.hash_data_failed)) {
     return false;
   }

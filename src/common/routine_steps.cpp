@@ -45,6 +45,25 @@ BYTE* AllocateBuffer(std::size_t size, std::u16string_view failure_message) {
   return buffer;
 }
 
+bool OpenDestination(const std::u16string& name, HANDLE& file) {
+  constexpr std::u16string_view kFailure = u"Error opening destination file!\n";
+  file = CreateFileW(AsPlatformText(name), FILE_WRITE_DATA, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
+                     FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (!CheckStep(file != INVALID_HANDLE_VALUE, kFailure)) {
+    return false;
+  }
+  LARGE_INTEGER size{};
+  if (!CheckStep(GetFileSizeEx(file, &size), kFailure)) {
+    return false;
+  }
+  if (size.QuadPart != 0) {
+    CloseFile(file);
+    return FailStep(kFailure, ERROR_FILE_EXISTS);
+  }
+  PrintProgress(u"The destination file, %s, is open. \n", name);
+  return true;
+}
+
 void ReleaseBuffer(BYTE*& buffer) {
   std::free(buffer);  // NOLINT
   buffer = nullptr;

@@ -31,6 +31,13 @@ void KeepFailureCode(DWORD failing_step_code);
 // E_OUTOFMEMORY and returns null.
 BYTE* AllocateBuffer(std::size_t size, std::u16string_view failure_message);
 
+// Opens the destination (step 2 of both tools): for writing, readers
+// sharing, created when missing and never truncated; then prints its
+// progress line. A destination that another run filled after the front end
+// found it empty is closed again untouched and refused as ERROR_FILE_EXISTS:
+// once open, no one else may write it, so nothing is ever written over.
+bool OpenDestination(const std::u16string& name, HANDLE& file);
+
 // Releases a buffer if allocated and clears it.
 void ReleaseBuffer(BYTE*& buffer);
 

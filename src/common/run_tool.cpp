@@ -1,4 +1,5 @@
 #include "measure_file_length.h"
+#include "password_bytes.h"
 #include "platform/console.h"
 #include "text_format.h"
 #include "tool_profile.h"
@@ -36,7 +37,11 @@ int RunTool(const ToolProfile& profile, const std::vector<std::u16string>& argum
     return kExitRefused;
   }
 
-  if (!profile.file_routine(source, destination, password)) {
+  const bool succeeded = profile.file_routine(source, destination, password);
+  if (password.has_value()) {
+    ClearPassword(*password);
+  }
+  if (!succeeded) {
     ReportError(profile.failure_message, GetLastError());
     return kExitFailed;
   }

@@ -63,13 +63,7 @@ bool OpenFiles(EncryptionState& state, const std::u16string& source,
   }
   PrintProgress(u"The source plaintext file, %s, is open. \n", source);
 
-  state.destination = CreateFileW(AsPlatformText(destination), FILE_WRITE_DATA, FILE_SHARE_READ,
-                                  nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (!CheckStep(state.destination != INVALID_HANDLE_VALUE, u"Error opening destination file!\n")) {
-    return false;
-  }
-  PrintProgress(u"The destination file, %s, is open. \n", destination);
-  return true;
+  return OpenDestination(destination, state.destination);
 }
 
 bool EncryptSteps(EncryptionState& state, const std::u16string& source,

@@ -60,13 +60,7 @@ bool OpenFiles(DecryptionState& state, const std::u16string& source,
   }
   PrintProgress(u"The source encrypted file, %s, is open. \n", source);
 
-  state.destination = CreateFileW(AsPlatformText(destination), FILE_WRITE_DATA, FILE_SHARE_READ,
-                                  nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (!CheckStep(state.destination != INVALID_HANDLE_VALUE, u"Error opening destination file!\n")) {
-    return false;
-  }
-  PrintProgress(u"The destination file, %s, is open. \n", destination);
-  return true;
+  return OpenDestination(destination, state.destination);
 }
 
 bool DecryptSteps(DecryptionState& state, const std::u16string& source,

@@ -28,7 +28,7 @@ KeyObject::~KeyObject() {
   tag = ObjectTag::kNone;
 }
 
-void KeyObject::RestartCipher() { cipher = std::make_unique<Rc4>(rc4_key); }
+void KeyObject::RestartCipher() { cipher->Schedule(rc4_key); }
 
 ProviderObject* ProviderFromHandle(HCRYPTPROV handle) {
   return FromHandle<ProviderObject>(handle, ObjectTag::kProvider);

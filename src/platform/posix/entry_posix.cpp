@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "password_bytes.h"
 #include "platform/entry.h"
 #include "utf_text.h"
 
@@ -29,10 +30,15 @@ int main(int argc, char** argv) {
   // A console that has gone away must not end a run half-way.
   std::signal(SIGPIPE, SIG_IGN);
   std::vector<std::u16string> arguments;
+  arguments.reserve(static_cast<std::size_t>(argc));
   for (int n = 1; n < argc; ++n) {
     arguments.push_back(
         DecodeUtf8Lossless(argv[n]));  // NOLINT(cppcoreguidelines-pro-bounds-pointer-arithmetic)
   }
   HidePassword(argc, argv);
-  return ToolMain(arguments);
+  const int status = ToolMain(arguments);
+  if (arguments.size() >= kPasswordArgument) {
+    ClearPassword(arguments[kPasswordArgument - 1]);
+  }
+  return status;
 }

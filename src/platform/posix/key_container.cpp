@@ -109,31 +109,44 @@ bool WriteEvery(int descriptor, const char* data, std::size_t length) {
 }
 
 // Writes the pair into a new file of the user's alone, flushed to disk.
-bool WritePairFile(const std::string& path, EVP_PKEY* pair) {
+// Returns ERROR_SUCCESS, the code of the failed file operation, or NTE_FAIL
+// when the pair could not be encoded.
+DWORD WritePairFile(const std::string& path, EVP_PKEY* pair) {
   BIO* memory = BIO_new(BIO_s_secmem());
   if (memory == nullptr) {
-    return false;
+    return NTE_FAIL;
   }
-  bool written = false;
-  if (PEM_write_bio_PKCS8PrivateKey(memory, pair, nullptr, nullptr, 0, nullptr, nullptr) == 1) {
-    char* data = nullptr;
-    const long length = BIO_get_mem_data(memory, &data);
-    const int descriptor =
-        open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, kPrivateFile);
-    if (descriptor >= 0) {
-      written = fchmod(descriptor, kPrivateFile) == 0 &&
-                WriteEvery(descriptor, data, static_cast<std::size_t>(length)) &&
-                fsync(descriptor) == 0;
-      written = close(descriptor) == 0 && written;
+  if (PEM_write_bio_PKCS8PrivateKey(memory, pair, nullptr, nullptr, 0, nullptr, nullptr) != 1) {
+    BIO_free(memory);
+    return NTE_FAIL;
+  }
+  char* data = nullptr;
+  const long length = BIO_get_mem_data(memory, &data);
+  DWORD code = ERROR_SUCCESS;
+  const int descriptor =
+      open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, kPrivateFile);
+  if (descriptor < 0) {
+    code = ErrorCodeFromErrno(errno);
+  } else {
+    if (fchmod(descriptor, kPrivateFile) != 0 ||
+        !WriteEvery(descriptor, data, static_cast<std::size_t>(length)) || fsync(descriptor) != 0) {
+      code = ErrorCodeFromErrno(errno);
+    }
+    if (close(descriptor) != 0 && code == ERROR_SUCCESS) {
+      code = ErrorCodeFromErrno(errno);
     }
   }
   BIO_free(memory);
-  return written;
+  return code;
 }
 
-std::string TemporaryPath(const std::string& directory) {
+// A name for the pair's file while it is written, unguessable to others;
+// nothing when no random bytes could be had.
+std::optional<std::string> TemporaryPath(const std::string& directory) {
   std::array<unsigned char, 8> random{};
-  RAND_bytes(random.data(), static_cast<int>(random.size()));
+  if (RAND_bytes(random.data(), static_cast<int>(random.size())) != 1) {
+    return std::nullopt;
+  }
   std::string name = directory + "/.exchange-key-";
   constexpr std::string_view kHex = "0123456789abcdef";
   for (const unsigned char byte : random) {
@@ -206,9 +219,15 @@ EVP_PKEY* StoreExchangePair(const std::string& directory, EVP_PKEY* pair, DWORD&
     EVP_PKEY_free(pair);
     return nullptr;
   }
-  const std::string temporary = TemporaryPath(directory);
-  if (!WritePairFile(temporary, pair)) {
-    code = ErrorCodeFromErrno(errno);
+  const std::optional<std::string> temporary_path = TemporaryPath(directory);
+  if (!temporary_path.has_value()) {
+    EVP_PKEY_free(pair);
+    return nullptr;
+  }
+  const std::string& temporary = *temporary_path;
+  const DWORD written = WritePairFile(temporary, pair);
+  if (written != ERROR_SUCCESS) {
+    code = written;
     unlink(temporary.c_str());
     EVP_PKEY_free(pair);
     return nullptr;

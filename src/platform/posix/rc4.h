@@ -15,6 +15,9 @@ class Rc4 {
   // Clears the state.
   ~Rc4();
 
+  // Schedules the key again, starting the keystream afresh.
+  void Schedule(std::span<const std::uint8_t> key);
+
   // XORs the next length bytes of keystream into data, in place.
   void Apply(std::uint8_t* data, std::size_t length);
 

@@ -102,13 +102,16 @@ bool UnwrapSessionKey(EVP_PKEY* pair, std::span<const std::uint8_t> blob,
   if (code != ERROR_SUCCESS) {
     return false;
   }
+  EVP_PKEY_CTX* context = PaddingContext(pair, true);
+  if (context == nullptr) {
+    code = NTE_FAIL;
+    return false;
+  }
   code = NTE_BAD_DATA;
   std::vector<std::uint8_t> wrapped(blob.rbegin(), blob.rend() - kSimpleBlobHeaderLength);
   std::vector<std::uint8_t> unwrapped(wrapped.size());
   std::size_t unwrapped_length = unwrapped.size();
-  EVP_PKEY_CTX* context = PaddingContext(pair, true);
-  const bool decrypted = context != nullptr &&
-                         EVP_PKEY_decrypt(context, unwrapped.data(), &unwrapped_length,
+  const bool decrypted = EVP_PKEY_decrypt(context, unwrapped.data(), &unwrapped_length,
                                           wrapped.data(), wrapped.size()) == 1 &&
                          unwrapped_length == kSessionKeyLength;
   EVP_PKEY_CTX_free(context);

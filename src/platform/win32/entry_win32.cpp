@@ -4,13 +4,26 @@
 #include <string>
 #include <vector>
 
+#include "password_bytes.h"
 #include "platform/entry.h"
+
+namespace {
+
+// The password is the third argument after the program name.
+constexpr std::size_t kPasswordArgument = 3;
+
+}  // namespace
 
 int wmain(int argc, wchar_t** argv) {
   std::vector<std::u16string> arguments;
+  arguments.reserve(static_cast<std::size_t>(argc));
   for (int index = 1; index < argc; ++index) {
     const std::wstring_view argument(argv[index]);
     arguments.emplace_back(argument.begin(), argument.end());
   }
-  return ToolMain(arguments);
+  const int status = ToolMain(arguments);
+  if (arguments.size() >= kPasswordArgument) {
+    ClearPassword(arguments[kPasswordArgument - 1]);
+  }
+  return status;
 }

@@ -1,0 +1,63 @@
+// What the fault, secret and concurrency tests share: the tools, a scratch
+// directory with a key container, the environment of a run, and the texts
+// of an error report.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "tool_run.h"
+
+enum class Tool { kPack, kUnpack };
+
+// A temporary directory, removed with everything in it.
+class Scratch {
+ public:
+  Scratch();
+  Scratch(const Scratch&) = delete;
+  Scratch& operator=(const Scratch&) = delete;
+  ~Scratch();
+
+  const std::string& path() const { return path_; }
+  std::string PathOf(std::string_view name) const;
+  void Write(std::string_view name, std::string_view contents) const;
+  std::string Read(std::string_view name) const;
+  bool Exists(std::string_view name) const;
+  void MakeDirectory(std::string_view name) const;
+  // Hands the tree below name (or the whole directory) to the unprivileged user.
+  void GiveToUnprivilegedUser(std::string_view name = "") const;
+
+ private:
+  std::string path_;
+};
+
+// The program of a tool.
+std::string ToolBinary(Tool tool);
+
+// The environment of a run with the key container under home; the fault
+// variables (VAULTPACK_FAULT...) bring the injector in.
+std::vector<std::string> ToolEnvironment(const std::string& home,
+                                         const std::map<std::string, std::string>& fault = {});
+
+// Runs a tool in directory with the arguments after the program name.
+ToolRunResult RunTool(Tool tool, const std::vector<std::string>& arguments,
+                      const std::string& directory, const std::string& home,
+                      const std::map<std::string, std::string>& fault = {});
+
+// The three lines that the tools write on standard error for one failure.
+std::string ErrorReport(std::string_view message, std::uint32_t code);
+
+// The front end's failure text of a tool.
+std::string_view FailureMessage(Tool tool);
+
+// Bytes that differ from one position to the next, the same on every run.
+std::string PatternBytes(std::size_t length, unsigned seed = 1);
+
+// The 4 bytes of a little-endian length.
+std::string LittleEndian32(std::uint32_t value);
+
+// The key-exchange pair's PEM file in the container under home.
+std::string KeyFileOf(const std::string& home);

@@ -1,0 +1,211 @@
+// Faults the system itself makes: a full disk, a directory or a FIFO where a
+// file should be, a name too long, a key container made read-only between
+// runs, and a header that names a blob no key pair makes.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+
+#include <cstdint>
+#include <string>
+
+#include "fault_fixture.h"
+
+namespace {
+
+constexpr const char* kPassword = "real-fault-password";
+constexpr const char* kPackEmpty = "Blad! Plik z danymi do szyfrowania jest pusty";
+constexpr const char* kUnpackEmpty = "Blad! Plik z danymi do deszyfrowania jest pusty";
+
+std::string WriteFailure(Tool tool) {
+  return tool == Tool::kPack ? "Error writing ciphertext.\n" : "Error writing plaintext.\n";
+}
+
+std::string Failure(Tool tool, const std::string& message, std::uint32_t code) {
+  return ErrorReport(message, code) + ErrorReport(FailureMessage(tool), code);
+}
+
+class RealFault : public testing::Test {
+ protected:
+  // A source for the tool: plaintext for vaultpack, a protected file of the
+  // mode for vaultunpack, made by a clean run.
+  std::string MakeSource(Tool tool, bool password_mode) {
+    scratch_.Write("plain.bin", PatternBytes(2500, 3));
+    if (tool == Tool::kPack) {
+      return "plain.bin";
+    }
+    std::vector<std::string> arguments = {"plain.bin", "protected.bin"};
+    if (password_mode) {
+      arguments.emplace_back(kPassword);
+    }
+    const ToolRunResult made = RunTool(Tool::kPack, arguments, scratch_.path(), home_);
+    EXPECT_EQ(made.exit_status, 0) << made.standard_error;
+    return "protected.bin";
+  }
+
+  ToolRunResult Run(Tool tool, const std::string& source, const std::string& destination,
+                    bool password_mode) {
+    std::vector<std::string> arguments = {source, destination};
+    if (password_mode) {
+      arguments.emplace_back(kPassword);
+    }
+    return RunTool(tool, arguments, scratch_.path(), home_);
+  }
+
+  Scratch scratch_;
+  std::string home_ = scratch_.PathOf("home");
+};
+
+struct ToolMode {
+  Tool tool;
+  bool password_mode;
+};
+
+class FullDisk : public RealFault, public testing::WithParamInterface<ToolMode> {};
+
+// A device of our own that answers every write with ENOSPC, as /dev/full
+// does, so that no other opener of /dev/full shares its lock.
+TEST_P(FullDisk, DestinationOnAFullDiskFailsWithDiskFull) {
+  const auto [tool, password_mode] = GetParam();
+  const std::string source = MakeSource(tool, password_mode);
+  std::string full = scratch_.PathOf("full");
+  if (mknod(full.c_str(), S_IFCHR | 0666, makedev(1, 7)) != 0) {
+    full = "/dev/full";
+  }
+  const ToolRunResult result = Run(tool, source, full, password_mode);
+  EXPECT_EQ(result.standard_error, Failure(tool, WriteFailure(tool), 0x70));
+  EXPECT_EQ(result.exit_status, 3);
+  EXPECT_EQ(result.standard_output.find("successful"), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(BothToolsBothModes, FullDisk,
+                         testing::Values(ToolMode{Tool::kPack, true}, ToolMode{Tool::kPack, false},
+                                         ToolMode{Tool::kUnpack, true},
+                                         ToolMode{Tool::kUnpack, false}),
+                         [](const testing::TestParamInfo<ToolMode>& param_info) {
+                           return std::string(param_info.param.tool == Tool::kPack ? "Pack"
+                                                                                   : "Unpack") +
+                                  (param_info.param.password_mode ? "Password" : "KeyBlob");
+                         });
+
+TEST_F(RealFault, SourceThatIsADirectoryOrAFifoCountsAsEmptyAndNeverHangs) {
+  scratch_.MakeDirectory("folder");
+  ASSERT_EQ(mkfifo(scratch_.PathOf("pipe").c_str(), 0600), 0);
+  for (const char* source : {"folder", "pipe"}) {
+    for (const Tool tool : {Tool::kPack, Tool::kUnpack}) {
+      const ToolRunResult result = Run(tool, source, "out.bin", true);
+      EXPECT_FALSE(result.timed_out) << source;
+      EXPECT_EQ(result.exit_status, 2) << source;
+      EXPECT_EQ(result.standard_output, tool == Tool::kPack ? kPackEmpty : kUnpackEmpty);
+      EXPECT_EQ(result.standard_error, "");
+      EXPECT_FALSE(scratch_.Exists("out.bin"));
+    }
+  }
+}
+
+struct DestinationCase {
+  const char* name;
+  std::uint32_t code;
+};
+
+TEST_F(RealFault, DestinationThatIsADirectoryAFifoOrTooLongIsRefusedAtItsOpen) {
+  scratch_.MakeDirectory("folder");
+  ASSERT_EQ(mkfifo(scratch_.PathOf("pipe").c_str(), 0600), 0);
+  const std::string too_long(300, 'n');
+  const DestinationCase cases[] = {{"folder", 5}, {"pipe", 0x1f}, {too_long.c_str(), 0xce}};
+  for (const Tool tool : {Tool::kPack, Tool::kUnpack}) {
+    const std::string source = MakeSource(tool, true);
+    for (const DestinationCase& destination : cases) {
+      const ToolRunResult result = Run(tool, source, destination.name, true);
+      EXPECT_FALSE(result.timed_out);
+      EXPECT_EQ(result.standard_error,
+                Failure(tool, "Error opening destination file!\n", destination.code))
+          << destination.name;
+      EXPECT_EQ(result.exit_status, 3);
+    }
+  }
+}
+
+TEST_F(RealFault, SourceNameTooLongCountsAsEmpty) {
+  for (const Tool tool : {Tool::kPack, Tool::kUnpack}) {
+    const ToolRunResult result = Run(tool, std::string(300, 's'), "out.bin", true);
+    EXPECT_EQ(result.exit_status, 2);
+    EXPECT_EQ(result.standard_output, tool == Tool::kPack ? kPackEmpty : kUnpackEmpty);
+  }
+}
+
+// A header whose length no key pair makes is refused as a failed
+// allocation, and nothing is allocated for it.
+TEST_F(RealFault, BlobLengthBeyondAnyPairIsRefusedWithoutAllocating) {
+  scratch_.Write("huge.bin", LittleEndian32(0xFFFFFFFFU) + PatternBytes(100));
+  const std::string trace = scratch_.PathOf("allocations.txt");
+  const ToolRunResult result =
+      RunTool(Tool::kUnpack, {"huge.bin", "out.bin"}, scratch_.path(), home_,
+              {{"VAULTPACK_FAULT", "malloc"},
+               {"VAULTPACK_FAULT_AT", "1000000"},
+               {"VAULTPACK_FAULT_TRACE", trace}});
+  EXPECT_EQ(result.standard_error,
+            Failure(Tool::kUnpack, "Memory allocation error.\n", 0x8007000e));
+  EXPECT_EQ(result.exit_status, 3);
+  EXPECT_FALSE(scratch_.Exists("allocations.txt")) << scratch_.Read("allocations.txt");
+}
+
+// The container made read-only between runs, by an unprivileged user for
+// whom the modes hold.
+class ReadOnlyContainer : public testing::Test {
+ protected:
+  void SetUp() override {
+    scratch_.MakeDirectory("user/home");
+    scratch_.Write("user/plain.bin", PatternBytes(2500, 5));
+    scratch_.GiveToUnprivilegedUser("user");
+  }
+
+  ToolRunResult Run(Tool tool, const std::vector<std::string>& arguments) {
+    std::vector<std::string> argv = {ToolBinary(tool)};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    ToolRunOptions options;
+    options.environment = ToolEnvironment(scratch_.PathOf("user/home"));
+    options.working_directory = scratch_.PathOf("user");
+    options.as_unprivileged_user = true;
+    return RunToolProcess(argv, options);
+  }
+
+  void MakeReadOnly(const std::string& name) const {
+    ASSERT_EQ(chmod(scratch_.PathOf(name).c_str(), 0500), 0);
+  }
+
+  Scratch scratch_;
+};
+
+TEST_F(ReadOnlyContainer, PairStoredBeforeStillWrapsAndUnwraps) {
+  ASSERT_EQ(Run(Tool::kPack, {"plain.bin", "first.bin"}).exit_status, 0);
+  MakeReadOnly("user/home/.local/share/vaultpack");
+  const ToolRunResult packed = Run(Tool::kPack, {"plain.bin", "second.bin"});
+  EXPECT_EQ(packed.exit_status, 0) << packed.standard_error;
+  EXPECT_NE(packed.standard_output.find("The user public key has been retrieved. \n"),
+            std::string::npos);
+  const ToolRunResult unpacked = Run(Tool::kUnpack, {"second.bin", "restored.bin"});
+  EXPECT_EQ(unpacked.exit_status, 0) << unpacked.standard_error;
+  EXPECT_EQ(scratch_.Read("user/restored.bin"), scratch_.Read("user/plain.bin"));
+}
+
+TEST_F(ReadOnlyContainer, NoPairCanBeStoredInAReadOnlyContainer) {
+  scratch_.MakeDirectory("user/home/.local/share/vaultpack");
+  scratch_.GiveToUnprivilegedUser("user/home");
+  ASSERT_EQ(chmod(scratch_.PathOf("user/home/.local/share/vaultpack").c_str(), 0700), 0);
+  for (const char* read_only : {"user/home/.local/share/vaultpack", "user/home/.local/share"}) {
+    MakeReadOnly(read_only);
+    const ToolRunResult result = Run(Tool::kPack, {"plain.bin", "out.bin"});
+    EXPECT_EQ(result.standard_error,
+              Failure(Tool::kPack, "Could not create a user public key.\n", 5))
+        << read_only;
+    EXPECT_EQ(result.exit_status, 3);
+    EXPECT_FALSE(scratch_.Exists("user/home/.local/share/vaultpack/exchange-key.pem"));
+    ASSERT_EQ(chmod(scratch_.PathOf(read_only).c_str(), 0700), 0);
+    ASSERT_EQ(unlink(scratch_.PathOf("user/out.bin").c_str()), 0);
+    if (std::string(read_only) == "user/home/.local/share/vaultpack") {
+      ASSERT_EQ(rmdir(scratch_.PathOf(read_only).c_str()), 0);
+    }
+  }
+}
+
+}  // namespace

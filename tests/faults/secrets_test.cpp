@@ -1,0 +1,312 @@
+// Secrets stay out of reach: the password leaves the process's argument
+// memory once it has been copied, no password, key or private key material
+// appears in any output, errors included, and the keys are gone from the
+// process's memory once the routine has released them.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <openssl/evp.h>
+#include <openssl/pem.h>
+#include <openssl/rsa.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "fault_fixture.h"
+
+namespace {
+
+constexpr const char* kPassword = "Secret-Pa55word-xyzzy";
+constexpr const char* kSourceName = "secret-source.bin";
+constexpr const char* kDestinationName = "secret-destination.bin";
+
+std::string Hex(const std::string& bytes, bool upper) {
+  std::string text;
+  for (const char byte : bytes) {
+    std::array<char, 3> digits{};
+    std::snprintf(digits.data(), digits.size(), upper ? "%02X" : "%02x",
+                  static_cast<unsigned char>(byte));
+    text += digits.data();
+  }
+  return text;
+}
+
+// The bytes the password key is made from: the first N bytes of the UTF-16LE
+// form of an ASCII password of N characters.
+std::string PasswordBytesOf(const std::string& password) {
+  std::string bytes;
+  for (std::size_t n = 0; n < password.size(); ++n) {
+    bytes.push_back(n % 2 == 0 ? password[n / 2] : '\0');
+  }
+  return bytes;
+}
+
+std::string PasswordKey(const std::string& password) {
+  const std::string bytes = PasswordBytesOf(password);
+  std::array<unsigned char, EVP_MAX_MD_SIZE> digest{};
+  unsigned int length = 0;
+  EXPECT_EQ(EVP_Digest(bytes.data(), bytes.size(), digest.data(), &length, EVP_md5(), nullptr), 1);
+  return {reinterpret_cast<const char*>(digest.data()), length};
+}
+
+// The session key of a key-blob file, unwrapped with the container's PEM key.
+std::string SessionKeyOf(const std::string& file, const std::string& key_file) {
+  if (file.size() < 16) {
+    return "";
+  }
+  const auto length = static_cast<std::size_t>(static_cast<unsigned char>(file[0])) |
+                      (static_cast<std::size_t>(static_cast<unsigned char>(file[1])) << 8U);
+  std::string wrapped = file.substr(4 + 12, length - 12);
+  std::reverse(wrapped.begin(), wrapped.end());
+  FILE* pem = std::fopen(key_file.c_str(), "r");
+  if (pem == nullptr) {
+    return "";
+  }
+  EVP_PKEY* pair = PEM_read_PrivateKey(pem, nullptr, nullptr, nullptr);
+  std::fclose(pem);
+  EVP_PKEY_CTX* context = EVP_PKEY_CTX_new(pair, nullptr);
+  std::array<unsigned char, 2048> unwrapped{};
+  std::size_t unwrapped_length = unwrapped.size();
+  const bool decrypted =
+      context != nullptr && EVP_PKEY_decrypt_init(context) == 1 &&
+      EVP_PKEY_CTX_set_rsa_padding(context, RSA_PKCS1_PADDING) == 1 &&
+      EVP_PKEY_decrypt(context, unwrapped.data(), &unwrapped_length,
+                       reinterpret_cast<const unsigned char*>(wrapped.data()), wrapped.size()) == 1;
+  EVP_PKEY_CTX_free(context);
+  EVP_PKEY_free(pair);
+  return decrypted ? std::string(reinterpret_cast<const char*>(unwrapped.data()), unwrapped_length)
+                   : "";
+}
+
+// The base64 lines of a PEM file, without its BEGIN and END lines.
+std::vector<std::string> PemBodyLines(const std::string& pem) {
+  std::vector<std::string> lines;
+  std::istringstream in(pem);
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty() && line.find("-----") == std::string::npos) {
+      lines.push_back(line);
+    }
+  }
+  return lines;
+}
+
+// Whether a byte string shows up anywhere in the process's writable memory.
+// Mappings beyond a gigabyte (a sanitizer's shadow) hold no program data.
+bool MemoryHolds(pid_t pid, const std::string& needle) {
+  constexpr unsigned long kLargestMapping = 1UL << 30U;
+  constexpr std::size_t kChunk = 1U << 20U;
+  std::ifstream maps("/proc/" + std::to_string(pid) + "/maps");
+  const int memory = open(("/proc/" + std::to_string(pid) + "/mem").c_str(), O_RDONLY);
+  if (memory < 0) {
+    ADD_FAILURE() << "cannot read the memory of " << pid;
+    return false;
+  }
+  bool found = false;
+  std::string chunk(kChunk + needle.size(), '\0');
+  for (std::string line; !found && std::getline(maps, line);) {
+    unsigned long begin = 0;
+    unsigned long end = 0;
+    std::array<char, 5> permissions{};
+    if (std::sscanf(line.c_str(), "%lx-%lx %4s", &begin, &end, permissions.data()) != 3 ||
+        permissions[0] != 'r' || permissions[1] != 'w' || end - begin > kLargestMapping) {
+      continue;
+    }
+    // Chunks overlap by the needle's length, so that none is missed at a seam.
+    for (unsigned long at = begin; !found && at < end; at += kChunk) {
+      const std::size_t wanted = std::min<std::size_t>(chunk.size(), end - at);
+      const ssize_t count = pread(memory, chunk.data(), wanted, static_cast<off_t>(at));
+      if (count > 0) {
+        found = std::string_view(chunk.data(), static_cast<std::size_t>(count)).find(needle) !=
+                std::string_view::npos;
+      }
+    }
+  }
+  close(memory);
+  return found;
+}
+
+std::string CommandLineOf(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/cmdline", std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+class Secrets : public testing::Test {
+ protected:
+  void SetUp() override {
+    scratch_.Write("plain.bin", PatternBytes(300000, 11));
+    // The pair is made once, by a first run.
+    ASSERT_EQ(Run(Tool::kPack, {"plain.bin", "first.bin"}).exit_status, 0);
+    ASSERT_EQ(Run(Tool::kPack, {"plain.bin", "password.bin", kPassword}).exit_status, 0);
+  }
+
+  ToolRunResult Run(Tool tool, const std::vector<std::string>& arguments,
+                    const std::map<std::string, std::string>& fault = {},
+                    const std::function<void(pid_t)>& on_stop = {}) {
+    std::vector<std::string> argv = {ToolBinary(tool)};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    ToolRunOptions options;
+    options.environment = ToolEnvironment(home_, fault);
+    options.working_directory = scratch_.path();
+    options.on_stop = on_stop;
+    return RunToolProcess(argv, options);
+  }
+
+  Scratch scratch_;
+  std::string home_ = scratch_.PathOf("home");
+};
+
+struct StopCase {
+  Tool tool;
+  bool password_mode;
+  const char* operation;
+  const char* path;
+  int at;
+};
+
+TEST_F(Secrets, PasswordIsGoneFromTheCommandLineWhileTheToolRuns) {
+  const StopCase cases[] = {
+      {Tool::kPack, true, "open", kSourceName, 2},  // the routine opens the source
+      {Tool::kPack, true, "read", kSourceName, 2},  // half-way through the body
+      {Tool::kUnpack, true, "open", kSourceName, 2},
+      {Tool::kUnpack, true, "read", kSourceName, 2},
+  };
+  for (const StopCase& stop : cases) {
+    scratch_.Write(kSourceName,
+                   scratch_.Read(stop.tool == Tool::kPack ? "plain.bin" : "password.bin"));
+    unlink(scratch_.PathOf(kDestinationName).c_str());
+    std::string command_line;
+    const ToolRunResult result = Run(stop.tool, {kSourceName, kDestinationName, kPassword},
+                                     {{"VAULTPACK_FAULT", stop.operation},
+                                      {"VAULTPACK_FAULT_PATH", stop.path},
+                                      {"VAULTPACK_FAULT_AT", std::to_string(stop.at)},
+                                      {"VAULTPACK_FAULT_ACTION", "stop"}},
+                                     [&](pid_t pid) { command_line = CommandLineOf(pid); });
+    EXPECT_EQ(result.stops, 1) << stop.operation;
+    EXPECT_EQ(result.exit_status, 0) << result.standard_error;
+    EXPECT_NE(command_line.find(kSourceName), std::string::npos) << command_line;
+    EXPECT_EQ(command_line.find(kPassword), std::string::npos) << command_line;
+    EXPECT_EQ(command_line.find("Pa55"), std::string::npos) << command_line;
+  }
+}
+
+TEST_F(Secrets, NoPasswordKeyOrPrivateKeyInAnyOutput) {
+  const std::string pem = scratch_.Read("home/.local/share/vaultpack/exchange-key.pem");
+  ASSERT_FALSE(pem.empty());
+  const std::string session_key = SessionKeyOf(scratch_.Read("first.bin"), KeyFileOf(home_));
+  ASSERT_EQ(session_key.size(), 16U);
+  std::vector<std::string> secrets = {kPassword, PasswordBytesOf(kPassword)};
+  for (const std::string& key : {PasswordKey(kPassword), session_key}) {
+    secrets.insert(secrets.end(), {key, Hex(key, false), Hex(key, true)});
+  }
+  for (const std::string& line : PemBodyLines(pem)) {
+    secrets.push_back(line);
+  }
+
+  struct OutputCase {
+    Tool tool;
+    std::vector<std::string> arguments;
+    std::map<std::string, std::string> fault;
+  };
+  const OutputCase cases[] = {
+      {Tool::kPack, {"plain.bin", "out1.bin", kPassword}, {}},
+      {Tool::kUnpack, {"password.bin", "out2.bin", kPassword}, {}},
+      {Tool::kUnpack, {"password.bin", "out3.bin", "wrong-password"}, {}},
+      {Tool::kUnpack, {"password.bin", "out4.bin"}, {}},
+      {Tool::kUnpack, {"first.bin", "out5.bin"}, {}},
+      {Tool::kUnpack, {"first.bin", "out6.bin", kPassword}, {}},
+      {Tool::kPack,
+       {"plain.bin", "out7.bin", kPassword},
+       {{"VAULTPACK_FAULT", "EVP_DigestUpdate"}}},
+      {Tool::kPack, {"plain.bin", "out8.bin", kPassword}, {{"VAULTPACK_FAULT", "malloc"}}},
+      {Tool::kPack, {"plain.bin", "out9.bin"}, {{"VAULTPACK_FAULT", "EVP_PKEY_encrypt"}}},
+      {Tool::kUnpack, {"first.bin", "out10.bin"}, {{"VAULTPACK_FAULT", "EVP_PKEY_decrypt"}}},
+      {Tool::kUnpack,
+       {"first.bin", "out11.bin"},
+       {{"VAULTPACK_FAULT", "write"}, {"VAULTPACK_FAULT_PATH", "out11.bin"}}},
+      {Tool::kPack, {"plain.bin", "out12.bin", kPassword, "fourth"}, {}},
+  };
+  for (const OutputCase& run : cases) {
+    const ToolRunResult result = Run(run.tool, run.arguments, run.fault);
+    EXPECT_NE(result.exit_status, -1);
+    const std::string output = result.standard_output + result.standard_error;
+    for (const std::string& secret : secrets) {
+      EXPECT_EQ(output.find(secret), std::string::npos)
+          << "a secret in the output of " << run.arguments[1] << ":\n"
+          << output;
+    }
+  }
+}
+
+struct ReleaseCase {
+  const char* name;
+  Tool tool;
+  bool password_mode;
+  int progress_lines;  // written before the first success line
+};
+
+// Stopped at the first success line, after the routine's clean-up, the
+// process must hold neither the password key nor the session key; stopped
+// half-way, it does (which shows that the search finds them).
+TEST_F(Secrets, KeysAreClearedFromMemoryOnceReleased) {
+  const ReleaseCase cases[] = {
+      {"pack with a password", Tool::kPack, true, 7},
+      {"unpack with a password", Tool::kUnpack, true, 3},
+      {"pack with the key pair", Tool::kPack, false, 11},
+      {"unpack with the key pair", Tool::kUnpack, false, 3},
+  };
+  for (const ReleaseCase& test : cases) {
+    const std::string source = test.tool == Tool::kPack
+                                   ? "plain.bin"
+                                   : (test.password_mode ? "password.bin" : "first.bin");
+    for (const bool released : {false, true}) {
+      unlink(scratch_.PathOf(kDestinationName).c_str());
+      std::vector<std::string> arguments = {source, kDestinationName};
+      if (test.password_mode) {
+        arguments.emplace_back(kPassword);
+      }
+      const std::map<std::string, std::string> stop =
+          released ? std::map<std::string, std::string>{{"VAULTPACK_FAULT", "write"},
+                                                        {"VAULTPACK_FAULT_PATH", "<stdout>"},
+                                                        {"VAULTPACK_FAULT_AT",
+                                                         std::to_string(test.progress_lines + 1)},
+                                                        {"VAULTPACK_FAULT_ACTION", "stop"}}
+                   : std::map<std::string, std::string>{{"VAULTPACK_FAULT", "read"},
+                                                        {"VAULTPACK_FAULT_PATH", source},
+                                                        {"VAULTPACK_FAULT_AT", "2"},
+                                                        {"VAULTPACK_FAULT_ACTION", "stop"}};
+      bool key_found = false;
+      std::string key;
+      const ToolRunResult result = Run(test.tool, arguments, stop, [&](pid_t pid) {
+        if (test.password_mode) {
+          key = PasswordKey(kPassword);
+        } else {
+          // vaultpack's session key is known once its header is on disk.
+          const std::string file =
+              test.tool == Tool::kPack ? scratch_.Read(kDestinationName) : scratch_.Read(source);
+          key = SessionKeyOf(file, KeyFileOf(home_));
+        }
+        // Either half will do: the allocator's own bookkeeping may overwrite
+        // part of a freed block.
+        key_found = key.size() == 16 &&
+                    (MemoryHolds(pid, key.substr(0, 8)) || MemoryHolds(pid, key.substr(8)));
+      });
+      EXPECT_EQ(result.exit_status, 0) << test.name << result.standard_error;
+      EXPECT_EQ(result.stops, 1) << test.name;
+      if (released) {
+        EXPECT_EQ(key.size(), 16U) << test.name;
+        EXPECT_FALSE(key_found) << test.name << ": the key outlives its release";
+      } else if (test.password_mode || test.tool == Tool::kUnpack) {
+        EXPECT_TRUE(key_found) << test.name << ": the search does not find a held key";
+      }
+    }
+  }
+}
+
+}  // namespace

@@ -1,0 +1,74 @@
+// Whole protected files deciphered through DecryptFileContents, in both
+// modes, against the fixed container. The first byte chooses the mode (odd:
+// password, even: key blob); the rest is the file. Nothing may crash, and a
+// run that succeeds writes exactly the body's length.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <optional>
+#include <string>
+
+#include "decrypt_file_contents.h"
+#include "fuzz_container.h"
+#include "utf_text.h"
+
+namespace {
+
+std::string source_path;
+std::string destination_path;
+
+bool WriteSource(const std::uint8_t* data, std::size_t size) {
+  std::FILE* file = std::fopen(source_path.c_str(), "wb");
+  if (file == nullptr) {
+    return false;
+  }
+  const bool written = size == 0 || std::fwrite(data, 1, size, file) == size;
+  return std::fclose(file) == 0 && written;
+}
+
+long LengthOf(const std::string& path) {
+  struct stat status {};
+  return stat(path.c_str(), &status) == 0 ? static_cast<long>(status.st_size) : -1;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
+  const std::string home = UseFixedContainer();
+  source_path = home + "/source.bin";
+  destination_path = home + "/destination.bin";
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size == 0) {
+    return 0;
+  }
+  const bool password_mode = (data[0] & 1U) != 0;
+  const std::size_t length = size - 1;
+  if (!WriteSource(data + 1, length)) {
+    __builtin_trap();
+  }
+  unlink(destination_path.c_str());
+  std::optional<std::u16string> password;
+  if (password_mode) {
+    password = u"fuzz";
+  }
+  const bool decrypted = DecryptFileContents(DecodeUtf8Lossless(source_path),
+                                             DecodeUtf8Lossless(destination_path), password);
+  const long written = LengthOf(destination_path);
+  if (password_mode && (!decrypted || written != static_cast<long>(length))) {
+    __builtin_trap();
+  }
+  if (!password_mode && decrypted) {
+    // Key-blob mode: the body follows the 4-byte length and a blob of the
+    // test key's length.
+    if (length < 4 + 140 || written != static_cast<long>(length - 4 - 140)) {
+      __builtin_trap();
+    }
+  }
+  return 0;
+}
