@@ -450,6 +450,7 @@ VAULTPACK_CRYPTO_FAULT(int, 0, EVP_PKEY_CTX_set_rsa_keygen_bits, (EVP_PKEY_CTX *
                        (context, bits))
 VAULTPACK_CRYPTO_FAULT(int, 0, EVP_PKEY_generate, (EVP_PKEY_CTX * context, EVP_PKEY** pair),
                        (context, pair))
+VAULTPACK_CRYPTO_FAULT(int, 0, EVP_PKEY_get_size, (const EVP_PKEY* pair), (pair))
 VAULTPACK_CRYPTO_FAULT(int, 0, EVP_PKEY_encrypt_init, (EVP_PKEY_CTX * context), (context))
 VAULTPACK_CRYPTO_FAULT(int, 0, EVP_PKEY_decrypt_init, (EVP_PKEY_CTX * context), (context))
 VAULTPACK_CRYPTO_FAULT(int, 0, EVP_PKEY_CTX_set_rsa_padding, (EVP_PKEY_CTX * context, int padding),

@@ -2,6 +2,12 @@
 // failing one call that the step makes: exactly that step's report with its
 // code, then the front end's, exit status 3, and a destination that holds
 // no more than what was written before the failure.
+//
+// Four reports have no row: destroying the exchange key after the export,
+// and the clean-up's destroying of the hash and the key and releasing of
+// the provider. On this platform layer these calls cannot fail for the
+// handles the routines pass (they only free memory), and the programs have
+// no switch to make them.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -252,6 +258,13 @@ const FaultCase kCases[] = {
     {"PackUserKeyObject", P, KB, NewFault(Object::kKey, 2),
      "User public key is not available and may not exist.\n", kNteNoMemory,
      "A session key has been created. \n"},
+    {"PackBlobLength",
+     P,
+     KB,
+     {"EVP_PKEY_get_size"},
+     "Error computing BLOB length! \n",
+     0x80090015,
+     "The user public key has been retrieved. \n"},
     {"PackBlobBuffer",
      P,
      KB,

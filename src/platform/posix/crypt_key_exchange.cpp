@@ -96,6 +96,9 @@ BOOL CryptExportKey(HCRYPTKEY key, HCRYPTKEY exchange_key, DWORD blob_type, DWOR
     return FailWith(NTE_BAD_KEY_STATE);
   }
   const std::size_t needed = SimpleBlobLength(exchange->pair);
+  if (needed == 0) {
+    return FailWith(NTE_BAD_PUBLIC_KEY);
+  }
   if (data == nullptr) {
     *length = static_cast<DWORD>(needed);
     return TRUE;

@@ -68,7 +68,9 @@ DWORD CheckHeader(std::span<const std::uint8_t> blob, std::size_t expected_lengt
 }  // namespace
 
 std::size_t SimpleBlobLength(EVP_PKEY* pair) {
-  return kSimpleBlobHeaderLength + static_cast<std::size_t>(EVP_PKEY_get_size(pair));
+  const int modulus_length = EVP_PKEY_get_size(pair);
+  return modulus_length > 0 ? kSimpleBlobHeaderLength + static_cast<std::size_t>(modulus_length)
+                            : 0;
 }
 
 bool WrapSessionKey(EVP_PKEY* pair, std::span<const std::uint8_t> session_key,

@@ -15,7 +15,8 @@
 inline constexpr std::size_t kSimpleBlobHeaderLength = 12;
 inline constexpr std::size_t kSessionKeyLength = 16;
 
-// The blob's length for the pair: the header and the modulus length.
+// The blob's length for the pair: the header and the modulus length; 0 when
+// the pair's size cannot be had.
 std::size_t SimpleBlobLength(EVP_PKEY* pair);
 
 // Wraps the RC4 session key for the pair. False with a code on failure.
