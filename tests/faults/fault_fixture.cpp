@@ -9,62 +9,6 @@
 #include <iterator>
 #include <stdexcept>
 
-Scratch::Scratch() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "vpfault-XXXXXX").string();
-  if (mkdtemp(pattern.data()) == nullptr) {
-    throw std::runtime_error("mkdtemp failed");
-  }
-  path_ = pattern;
-  chmod(path_.c_str(), 0755);
-}
-
-Scratch::~Scratch() {
-  std::error_code ignored;
-  // A tree made read-only by a test must still go.
-  for (const auto& entry : std::filesystem::recursive_directory_iterator(path_, ignored)) {
-    if (entry.is_directory(ignored)) {
-      chmod(entry.path().c_str(), 0700);
-    }
-  }
-  std::filesystem::remove_all(path_, ignored);
-}
-
-std::string Scratch::PathOf(std::string_view name) const { return path_ + "/" + std::string(name); }
-
-void Scratch::Write(std::string_view name, std::string_view contents) const {
-  std::ofstream out(PathOf(name), std::ios::binary | std::ios::trunc);
-  out.write(contents.data(), static_cast<std::streamsize>(contents.size()));
-  if (!out) {
-    throw std::runtime_error("cannot write " + PathOf(name));
-  }
-}
-
-std::string Scratch::Read(std::string_view name) const {
-  std::ifstream in(PathOf(name), std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-bool Scratch::Exists(std::string_view name) const {
-  struct stat status {};
-  return lstat(PathOf(name).c_str(), &status) == 0;
-}
-
-void Scratch::MakeDirectory(std::string_view name) const {
-  std::filesystem::create_directories(PathOf(name));
-}
-
-void Scratch::GiveToUnprivilegedUser(std::string_view name) const {
-  const std::string top = name.empty() ? path_ : PathOf(name);
-  if (lchown(top.c_str(), kUnprivilegedUser, kUnprivilegedUser) != 0) {
-    throw std::runtime_error("cannot hand over " + top);
-  }
-  for (const auto& entry : std::filesystem::recursive_directory_iterator(top)) {
-    if (lchown(entry.path().c_str(), kUnprivilegedUser, kUnprivilegedUser) != 0) {
-      throw std::runtime_error("cannot hand over " + entry.path().string());
-    }
-  }
-}
-
 std::string ToolBinary(Tool tool) {
   return tool == Tool::kPack ? VAULTPACK_BINARY : VAULTUNPACK_BINARY;
 }
@@ -106,16 +50,6 @@ std::string ErrorReport(std::string_view message, std::uint32_t code) {
 
 std::string_view FailureMessage(Tool tool) {
   return tool == Tool::kPack ? "Error encrypting file!\n" : "Error decrypting file!\n";
-}
-
-std::string PatternBytes(std::size_t length, unsigned seed) {
-  std::string bytes(length, '\0');
-  std::uint32_t state = seed * 2654435761U + 1U;
-  for (char& byte : bytes) {
-    state = state * 1664525U + 1013904223U;
-    byte = static_cast<char>(state >> 24U);
-  }
-  return bytes;
 }
 
 std::string LittleEndian32(std::uint32_t value) {

@@ -9,30 +9,13 @@
 #include <string_view>
 #include <vector>
 
+#include "scratch_directory.h"
 #include "tool_run.h"
 
 enum class Tool { kPack, kUnpack };
 
 // A temporary directory, removed with everything in it.
-class Scratch {
- public:
-  Scratch();
-  Scratch(const Scratch&) = delete;
-  Scratch& operator=(const Scratch&) = delete;
-  ~Scratch();
-
-  const std::string& path() const { return path_; }
-  std::string PathOf(std::string_view name) const;
-  void Write(std::string_view name, std::string_view contents) const;
-  std::string Read(std::string_view name) const;
-  bool Exists(std::string_view name) const;
-  void MakeDirectory(std::string_view name) const;
-  // Hands the tree below name (or the whole directory) to the unprivileged user.
-  void GiveToUnprivilegedUser(std::string_view name = "") const;
-
- private:
-  std::string path_;
-};
+using Scratch = ScratchDirectory;
 
 // The program of a tool.
 std::string ToolBinary(Tool tool);
@@ -52,9 +35,6 @@ std::string ErrorReport(std::string_view message, std::uint32_t code);
 
 // The front end's failure text of a tool.
 std::string_view FailureMessage(Tool tool);
-
-// Bytes that differ from one position to the next, the same on every run.
-std::string PatternBytes(std::size_t length, unsigned seed = 1);
 
 // The 4 bytes of a little-endian length.
 std::string LittleEndian32(std::uint32_t value);

@@ -23,6 +23,12 @@ ScratchDirectory::ScratchDirectory() {
 
 ScratchDirectory::~ScratchDirectory() {
   std::error_code ignored;
+  // A tree made read-only by a test must still go.
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(path_, ignored)) {
+    if (entry.is_directory(ignored)) {
+      chmod(entry.path().c_str(), 0700);
+    }
+  }
   std::filesystem::remove_all(path_, ignored);
 }
 

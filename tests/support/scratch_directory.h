@@ -20,7 +20,7 @@ class ScratchDirectory {
   std::string Read(std::string_view name) const;
   bool Exists(std::string_view name) const;
   mode_t ModeOf(std::string_view name) const;  // permission bits
-  void MakeDirectory(std::string_view name, mode_t mode) const;
+  void MakeDirectory(std::string_view name, mode_t mode = 0755) const;
   // Hands the directory's whole tree to the unprivileged test user.
   void GiveToUnprivilegedUser(std::string_view name = "") const;
 

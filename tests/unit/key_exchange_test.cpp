@@ -463,7 +463,7 @@ FileState StateOf(const PrivateHome& home) {
 }
 
 std::string OtherKeyPem(EVP_PKEY* pair) {
-  const std::string pem = Pkcs8Pem(pair);
+  std::string pem = Pkcs8Pem(pair);
   EVP_PKEY_free(pair);
   return pem;
 }

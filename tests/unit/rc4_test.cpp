@@ -423,6 +423,7 @@ TEST(Rc4Pieces, RandomCutsAndKeyLengths) {
     const std::vector<std::uint8_t> key = TestBytes(1 + generator() % 256, seed());
     const std::vector<std::uint8_t> plain = TestBytes(generator() % 4000, seed());
     std::vector<std::size_t> cut;
+    cut.reserve(17);
     for (int n = 0; n < 16; ++n) {
       cut.push_back(generator() % 40);
     }
