@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstring>
 #include <thread>
 
@@ -149,6 +150,35 @@ TEST_F(ToolTest, RoutineFailureEndsWithStatusThree) {
   EXPECT_EQ(result.standard_error, ErrorReport("Error opening destination file!\n", 3) +
                                        ErrorReport("Error encrypting file!\n", 3));
   EXPECT_EQ(result.exit_status, 3);
+}
+
+// A console that has gone away (standard output a pipe nobody reads) must
+// not end a run half-way: the run completes and says so in its status.
+TEST_F(ToolTest, RunCompletesWhenStandardOutputHasGoneAway) {
+  SKIP_FOR_FOREIGN_BUILD();
+  const std::string source = PatternBytes(2500);
+  scratch_.Write("in.bin", source);
+  int pipe_ends[2];
+  ASSERT_EQ(pipe(pipe_ends), 0);
+  close(pipe_ends[0]);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    std::signal(SIGPIPE, SIG_DFL);  // as a shell starts it
+    dup2(pipe_ends[1], STDOUT_FILENO);
+    if (chdir(scratch_.path().c_str()) != 0) {
+      _exit(125);
+    }
+    execl(VAULTPACK_BINARY, VAULTPACK_BINARY, "in.bin", "out.bin", "pw",
+          static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(pipe_ends[1]);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(scratch_.Read("out.bin").size(), source.size());
 }
 
 // Reads what the terminal shows until the text appears or time runs out.
