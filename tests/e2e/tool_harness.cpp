@@ -52,7 +52,16 @@ ProcessResult ToolTest::Run(Tool tool, const std::vector<std::string>& arguments
   process.standard_input = options.standard_input;
   process.as_unprivileged_user = options.as_unprivileged_user;
   process.working_directory = scratch_.path();
-  return RunProcess(argv, process);
+  ProcessResult result = RunProcess(argv, process);
+  // Under an emulator the launcher itself now and then fails to start the
+  // program: status 1 with no output at all, which the programs never give
+  // (their status 1 always comes with the usage text). Such a run is tried
+  // once more.
+  if (RunningForeignBuild() && result.exit_status == 1 && result.standard_output.empty() &&
+      result.standard_error.empty()) {
+    result = RunProcess(argv, process);
+  }
+  return result;
 }
 
 std::string ToolTest::ContainerPath() const { return home_ + "/.local/share/vaultpack"; }
