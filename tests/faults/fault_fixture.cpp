@@ -32,12 +32,14 @@ std::vector<std::string> ToolEnvironment(const std::string& home,
 
 ToolRunResult RunTool(Tool tool, const std::vector<std::string>& arguments,
                       const std::string& directory, const std::string& home,
-                      const std::map<std::string, std::string>& fault) {
+                      const std::map<std::string, std::string>& fault,
+                      const std::function<void(pid_t)>& on_stop) {
   std::vector<std::string> argv = {ToolBinary(tool)};
   argv.insert(argv.end(), arguments.begin(), arguments.end());
   ToolRunOptions options;
   options.environment = ToolEnvironment(home, fault);
   options.working_directory = directory;
+  options.on_stop = on_stop;
   return RunToolProcess(argv, options);
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <string_view>
@@ -25,10 +26,12 @@ std::string ToolBinary(Tool tool);
 std::vector<std::string> ToolEnvironment(const std::string& home,
                                          const std::map<std::string, std::string>& fault = {});
 
-// Runs a tool in directory with the arguments after the program name.
+// Runs a tool in directory with the arguments after the program name;
+// on_stop is called each time it stops itself (a "stop" fault).
 ToolRunResult RunTool(Tool tool, const std::vector<std::string>& arguments,
                       const std::string& directory, const std::string& home,
-                      const std::map<std::string, std::string>& fault = {});
+                      const std::map<std::string, std::string>& fault = {},
+                      const std::function<void(pid_t)>& on_stop = {});
 
 // The three lines that the tools write on standard error for one failure.
 std::string ErrorReport(std::string_view message, std::uint32_t code);

@@ -149,13 +149,7 @@ class Secrets : public testing::Test {
   ToolRunResult Run(Tool tool, const std::vector<std::string>& arguments,
                     const std::map<std::string, std::string>& fault = {},
                     const std::function<void(pid_t)>& on_stop = {}) {
-    std::vector<std::string> argv = {ToolBinary(tool)};
-    argv.insert(argv.end(), arguments.begin(), arguments.end());
-    ToolRunOptions options;
-    options.environment = ToolEnvironment(home_, fault);
-    options.working_directory = scratch_.path();
-    options.on_stop = on_stop;
-    return RunToolProcess(argv, options);
+    return RunTool(tool, arguments, scratch_.path(), home_, fault, on_stop);
   }
 
   Scratch scratch_;

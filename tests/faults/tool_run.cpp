@@ -12,17 +12,9 @@
 #include <csignal>
 #include <stdexcept>
 
-namespace {
+#include "process_runner.h"
 
-std::vector<char*> Pointers(std::vector<std::string>& texts) {
-  std::vector<char*> pointers;
-  pointers.reserve(texts.size() + 1);
-  for (std::string& text : texts) {
-    pointers.push_back(text.data());
-  }
-  pointers.push_back(nullptr);
-  return pointers;
-}
+namespace {
 
 void Require(bool succeeded, const char* what) {
   if (!succeeded) {
@@ -81,8 +73,8 @@ ToolRunResult RunToolProcess(const std::vector<std::string>& argv, const ToolRun
   Require(pipe2(err_pipe.data(), O_CLOEXEC) == 0, "pipe");
   std::vector<std::string> arguments = argv;
   std::vector<std::string> environment = options.environment;
-  std::vector<char*> argument_pointers = Pointers(arguments);
-  std::vector<char*> environment_pointers = Pointers(environment);
+  std::vector<char*> argument_pointers = CStrings(arguments);
+  std::vector<char*> environment_pointers = CStrings(environment);
 
   const pid_t child = fork();
   Require(child >= 0, "fork");

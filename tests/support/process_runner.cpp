@@ -14,16 +14,6 @@
 
 namespace {
 
-std::vector<char*> CStrings(std::vector<std::string>& texts) {
-  std::vector<char*> pointers;
-  pointers.reserve(texts.size() + 1);
-  for (std::string& text : texts) {
-    pointers.push_back(text.data());
-  }
-  pointers.push_back(nullptr);
-  return pointers;
-}
-
 void Check(bool succeeded, const char* what) {
   if (!succeeded) {
     throw std::runtime_error(std::string(what) + " failed");
@@ -75,6 +65,16 @@ void Exchange(int input, int output, int error, const std::string& feed, Process
 }
 
 }  // namespace
+
+std::vector<char*> CStrings(std::vector<std::string>& texts) {
+  std::vector<char*> pointers;
+  pointers.reserve(texts.size() + 1);
+  for (std::string& text : texts) {
+    pointers.push_back(text.data());
+  }
+  pointers.push_back(nullptr);
+  return pointers;
+}
 
 ProcessResult RunProcess(const std::vector<std::string>& argv, const ProcessOptions& options) {
   std::signal(SIGPIPE, SIG_IGN);

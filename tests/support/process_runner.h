@@ -19,6 +19,9 @@ struct ProcessResult {
   int signal = 0;        // the signal that ended it, if any
 };
 
+// Pointers to the texts, ended by a null one, as execve takes them.
+std::vector<char*> CStrings(std::vector<std::string>& texts);
+
 // Runs argv[0] with the arguments (bytes, passed as they are).
 ProcessResult RunProcess(const std::vector<std::string>& argv, const ProcessOptions& options);
 
