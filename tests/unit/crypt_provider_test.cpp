@@ -18,6 +18,7 @@
 #include "posix_api.h"
 #include "private_home.h"
 #include "rc4.h"
+#include "scratch_directory.h"
 
 namespace {
 
@@ -38,13 +39,8 @@ Bytes FromHex(std::string_view hex) {
 }
 
 Bytes Pattern(std::size_t length) {
-  Bytes bytes(length);
-  std::uint32_t state = 12345;
-  for (std::uint8_t& byte : bytes) {
-    state = state * 1664525U + 1013904223U;
-    byte = static_cast<std::uint8_t>(state >> 24U);
-  }
-  return bytes;
+  const std::string bytes = PatternBytes(length, 12345);
+  return {bytes.begin(), bytes.end()};
 }
 
 BOOL AcquireDefault(HCRYPTPROV* provider) {

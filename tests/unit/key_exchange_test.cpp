@@ -27,6 +27,7 @@
 #include "posix_api.h"
 #include "private_home.h"
 #include "rc4.h"
+#include "scratch_directory.h"
 
 namespace {
 
@@ -47,13 +48,8 @@ HCRYPTPROV AcquireDefault() {
 }
 
 Bytes Pattern(std::size_t length) {
-  Bytes bytes(length);
-  std::uint32_t state = 777;
-  for (std::uint8_t& byte : bytes) {
-    state = state * 1664525U + 1013904223U;
-    byte = static_cast<std::uint8_t>(state >> 24U);
-  }
-  return bytes;
+  const std::string bytes = PatternBytes(length, 777);
+  return {bytes.begin(), bytes.end()};
 }
 
 std::string ReadFileBytes(const std::string& path) {
