@@ -53,6 +53,14 @@ void Rc4Ours(benchmark::State& state) {
            [&cipher](std::uint8_t* data, std::size_t length) { cipher.Apply(data, length); });
 }
 
+// The portable C++ form alone, which Apply runs where the x86-64 rounds cannot.
+void Rc4OursPortable(benchmark::State& state) {
+  Rc4 cipher(kKey);
+  InPieces(state, [&cipher](std::uint8_t* data, std::size_t length) {
+    cipher.ApplyPortable(data, length);
+  });
+}
+
 // OpenSSL's legacy provider in a library context of its own.
 void Rc4OpenSslEvp(benchmark::State& state) {
   OSSL_LIB_CTX* context = OSSL_LIB_CTX_new();
@@ -106,6 +114,7 @@ void Md5Evp(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(Rc4Ours)->Arg(1000)->Arg(kBufferBytes);
+BENCHMARK(Rc4OursPortable)->Arg(1000)->Arg(kBufferBytes);
 BENCHMARK(Rc4OpenSslEvp)->Arg(1000)->Arg(kBufferBytes);
 BENCHMARK(Rc4OpenSslLowLevel)->Arg(1000)->Arg(kBufferBytes);
 BENCHMARK(Md5Evp)->Arg(3)->Arg(1000)->Arg(kBufferBytes);

@@ -72,10 +72,12 @@ med = {r["run_name"]: r["bytes_per_second"] / 1e6 for r in runs if r.get("aggreg
 for name in sorted(med):
     print(f"  {name:28s} {med[name]:9.1f} MB/s")
 for arg in ("1000", "1048576"):
-    ours = med.get(f"Rc4Ours/{arg}")
-    for other in ("Rc4OpenSslEvp", "Rc4OpenSslLowLevel"):
-        if ours and med.get(f"{other}/{arg}"):
-            print(f"  ratio Rc4Ours/{other} pieces of {arg}: {ours / med[f'{other}/{arg}']:.2f} (>= 1.00 is the target)")
+    for mine in ("Rc4Ours", "Rc4OursPortable"):
+        ours = med.get(f"{mine}/{arg}")
+        for other in ("Rc4OpenSslEvp", "Rc4OpenSslLowLevel"):
+            if ours and med.get(f"{other}/{arg}"):
+                print(f"  ratio {mine}/{other} pieces of {arg}: {ours / med[f'{other}/{arg}']:.2f}"
+                      + (" (>= 1.00 is the target)" if mine == "Rc4Ours" else ""))
 PY
 
 # A key container of its own, so that key-blob mode neither needs nor touches the user's.

@@ -454,6 +454,32 @@ TEST(Rc4Pieces, UnalignedData) {
   }
 }
 
+// Apply runs whole rounds of 16 bytes where it can and single steps around
+// them; ApplyPortable runs single steps and words of 8. Both must give one
+// stream for every start position, piece size and key, including the steps
+// where j lands on the entry read ahead and the round that wraps at 256.
+TEST(Rc4Pieces, RoundsMatchThePortableForm) {
+  std::mt19937 generator(10);
+  auto seed = [&generator] { return static_cast<std::uint32_t>(generator()); };
+  for (int round = 0; round < 40; ++round) {
+    const std::vector<std::uint8_t> key = TestBytes(1 + generator() % 256, seed());
+    const std::vector<std::uint8_t> plain = TestBytes(20000 + generator() % 5000, seed());
+    std::vector<std::uint8_t> rounds = plain;
+    std::vector<std::uint8_t> portable = plain;
+    Rc4 fast(key);
+    Rc4 slow(key);
+    std::size_t done = 0;
+    while (done < plain.size()) {
+      const std::size_t piece = std::min<std::size_t>(generator() % 1100, plain.size() - done);
+      fast.Apply(rounds.data() + done, piece);
+      slow.ApplyPortable(portable.data() + done, piece);
+      done += piece;
+    }
+    ASSERT_EQ(rounds, portable) << "round " << round;
+    ASSERT_NE(rounds, plain);
+  }
+}
+
 // OpenSSL's RC4 from its legacy provider, in a library context of its own so
 // that the default context of the other tests stays as it is.
 class LegacyRc4 {

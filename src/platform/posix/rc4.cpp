@@ -2,6 +2,8 @@
 
 #include <openssl/crypto.h>
 
+#include <algorithm>
+#include <array>
 #include <bit>
 #include <cstring>
 #include <utility>
@@ -19,9 +21,25 @@
 // - Rounds of eight start where i is a multiple of 8, so that the entries of a
 //   round lie at fixed offsets from i and need no masking.
 
+#if defined(VAULTPACK_RC4_ROUNDS)
+// Rounds of 16 bytes in assembly (rc4_rounds_x86_64.S); needs SSE4.1.
+extern "C" void vaultpack_rc4_rounds(std::uint32_t* state, std::uint8_t* data, std::size_t rounds,
+                                     std::uint32_t* position);
+#endif
+
 namespace {
 
 constexpr std::uint32_t kMask = 255;
+
+#if defined(VAULTPACK_RC4_ROUNDS)
+bool RoundsRunHere() {
+  static const bool supported = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("sse4.1") != 0;
+  }();
+  return supported;
+}
+#endif
 
 // One RC4 step at entry i, whose value si was read ahead: reads the next
 // entry ahead into si, moves i on, and returns the keystream byte (0..255).
@@ -104,7 +122,7 @@ Rc4::~Rc4() {
   OPENSSL_cleanse(&j_, sizeof j_);
 }
 
-void Rc4::Apply(std::uint8_t* data, std::size_t length) {
+void Rc4::ApplyPortable(std::uint8_t* data, std::size_t length) {
   // i and si here are the entry of the next step and its value.
   std::uint32_t i = (i_ + 1) & kMask;
   std::uint32_t j = j_;
@@ -127,4 +145,28 @@ void Rc4::Apply(std::uint8_t* data, std::size_t length) {
   }
   i_ = (i - 1) & kMask;
   j_ = j;
+}
+
+void Rc4::Apply(std::uint8_t* data, std::size_t length) {
+#if defined(VAULTPACK_RC4_ROUNDS)
+  if (RoundsRunHere()) {
+    // Single steps until the next i is a multiple of 16, then whole rounds,
+    // then single steps for the rest.
+    const std::size_t lead = std::min<std::size_t>(length, (16 - ((i_ + 1) & 15U)) & 15U);
+    ApplyPortable(data, lead);
+    data += lead;
+    length -= lead;
+    const std::size_t rounds = length / 16;
+    if (rounds > 0) {
+      std::array<std::uint32_t, 2> position = {(i_ + 1) & kMask, j_};
+      vaultpack_rc4_rounds(state_, data, rounds, position.data());
+      i_ = (position[0] - 1) & kMask;
+      j_ = position[1];
+      OPENSSL_cleanse(position.data(), sizeof position);
+      data += rounds * 16;
+      length -= rounds * 16;
+    }
+  }
+#endif
+  ApplyPortable(data, length);
 }

@@ -21,6 +21,10 @@ class Rc4 {
   // XORs the next length bytes of keystream into data, in place.
   void Apply(std::uint8_t* data, std::size_t length);
 
+  // The same in portable C++ alone. Apply runs it where the x86-64 rounds
+  // cannot run, and for the bytes before and after whole rounds.
+  void ApplyPortable(std::uint8_t* data, std::size_t length);
+
  private:
   // The permutation, one byte value per 32-bit entry: on the machines measured
   // (docs/performance.md) 32-bit entries ran faster than byte entries, since
