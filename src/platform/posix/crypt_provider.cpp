@@ -1,4 +1,6 @@
 // Acquiring and releasing the provider on the user's default key container.
+#include <openssl/crypto.h>
+
 #include <new>
 #include <string_view>
 
@@ -37,6 +39,12 @@ BOOL CryptAcquireContextW(HCRYPTPROV* provider, LPCWSTR container, LPCWSTR provi
   const std::optional<std::string> directory = DefaultContainerDirectory();
   if (!directory.has_value() || !ContainerDirectoryUsable(*directory)) {
     return FailWith(NTE_BAD_KEYSET);
+  }
+  // libcrypto serves this provider alone and is set up without the system's
+  // OpenSSL configuration file: nothing here is configured there, and reading
+  // it cost every run about half a millisecond.
+  if (OPENSSL_init_crypto(OPENSSL_INIT_NO_LOAD_CONFIG, nullptr) != 1) {
+    return FailWith(NTE_FAIL);
   }
   auto* object = new (std::nothrow) ProviderObject;
   if (object == nullptr) {
