@@ -33,6 +33,33 @@ TEST_P(PasswordRoundTrip, BodyIsRc4UnderTheMd5KeyAndRestoresExactly) {
 INSTANTIATE_TEST_SUITE_P(Lengths, PasswordRoundTrip,
                          ::testing::Values(1, 999, 1000, 1001, 2000, 2500, 3 * 1024 * 1024 + 17));
 
+// The system's OpenSSL configuration is not the provider's: one that leaves
+// libcrypto with no usable algorithm (only the "null" provider) changes
+// nothing in either mode.
+TEST_F(ToolTest, OpensslConfigurationDoesNotApply) {
+  SKIP_FOR_FOREIGN_BUILD();
+  scratch_.Write("openssl.cnf",
+                 "openssl_conf = init\n[init]\nproviders = providers\n"
+                 "[providers]\nnull = null\n[null]\nactivate = 1\n");
+  const std::string source = PatternBytes(2500, 11);
+  scratch_.Write("plain.bin", source);
+  ToolOptions options;
+  options.environment = {"OPENSSL_CONF=" + scratch_.PathOf("openssl.cnf")};
+  const std::vector<std::vector<std::string>> runs = {{"plain.bin", "pw.bin", "abc"},
+                                                      {"pw.bin", "pw.back", "abc"},
+                                                      {"plain.bin", "kb.bin"},
+                                                      {"kb.bin", "kb.back"}};
+  for (std::size_t n = 0; n < runs.size(); ++n) {
+    const ProcessResult result = Run(n % 2 == 0 ? Tool::kPack : Tool::kUnpack, runs[n], options);
+    EXPECT_EQ(result.standard_error, "") << runs[n][0];
+    EXPECT_EQ(result.exit_status, 0) << runs[n][0];
+  }
+  EXPECT_EQ(scratch_.Read("pw.bin"),
+            OpensslRc4(scratch_.PathOf("plain.bin"), Md5Hex(PasswordBytesOf("abc"))));
+  EXPECT_EQ(scratch_.Read("pw.back"), source);
+  EXPECT_EQ(scratch_.Read("kb.back"), source);
+}
+
 struct PasswordCase {
   const char* label;
   std::string password;

@@ -49,6 +49,8 @@ ProcessResult ToolTest::Run(Tool tool, const std::vector<std::string>& arguments
   argv.insert(argv.end(), arguments.begin(), arguments.end());
   ProcessOptions process;
   process.environment = ToolEnvironment(options.home.value_or(home_));
+  process.environment.insert(process.environment.end(), options.environment.begin(),
+                             options.environment.end());
   process.standard_input = options.standard_input;
   process.as_unprivileged_user = options.as_unprivileged_user;
   process.working_directory = scratch_.path();

@@ -20,7 +20,8 @@ enum class Tool { kPack, kUnpack };
 struct ToolOptions {
   std::optional<std::string> standard_input;
   bool as_unprivileged_user = false;
-  std::optional<std::string> home;  // another home than the test's own
+  std::optional<std::string> home;       // another home than the test's own
+  std::vector<std::string> environment;  // NAME=value entries added to the tool's
 };
 
 // Whether the programs under test are a build for another platform.
