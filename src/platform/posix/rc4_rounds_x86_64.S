@@ -31,7 +31,7 @@
         .type   vaultpack_rc4_rounds, @function
 
 // One step at i = r11, the round's step k, with S[i] in si; reads S[i+1] into
-// ahead and leaves r11 at i+1 (at 256 after step 15).
+// ahead and leaves r11 at i+1 (0 after the last step of the round at 240).
 .macro STEP k, si, si8, si64, ahead
         addb    \si8, %r9b                       // j += S[i]
         movl    (%rdi,%r9,4), %r10d              // S[j]
