@@ -41,8 +41,8 @@ BOOL CryptAcquireContextW(HCRYPTPROV* provider, LPCWSTR container, LPCWSTR provi
     return FailWith(NTE_BAD_KEYSET);
   }
   // libcrypto serves this provider alone and is set up without the system's
-  // OpenSSL configuration file: nothing here is configured there, and reading
-  // it cost every run about half a millisecond.
+  // OpenSSL configuration file: nothing here is configured there, and every
+  // run paid for reading and parsing it.
   if (OPENSSL_init_crypto(OPENSSL_INIT_NO_LOAD_CONFIG, nullptr) != 1) {
     return FailWith(NTE_FAIL);
   }

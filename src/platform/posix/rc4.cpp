@@ -8,7 +8,11 @@
 #include <cstring>
 #include <utility>
 
-// How Apply is shaped, and why (figures in docs/performance.md):
+// Apply hands whole rounds of 16 bytes to the x86-64 assembly where it can run
+// (rc4_rounds_x86_64.S, shaped the same way in its own terms) and everything
+// else to ApplyPortable.
+//
+// How ApplyPortable is shaped, and why (figures in docs/performance.md):
 // - Eight keystream bytes are made per round and XORed into the data as one
 //   64-bit word (memcpy for the unaligned load and store), so the data costs
 //   one load and one store per eight bytes.
