@@ -1,5 +1,7 @@
 #include "password_key.h"
 
+#include <new>
+
 #include "password_bytes.h"
 #include "routine_steps.h"
 
@@ -14,7 +16,14 @@ bool DerivePasswordKey(HCRYPTPROV provider, const std::u16string& password,
   }
   PrintProgress(texts.hash_created);
 
-  std::string bytes = PasswordBytes(password);
+  // The bytes are a copy of the password's; memory that runs out for the
+  // copy fails this step.
+  std::string bytes;
+  try {
+    bytes = PasswordBytes(password);
+  } catch (const std::bad_alloc&) {
+    return FailStep(texts.hash_data_failed, E_OUTOFMEMORY);
+  }
   const BOOL hashed = CryptHashData(hash, reinterpret_cast<const BYTE*>(bytes.data()),  // NOLINT
                                     static_cast<DWORD>(bytes.size()), 0);
   ClearPasswordBytes(bytes);

@@ -1,9 +1,9 @@
-#include "platform/console.h"
-#include "text_format.h"
+#include "console_lines.h"
 #include "tool_profile.h"
 
 void ReportError(std::u16string_view message, DWORD code) {
   WriteConsoleText(ConsoleStream::Error, u"An error occurred in the program. \n");
-  WriteConsoleText(ConsoleStream::Error, FormatWithText(u"%s\n", message));
-  WriteConsoleText(ConsoleStream::Error, FormatWithHex(u"Error number %x.\n", code));
+  WriteFilled(ConsoleStream::Error, FillText(u"%s\n", message));
+  const NumberDigits digits(code, 16);
+  WriteFilled(ConsoleStream::Error, FillHex(u"Error number %x.\n", digits));
 }

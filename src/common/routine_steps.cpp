@@ -2,8 +2,7 @@
 
 #include <cstdlib>
 
-#include "platform/console.h"
-#include "text_format.h"
+#include "console_lines.h"
 #include "tool_profile.h"
 
 void PrintProgress(std::u16string_view line) {
@@ -12,8 +11,13 @@ void PrintProgress(std::u16string_view line) {
   }
 }
 
-void PrintProgress(std::u16string_view format, const std::u16string& name) {
-  WriteConsoleText(ConsoleStream::Output, FormatWithText(format, name));
+void PrintProgress(std::u16string_view format, std::u16string_view name) {
+  WriteFilled(ConsoleStream::Output, FillText(format, name));
+}
+
+void PrintProgress(std::u16string_view format, std::uint64_t number) {
+  const NumberDigits digits(number, 10);
+  WriteFilled(ConsoleStream::Output, FillDecimal(format, digits));
 }
 
 bool CheckStep(BOOL succeeded, std::u16string_view failure_message) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -12,7 +13,10 @@
 void PrintProgress(std::u16string_view line);
 
 // Writes a progress line whose "%s" takes a file name.
-void PrintProgress(std::u16string_view format, const std::u16string& name);
+void PrintProgress(std::u16string_view format, std::u16string_view name);
+
+// Writes a progress line whose "%d" takes a number.
+void PrintProgress(std::u16string_view format, std::uint64_t number);
 
 // Reports a failed step with the thread's last-error code; returns whether
 // the step succeeded.

@@ -1,7 +1,8 @@
+#include <new>
+
+#include "console_lines.h"
 #include "measure_file_length.h"
 #include "password_bytes.h"
-#include "platform/console.h"
-#include "text_format.h"
 #include "tool_profile.h"
 
 namespace {
@@ -15,9 +16,7 @@ int ShowUsage() {
   return kExitUsage;
 }
 
-}  // namespace
-
-int RunTool(const ToolProfile& profile, const std::vector<std::u16string>& arguments) {
+int RunRequest(const ToolProfile& profile, const std::vector<std::u16string>& arguments) {
   if (arguments.size() < 2) {
     return ShowUsage();
   }
@@ -45,7 +44,24 @@ int RunTool(const ToolProfile& profile, const std::vector<std::u16string>& argum
     ReportError(profile.failure_message, GetLastError());
     return kExitFailed;
   }
-  WriteConsoleText(ConsoleStream::Output, FormatWithText(profile.first_success_line, source));
-  WriteConsoleText(ConsoleStream::Output, FormatWithText(profile.second_success_line, destination));
+  WriteFilled(ConsoleStream::Output, FillText(profile.first_success_line, source));
+  WriteFilled(ConsoleStream::Output, FillText(profile.second_success_line, destination));
   return kExitSuccess;
+}
+
+}  // namespace
+
+int RunTool(const ToolProfile& profile, const std::vector<std::u16string>& arguments) {
+  // The routines allocate nothing that can throw; what is left here (a copy
+  // of an argument) ends the run with a report instead of an abort.
+  try {
+    return RunRequest(profile, arguments);
+  } catch (const std::bad_alloc&) {
+    return ReportOutOfMemory(profile);
+  }
+}
+
+int ReportOutOfMemory(const ToolProfile& profile) {
+  ReportError(profile.failure_message, E_OUTOFMEMORY);
+  return kExitFailed;
 }

@@ -2,36 +2,35 @@
 
 namespace {
 
-std::u16string Replace(std::u16string_view format, std::u16string_view placeholder,
-                       std::u16string_view value) {
-  std::u16string out(format);
-  const std::size_t at = out.find(placeholder);
-  if (at != std::u16string::npos) {
-    out.replace(at, placeholder.size(), value);
+FilledFormat Fill(std::u16string_view format, std::u16string_view placeholder,
+                  std::u16string_view value) {
+  const std::size_t at = format.find(placeholder);
+  if (at == std::u16string_view::npos) {
+    return {format, {}, {}};
   }
-  return out;
-}
-
-std::u16string Digits(std::uint64_t number, unsigned base) {
-  constexpr std::u16string_view kDigits = u"0123456789abcdef";
-  std::u16string digits;
-  do {
-    digits.insert(digits.begin(), kDigits[number % base]);
-    number /= base;
-  } while (number != 0);
-  return digits;
+  return {format.substr(0, at), value, format.substr(at + placeholder.size())};
 }
 
 }  // namespace
 
-std::u16string FormatWithText(std::u16string_view format, std::u16string_view text) {
-  return Replace(format, u"%s", text);
+NumberDigits::NumberDigits(std::uint64_t number, unsigned base) {
+  constexpr std::u16string_view kDigits = u"0123456789abcdef";
+  do {
+    digits_.at(--first_) = kDigits[number % base];
+    number /= base;
+  } while (number != 0);
 }
 
-std::u16string FormatWithDecimal(std::u16string_view format, std::uint64_t number) {
-  return Replace(format, u"%d", Digits(number, 10));
+std::u16string_view NumberDigits::View() const { return {digits_.data() + first_, kMost - first_}; }
+
+FilledFormat FillText(std::u16string_view format, std::u16string_view text) {
+  return Fill(format, u"%s", text);
 }
 
-std::u16string FormatWithHex(std::u16string_view format, std::uint64_t number) {
-  return Replace(format, u"%x", Digits(number, 16));
+FilledFormat FillDecimal(std::u16string_view format, const NumberDigits& digits) {
+  return Fill(format, u"%d", digits.View());
+}
+
+FilledFormat FillHex(std::u16string_view format, const NumberDigits& digits) {
+  return Fill(format, u"%x", digits.View());
 }

@@ -1,16 +1,39 @@
 // The formats of the tools' messages: "%s" takes a text, "%d" a decimal
-// number and "%x" a lower-case hexadecimal number without prefix.
+// number and "%x" a lower-case hexadecimal number without prefix. Filling
+// one in copies nothing and allocates nothing, so that a message can still
+// be written when memory has run out.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
-#include <string>
 #include <string_view>
 
-// The format with its first "%s" replaced by the text.
-std::u16string FormatWithText(std::u16string_view format, std::u16string_view text);
+// A format with its placeholder filled in, as the three pieces to write one
+// after the other. The pieces point into the format and the value.
+struct FilledFormat {
+  std::u16string_view before;
+  std::u16string_view value;
+  std::u16string_view after;
+};
 
-// The format with its first "%d" replaced by the number in decimal.
-std::u16string FormatWithDecimal(std::u16string_view format, std::uint64_t number);
+// The digits of a number, held in place.
+class NumberDigits {
+ public:
+  NumberDigits(std::uint64_t number, unsigned base);
+  std::u16string_view View() const;
 
-// The format with its first "%x" replaced by the number in hexadecimal.
-std::u16string FormatWithHex(std::u16string_view format, std::uint64_t number);
+ private:
+  static constexpr std::size_t kMost = 20;  // 2^64 - 1 in decimal
+  std::array<char16_t, kMost> digits_{};
+  std::size_t first_ = kMost;
+};
+
+// The format with its first "%s" filled with the text.
+FilledFormat FillText(std::u16string_view format, std::u16string_view text);
+
+// The format with its first "%d" filled with the number's decimal digits.
+FilledFormat FillDecimal(std::u16string_view format, const NumberDigits& digits);
+
+// The format with its first "%x" filled with the number's hexadecimal digits.
+FilledFormat FillHex(std::u16string_view format, const NumberDigits& digits);

@@ -35,5 +35,9 @@ enum ExitStatus : int {
 // Runs one request: arguments, file-length guards, the file routine, outcome.
 int RunTool(const ToolProfile& profile, const std::vector<std::u16string>& arguments);
 
-// Writes the three-line error report to standard error.
+// Reports a run that memory ran out for before its routine could take
+// over, with the tool's failure text and E_OUTOFMEMORY; returns the status.
+int ReportOutOfMemory(const ToolProfile& profile);
+
+// Writes the three-line error report to standard error; allocates nothing.
 void ReportError(std::u16string_view message, DWORD code);

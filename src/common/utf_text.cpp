@@ -1,10 +1,13 @@
 #include "utf_text.h"
 
+#include <algorithm>
+#include <array>
 #include <cstdint>
 
 namespace {
 
 constexpr char16_t kEscapeBase = 0xDC00;
+constexpr std::size_t kLongestSequence = 4;
 
 bool IsContinuation(unsigned char byte) { return (byte & 0xC0U) == 0x80U; }
 
@@ -50,22 +53,48 @@ std::size_t DecodeSequence(std::string_view rest, char32_t& code_point) {
   return length;
 }
 
-void AppendUtf8(std::string& out, char32_t code_point) {
+// The UTF-8 form of a code point; returns its length.
+std::size_t PutUtf8(char32_t code_point, std::array<char, kLongestSequence>& out) {
   if (code_point < 0x80) {
-    out.push_back(static_cast<char>(code_point));
-  } else if (code_point < 0x800) {
-    out.push_back(static_cast<char>(0xC0U | (code_point >> 6U)));
-    out.push_back(static_cast<char>(0x80U | (code_point & 0x3FU)));
-  } else if (code_point < 0x10000) {
-    out.push_back(static_cast<char>(0xE0U | (code_point >> 12U)));
-    out.push_back(static_cast<char>(0x80U | ((code_point >> 6U) & 0x3FU)));
-    out.push_back(static_cast<char>(0x80U | (code_point & 0x3FU)));
-  } else {
-    out.push_back(static_cast<char>(0xF0U | (code_point >> 18U)));
-    out.push_back(static_cast<char>(0x80U | ((code_point >> 12U) & 0x3FU)));
-    out.push_back(static_cast<char>(0x80U | ((code_point >> 6U) & 0x3FU)));
-    out.push_back(static_cast<char>(0x80U | (code_point & 0x3FU)));
+    out[0] = static_cast<char>(code_point);
+    return 1;
   }
+  if (code_point < 0x800) {
+    out[0] = static_cast<char>(0xC0U | (code_point >> 6U));
+    out[1] = static_cast<char>(0x80U | (code_point & 0x3FU));
+    return 2;
+  }
+  if (code_point < 0x10000) {
+    out[0] = static_cast<char>(0xE0U | (code_point >> 12U));
+    out[1] = static_cast<char>(0x80U | ((code_point >> 6U) & 0x3FU));
+    out[2] = static_cast<char>(0x80U | (code_point & 0x3FU));
+    return 3;
+  }
+  out[0] = static_cast<char>(0xF0U | (code_point >> 18U));
+  out[1] = static_cast<char>(0x80U | ((code_point >> 12U) & 0x3FU));
+  out[2] = static_cast<char>(0x80U | ((code_point >> 6U) & 0x3FU));
+  out[3] = static_cast<char>(0x80U | (code_point & 0x3FU));
+  return 4;
+}
+
+// The bytes of the character at the start of text (which is not empty):
+// a surrogate pair, an escaped byte, or any other code unit. Returns their
+// length; units gets the number of code units taken.
+std::size_t EncodeCharacter(std::u16string_view text, std::array<char, kLongestSequence>& out,
+                            std::size_t& units) {
+  const char16_t unit = text[0];
+  const bool high = unit >= 0xD800 && unit <= 0xDBFF;
+  if (high && text.size() > 1 && text[1] >= 0xDC00 && text[1] <= 0xDFFF) {
+    units = 2;
+    return PutUtf8(0x10000 + ((static_cast<char32_t>(unit) - 0xD800) << 10U) + (text[1] - 0xDC00U),
+                   out);
+  }
+  units = 1;
+  if (unit >= 0xDC80 && unit <= 0xDCFF) {
+    out[0] = static_cast<char>(unit - kEscapeBase);
+    return 1;
+  }
+  return PutUtf8(unit, out);
 }
 
 }  // namespace
@@ -93,22 +122,33 @@ std::u16string DecodeUtf8Lossless(std::string_view bytes) {
   return text;
 }
 
+std::size_t EncodeUtf8LosslessInto(std::u16string_view text, std::span<char> out,
+                                   std::size_t& written) {
+  written = 0;
+  std::size_t taken = 0;
+  while (taken < text.size()) {
+    std::array<char, kLongestSequence> bytes{};
+    std::size_t units = 0;
+    const std::size_t length = EncodeCharacter(text.substr(taken), bytes, units);
+    if (written + length > out.size()) {
+      break;
+    }
+    std::copy_n(bytes.begin(), length, out.begin() + static_cast<std::ptrdiff_t>(written));
+    written += length;
+    taken += units;
+  }
+  return taken;
+}
+
 std::string EncodeUtf8Lossless(std::u16string_view text) {
   std::string out;
   out.reserve(text.size());
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const char16_t unit = text[i];
-    const bool high = unit >= 0xD800 && unit <= 0xDBFF;
-    if (high && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
-      const char32_t code_point =
-          0x10000 + ((static_cast<char32_t>(unit) - 0xD800) << 10U) + (text[i + 1] - 0xDC00U);
-      AppendUtf8(out, code_point);
-      ++i;
-    } else if (unit >= 0xDC80 && unit <= 0xDCFF) {
-      out.push_back(static_cast<char>(unit - kEscapeBase));
-    } else {
-      AppendUtf8(out, unit);
-    }
+  while (!text.empty()) {
+    std::array<char, kLongestSequence> bytes{};
+    std::size_t units = 0;
+    const std::size_t length = EncodeCharacter(text, bytes, units);
+    out.append(bytes.data(), length);
+    text.remove_prefix(units);
   }
   return out;
 }

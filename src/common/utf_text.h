@@ -3,6 +3,8 @@
 // U+DC80..U+DCFF and turns back into the same byte on the way out.
 #pragma once
 
+#include <cstddef>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -12,3 +14,10 @@ std::u16string DecodeUtf8Lossless(std::string_view bytes);
 // Encodes a UTF-16 text as UTF-8, turning escaped bytes back into themselves.
 // A lone surrogate outside the escape range is written in the 3-byte form.
 std::string EncodeUtf8Lossless(std::u16string_view text);
+
+// Encodes as much of the text as fits into out, whole characters only, and
+// allocates nothing. Returns the number of code units taken; written gets the
+// number of bytes put into out. An out of 4 bytes or more always takes at
+// least one character of a text that is not empty.
+std::size_t EncodeUtf8LosslessInto(std::u16string_view text, std::span<char> out,
+                                   std::size_t& written);

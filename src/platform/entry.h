@@ -6,3 +6,7 @@
 #include <vector>
 
 int ToolMain(const std::vector<std::u16string>& arguments);
+
+// Called instead of ToolMain when the arguments cannot even be taken in for
+// want of memory: reports the failure and returns the exit status.
+int ToolOutOfMemory();

@@ -3,7 +3,6 @@
 #include <array>
 
 #include "routine_steps.h"
-#include "text_format.h"
 #include "tool_profile.h"
 
 namespace {
@@ -59,7 +58,7 @@ bool WriteSessionKeyEnvelope(HCRYPTPROV provider, HANDLE destination, HCRYPTKEY&
           u"Error computing BLOB length! \n")) {
     return false;
   }
-  PrintProgress(FormatWithDecimal(u"The key BLOB is %d bytes long. \n", blob_length));
+  PrintProgress(u"The key BLOB is %d bytes long. \n", std::uint64_t{blob_length});
 
   state.key_blob = AllocateBuffer(blob_length, u"Out of memory. \n");
   if (state.key_blob == nullptr) {

@@ -4,3 +4,5 @@
 int ToolMain(const std::vector<std::u16string>& arguments) {
   return RunTool(kVaultunpackProfile, arguments);
 }
+
+int ToolOutOfMemory() { return ReportOutOfMemory(kVaultunpackProfile); }

@@ -10,6 +10,10 @@
 
 namespace {
 
+std::u16string Joined(const FilledFormat& line) {
+  return std::u16string(line.before) + std::u16string(line.value) + std::u16string(line.after);
+}
+
 struct NumberCase {
   std::uint64_t number;
   std::u16string_view decimal;
@@ -30,22 +34,25 @@ const NumberCase kNumberCases[] = {
 class NumberFormat : public testing::TestWithParam<NumberCase> {};
 
 TEST_P(NumberFormat, DecimalAndHexadecimal) {
-  EXPECT_EQ(FormatWithDecimal(u"%d", GetParam().number), GetParam().decimal);
-  EXPECT_EQ(FormatWithHex(u"%x", GetParam().number), GetParam().hex);
+  EXPECT_EQ(NumberDigits(GetParam().number, 10).View(), GetParam().decimal);
+  EXPECT_EQ(NumberDigits(GetParam().number, 16).View(), GetParam().hex);
 }
 
 INSTANTIATE_TEST_SUITE_P(TextFormat, NumberFormat, testing::ValuesIn(kNumberCases));
 
 TEST(TextFormat, PlaceholderIsReplacedInsideTheMessage) {
-  EXPECT_EQ(FormatWithText(u"The source plaintext file, %s, is open. \n", u"z\u017C\xDCFF.txt"),
+  EXPECT_EQ(Joined(FillText(u"The source plaintext file, %s, is open. \n", u"z\u017C\xDCFF.txt")),
             u"The source plaintext file, z\u017C\xDCFF.txt, is open. \n");
-  EXPECT_EQ(FormatWithDecimal(u"The key BLOB is %d bytes long. \n", 396),
+  const NumberDigits length(396, 10);
+  EXPECT_EQ(Joined(FillDecimal(u"The key BLOB is %d bytes long. \n", length)),
             u"The key BLOB is 396 bytes long. \n");
-  EXPECT_EQ(FormatWithHex(u"Error number %x.\n", 0x8007000e), u"Error number 8007000e.\n");
+  const NumberDigits code(0x8007000e, 16);
+  EXPECT_EQ(Joined(FillHex(u"Error number %x.\n", code)), u"Error number 8007000e.\n");
+  EXPECT_EQ(Joined(FillText(u"no placeholder\n", u"x")), u"no placeholder\n");
 }
 
 TEST(TextFormat, PercentSignsInsideTheValueAreKeptAsTheyAre) {
-  EXPECT_EQ(FormatWithText(u"file %s open", u"100%d %s.txt"), u"file 100%d %s.txt open");
+  EXPECT_EQ(Joined(FillText(u"file %s open", u"100%d %s.txt")), u"file 100%d %s.txt open");
 }
 
 }  // namespace

@@ -108,4 +108,28 @@ TEST(Utf8Encode, LoneSurrogateOutsideTheEscapesTakesTheThreeByteForm) {
   EXPECT_EQ(EncodeUtf8Lossless(u"\xDC7F"), "\xED\xB1\xBF"sv);
 }
 
+// The encoder that works into a fixed buffer gives the same bytes however
+// small the buffer, and never cuts a character.
+TEST(Utf8Encode, IntoAFixedBufferGivesTheSameBytesInWholeCharacters) {
+  const std::u16string text = u"a\u017C\u20AC\xD83D\xDE00\xDCFFz\xD800";
+  const std::string whole = EncodeUtf8Lossless(text);
+  for (std::size_t capacity = 4; capacity <= whole.size() + 1; ++capacity) {
+    std::string joined;
+    std::u16string_view rest = text;
+    while (!rest.empty()) {
+      std::string chunk(capacity, '\0');
+      std::size_t written = 0;
+      const std::size_t taken = EncodeUtf8LosslessInto(rest, chunk, written);
+      ASSERT_GT(taken, 0U) << capacity;
+      EXPECT_EQ(EncodeUtf8Lossless(rest.substr(0, taken)), chunk.substr(0, written));
+      joined += chunk.substr(0, written);
+      rest.remove_prefix(taken);
+    }
+    EXPECT_EQ(joined, whole) << capacity;
+  }
+  std::size_t written = 1;
+  EXPECT_EQ(EncodeUtf8LosslessInto(u"\u20AC", std::span<char>(), written), 0U);
+  EXPECT_EQ(written, 0U);
+}
+
 }  // namespace

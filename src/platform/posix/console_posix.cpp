@@ -1,8 +1,9 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
-#include <string>
+#include <string_view>
 
 #include "platform/console.h"
 #include "utf_text.h"
@@ -36,7 +37,14 @@ void ReadOneByte() {
 }  // namespace
 
 void WriteConsoleText(ConsoleStream stream, std::u16string_view text) {
-  WriteEvery(DescriptorOf(stream), EncodeUtf8Lossless(text));
+  // Encoded a chunk at a time on the stack: a report must still go out when
+  // memory has run out.
+  std::array<char, 1024> chunk{};
+  while (!text.empty()) {
+    std::size_t length = 0;
+    text.remove_prefix(EncodeUtf8LosslessInto(text, chunk, length));
+    WriteEvery(DescriptorOf(stream), std::string_view(chunk.data(), length));
+  }
 }
 
 void WriteConsoleBytes(ConsoleStream stream, std::string_view bytes) {

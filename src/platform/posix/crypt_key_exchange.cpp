@@ -11,6 +11,7 @@
 #include "error_codes.h"
 #include "exchange_pair.h"
 #include "key_container.h"
+#include "out_of_memory.h"
 #include "posix_api.h"
 #include "simple_blob.h"
 
@@ -53,7 +54,9 @@ BOOL GenerateExchangePair(ProviderObject& provider, HCRYPTKEY* key) {
   return GiveExchangeKey(pair, key);
 }
 
-BOOL CryptGetUserKey(HCRYPTPROV provider, DWORD key_spec, HCRYPTKEY* key) {
+namespace {
+
+BOOL GetUserKey(HCRYPTPROV provider, DWORD key_spec, HCRYPTKEY* key) {
   if (key == nullptr) {
     return FailWith(ERROR_INVALID_PARAMETER);
   }
@@ -73,8 +76,8 @@ BOOL CryptGetUserKey(HCRYPTPROV provider, DWORD key_spec, HCRYPTKEY* key) {
   return GiveExchangeKey(pair, key);
 }
 
-BOOL CryptExportKey(HCRYPTKEY key, HCRYPTKEY exchange_key, DWORD blob_type, DWORD flags, BYTE* data,
-                    DWORD* length) {
+BOOL ExportKey(HCRYPTKEY key, HCRYPTKEY exchange_key, DWORD blob_type, DWORD flags, BYTE* data,
+               DWORD* length) {
   KeyObject* session = KeyFromHandle(key);
   KeyObject* exchange = KeyFromHandle(exchange_key);
   if (length == nullptr) {
@@ -117,8 +120,8 @@ BOOL CryptExportKey(HCRYPTKEY key, HCRYPTKEY exchange_key, DWORD blob_type, DWOR
   return TRUE;
 }
 
-BOOL CryptImportKey(HCRYPTPROV provider, const BYTE* data, DWORD length, HCRYPTKEY public_key,
-                    DWORD flags, HCRYPTKEY* key) {
+BOOL ImportKey(HCRYPTPROV provider, const BYTE* data, DWORD length, HCRYPTKEY public_key,
+               DWORD flags, HCRYPTKEY* key) {
   if (key == nullptr) {
     return FailWith(ERROR_INVALID_PARAMETER);
   }
@@ -156,4 +159,22 @@ BOOL CryptImportKey(HCRYPTPROV provider, const BYTE* data, DWORD length, HCRYPTK
   }
   *key = HandleOf(imported);
   return TRUE;
+}
+
+}  // namespace
+
+BOOL CryptGetUserKey(HCRYPTPROV provider, DWORD key_spec, HCRYPTKEY* key) {
+  return FailingWhenMemoryRunsOut([&] { return GetUserKey(provider, key_spec, key); });
+}
+
+BOOL CryptExportKey(HCRYPTKEY key, HCRYPTKEY exchange_key, DWORD blob_type, DWORD flags, BYTE* data,
+                    DWORD* length) {
+  return FailingWhenMemoryRunsOut(
+      [&] { return ExportKey(key, exchange_key, blob_type, flags, data, length); });
+}
+
+BOOL CryptImportKey(HCRYPTPROV provider, const BYTE* data, DWORD length, HCRYPTKEY public_key,
+                    DWORD flags, HCRYPTKEY* key) {
+  return FailingWhenMemoryRunsOut(
+      [&] { return ImportKey(provider, data, length, public_key, flags, key); });
 }

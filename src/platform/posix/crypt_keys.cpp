@@ -8,6 +8,7 @@
 #include "crypt_objects.h"
 #include "error_codes.h"
 #include "exchange_pair.h"
+#include "out_of_memory.h"
 #include "posix_api.h"
 
 namespace {
@@ -56,9 +57,7 @@ BOOL ApplyCipher(HCRYPTKEY key, HCRYPTHASH hash, BOOL final, DWORD flags, BYTE* 
   return TRUE;
 }
 
-}  // namespace
-
-BOOL CryptGenKey(HCRYPTPROV provider, ALG_ID algorithm, DWORD flags, HCRYPTKEY* key) {
+BOOL GenerateKey(HCRYPTPROV provider, ALG_ID algorithm, DWORD flags, HCRYPTKEY* key) {
   if (key == nullptr) {
     return FailWith(ERROR_INVALID_PARAMETER);
   }
@@ -75,6 +74,8 @@ BOOL CryptGenKey(HCRYPTPROV provider, ALG_ID algorithm, DWORD flags, HCRYPTKEY* 
   }
   return FailWith(NTE_BAD_ALGID);
 }
+
+}  // namespace
 
 BOOL CryptEncrypt(HCRYPTKEY key, HCRYPTHASH hash, BOOL final, DWORD flags, BYTE* data,
                   DWORD* length, DWORD capacity) {
@@ -96,4 +97,8 @@ BOOL CryptDestroyKey(HCRYPTKEY key) {
   }
   delete object;
   return TRUE;
+}
+
+BOOL CryptGenKey(HCRYPTPROV provider, ALG_ID algorithm, DWORD flags, HCRYPTKEY* key) {
+  return FailingWhenMemoryRunsOut([&] { return GenerateKey(provider, algorithm, flags, key); });
 }

@@ -7,6 +7,7 @@
 #include "crypt_objects.h"
 #include "error_codes.h"
 #include "key_container.h"
+#include "out_of_memory.h"
 #include "posix_api.h"
 
 namespace {
@@ -15,10 +16,8 @@ bool IsEnhancedProvider(LPCWSTR name) {
   return name == nullptr || std::u16string_view(name) == std::u16string_view(MS_ENHANCED_PROV_W);
 }
 
-}  // namespace
-
-BOOL CryptAcquireContextW(HCRYPTPROV* provider, LPCWSTR container, LPCWSTR provider_name,
-                          DWORD provider_type, DWORD flags) {
+BOOL AcquireContext(HCRYPTPROV* provider, LPCWSTR container, LPCWSTR provider_name,
+                    DWORD provider_type, DWORD flags) {
   if (provider == nullptr) {
     return FailWith(ERROR_INVALID_PARAMETER);
   }
@@ -55,6 +54,8 @@ BOOL CryptAcquireContextW(HCRYPTPROV* provider, LPCWSTR container, LPCWSTR provi
   return TRUE;
 }
 
+}  // namespace
+
 BOOL CryptReleaseContext(HCRYPTPROV provider, DWORD flags) {
   ProviderObject* object = ProviderFromHandle(provider);
   if (object == nullptr) {
@@ -66,4 +67,10 @@ BOOL CryptReleaseContext(HCRYPTPROV provider, DWORD flags) {
   object->tag = ObjectTag::kNone;
   delete object;
   return TRUE;
+}
+
+BOOL CryptAcquireContextW(HCRYPTPROV* provider, LPCWSTR container, LPCWSTR provider_name,
+                          DWORD provider_type, DWORD flags) {
+  return FailingWhenMemoryRunsOut(
+      [&] { return AcquireContext(provider, container, provider_name, provider_type, flags); });
 }

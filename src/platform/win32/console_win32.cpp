@@ -2,6 +2,7 @@
 // redirected stream (the bytes the Linux build writes), and one key press read
 // without echo. None of these calls leaves a trace in the thread's last-error
 // code, which the tools read after reporting a failure.
+#include <array>
 #include <string>
 
 #include "platform/console.h"
@@ -88,7 +89,14 @@ void WriteConsoleText(ConsoleStream stream, std::u16string_view text) {
   if (IsConsole(handle)) {
     WriteAllUnits(handle, text);
   } else {
-    WriteAllBytes(handle, EncodeUtf8Lossless(text));
+    // Encoded a chunk at a time on the stack: a report must still go out
+    // when memory has run out.
+    std::array<char, 1024> chunk{};
+    while (!text.empty()) {
+      std::size_t length = 0;
+      text.remove_prefix(EncodeUtf8LosslessInto(text, chunk, length));
+      WriteAllBytes(handle, std::string_view(chunk.data(), length));
+    }
   }
 }
 

@@ -1,6 +1,7 @@
 // The Windows entry point: wmain receives the arguments as UTF-16, which the
 // tools keep as they are.
 #include <cwchar>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -12,18 +13,27 @@ namespace {
 // The password is the third argument after the program name.
 constexpr std::size_t kPasswordArgument = 3;
 
+void ClearTakenPassword(std::vector<std::u16string>& arguments) {
+  if (arguments.size() >= kPasswordArgument) {
+    ClearPassword(arguments[kPasswordArgument - 1]);
+  }
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
   std::vector<std::u16string> arguments;
-  arguments.reserve(static_cast<std::size_t>(argc));
-  for (int index = 1; index < argc; ++index) {
-    const std::wstring_view argument(argv[index]);
-    arguments.emplace_back(argument.begin(), argument.end());
+  try {
+    arguments.reserve(static_cast<std::size_t>(argc));
+    for (int index = 1; index < argc; ++index) {
+      const std::wstring_view argument(argv[index]);
+      arguments.emplace_back(argument.begin(), argument.end());
+    }
+  } catch (const std::bad_alloc&) {
+    ClearTakenPassword(arguments);
+    return ToolOutOfMemory();
   }
   const int status = ToolMain(arguments);
-  if (arguments.size() >= kPasswordArgument) {
-    ClearPassword(arguments[kPasswordArgument - 1]);
-  }
+  ClearTakenPassword(arguments);
   return status;
 }
