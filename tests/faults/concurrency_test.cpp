@@ -57,8 +57,9 @@ const std::string kDestinationRefused = ErrorReport("Error opening destination f
 constexpr const char* kNotEmpty =
     "Blad! Plik, do ktorego maja zostac zapisane zaszyfrowane dane nie jest pusty";
 
-// A second writer that comes while the first holds the destination is
-// refused with a sharing violation, and the first one's file restores.
+// A second writer that comes while the first holds the destination, still
+// empty, is refused with a sharing violation, and the first one's file
+// restores.
 TEST_F(Concurrency, WriterThatComesWhileAnotherHoldsTheDestinationIsRefused) {
   scratch_.Write("plain.bin", PatternBytes(300000, 21));
   scratch_.Write("other.bin", PatternBytes(5000, 22));
@@ -67,7 +68,7 @@ TEST_F(Concurrency, WriterThatComesWhileAnotherHoldsTheDestinationIsRefused) {
       Run(Tool::kPack, {"plain.bin", "shared.bin", kPassword},
           {{"VAULTPACK_FAULT", "read"},
            {"VAULTPACK_FAULT_PATH", "plain.bin"},
-           {"VAULTPACK_FAULT_AT", "2"},
+           {"VAULTPACK_FAULT_AT", "1"},
            {"VAULTPACK_FAULT_ACTION", "stop"}},
           [&](pid_t) {
             second = Run(Tool::kPack, {"other.bin", "shared.bin", kPassword});

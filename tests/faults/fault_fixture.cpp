@@ -54,6 +54,14 @@ std::string_view FailureMessage(Tool tool) {
   return tool == Tool::kPack ? "Error encrypting file!\n" : "Error decrypting file!\n";
 }
 
+std::string FailureReports(Tool tool, std::string_view message, std::uint32_t code) {
+  return ErrorReport(message, code) + ErrorReport(FailureMessage(tool), code);
+}
+
+std::string_view WriteFailure(Tool tool) {
+  return tool == Tool::kPack ? "Error writing ciphertext.\n" : "Error writing plaintext.\n";
+}
+
 std::string LittleEndian32(std::uint32_t value) {
   std::string bytes(4, '\0');
   for (std::size_t n = 0; n < 4; ++n) {

@@ -39,6 +39,13 @@ std::string ErrorReport(std::string_view message, std::uint32_t code);
 // The front end's failure text of a tool.
 std::string_view FailureMessage(Tool tool);
 
+// What a failed run writes on standard error: the step's report, then the
+// front end's, both with the step's code.
+std::string FailureReports(Tool tool, std::string_view message, std::uint32_t code);
+
+// A tool's failure text for a write to the destination.
+std::string_view WriteFailure(Tool tool);
+
 // The 4 bytes of a little-endian length.
 std::string LittleEndian32(std::uint32_t value);
 

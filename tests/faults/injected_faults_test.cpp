@@ -38,6 +38,22 @@ constexpr const char* kPassword = "fault-password";
 constexpr std::size_t kPlaintextLength = 300000;
 constexpr std::uint32_t kBlobLength = 396;
 
+// The first kWriteThroughLength bytes of a destination reach the file a
+// write each, so that a refused header is reported at its own step; then
+// the file's buffer holds writes back and is written out once inside the
+// piece loop and once more at the close.
+constexpr int PiecesWrittenThrough(std::uint64_t before) {
+  int pieces = 0;
+  for (std::uint64_t at = before; at < kWriteThroughLength; at += 1000) {
+    ++pieces;
+  }
+  return pieces;
+}
+// Password mode and vaultunpack: pieces only.
+constexpr int kWritesThrough = PiecesWrittenThrough(0);
+// Key-blob vaultpack: the header's length, the blob, then pieces.
+constexpr int kKeyBlobWritesThrough = 2 + PiecesWrittenThrough(4 + kBlobLength);
+
 constexpr std::uint32_t kNteFail = 0x80090020;
 constexpr std::uint32_t kNteNoMemory = 0x8009000e;
 constexpr std::uint32_t kOutOfMemory = 0x8007000e;
@@ -202,17 +218,24 @@ const FaultCase kCases[] = {
      "Error reading plaintext!\n",
      0x45d,
      kPackBuffer},
-    {"PackWriteInLoop",
+    {"PackFirstPieceWrite",
      P,
      PW,
      {"write", 1, kDestinationName, -1, "ENOSPC"},
      "Error writing ciphertext.\n",
      0x70,
      kPackBuffer},
+    {"PackWriteInLoop",
+     P,
+     PW,
+     {"write", kWritesThrough + 1, kDestinationName, -1, "ENOSPC"},
+     "Error writing ciphertext.\n",
+     0x70,
+     kPackBuffer},
     {"PackWriteAtClose",
      P,
      PW,
-     {"write", 2, kDestinationName, -1, "ENOSPC"},
+     {"write", kWritesThrough + 2, kDestinationName, -1, "ENOSPC"},
      "Error writing ciphertext.\n",
      0x70,
      kPackBuffer},
@@ -300,6 +323,20 @@ const FaultCase kCases[] = {
      "Out of memory. \n",
      kOutOfMemory,
      "The key BLOB has been written to the file. \n"},
+    {"PackHeaderWrite",
+     P,
+     KB,
+     {"write", 1, kDestinationName, -1, "ENOSPC"},
+     "Error writing header.\n",
+     0x70,
+     "The key has been exported. \n"},
+    {"PackBlobWrite",
+     P,
+     KB,
+     {"write", 2, kDestinationName, -1, "ENOSPC"},
+     "Error writing header.\n",
+     0x70,
+     "A file header has been written. \n"},
     {"PackKeyBlobRead",
      P,
      KB,
@@ -310,14 +347,14 @@ const FaultCase kCases[] = {
     {"PackKeyBlobWriteInLoop",
      P,
      KB,
-     {"write", 1, kDestinationName, -1, "ENOSPC"},
+     {"write", kKeyBlobWritesThrough + 1, kDestinationName, -1, "ENOSPC"},
      "Error writing ciphertext.\n",
      0x70,
      kPackBuffer},
     {"PackKeyBlobWriteAtClose",
      P,
      KB,
-     {"write", 2, kDestinationName, -1, "ENOSPC"},
+     {"write", kKeyBlobWritesThrough + 2, kDestinationName, -1, "ENOSPC"},
      "Error writing ciphertext.\n",
      0x70,
      kPackBuffer},
@@ -460,17 +497,24 @@ const FaultCase kCases[] = {
      "Error reading from source file!\n",
      0x45d,
      kAcquired},
-    {"UnpackWriteInLoop",
+    {"UnpackFirstPieceWrite",
      U,
      PW,
      {"write", 1, kDestinationName, -1, "ENOSPC"},
      "Error writing plaintext.\n",
      0x70,
      kAcquired},
+    {"UnpackWriteInLoop",
+     U,
+     PW,
+     {"write", kWritesThrough + 1, kDestinationName, -1, "ENOSPC"},
+     "Error writing plaintext.\n",
+     0x70,
+     kAcquired},
     {"UnpackWriteAtClose",
      U,
      PW,
-     {"write", 2, kDestinationName, -1, "ENOSPC"},
+     {"write", kWritesThrough + 2, kDestinationName, -1, "ENOSPC"},
      "Error writing plaintext.\n",
      0x70,
      kAcquired},
@@ -554,14 +598,14 @@ const FaultCase kCases[] = {
     {"UnpackKeyBlobWriteInLoop",
      U,
      KB,
-     {"write", 1, kDestinationName, -1, "ENOSPC"},
+     {"write", kWritesThrough + 1, kDestinationName, -1, "ENOSPC"},
      "Error writing plaintext.\n",
      0x70,
      kAcquired},
     {"UnpackKeyBlobWriteAtClose",
      U,
      KB,
-     {"write", 2, kDestinationName, -1, "ENOSPC"},
+     {"write", kWritesThrough + 2, kDestinationName, -1, "ENOSPC"},
      "Error writing plaintext.\n",
      0x70,
      kAcquired},
@@ -773,22 +817,6 @@ TEST_F(StepFault, RestartingTheKeystreamNeedsNoMemory) {
     EXPECT_EQ(result.exit_status, 0) << result.standard_error;
     EXPECT_EQ(run.Read(kDestinationName).size(), 2500U);
   }
-}
-
-// The destination's writes are held back in its buffer, so a disk that
-// refuses the header is found when the buffer is written out, at the
-// checked close, and reported with the routine's write-failure text.
-TEST_F(StepFault, HeaderRefusedByTheDiskIsReportedAtTheClose) {
-  ExpectTheStepsReport({"PackHeaderWrite",
-                        P,
-                        KB,
-                        {"write", 1, kDestinationName, -1, "ENOSPC"},
-                        "Error writing ciphertext.\n",
-                        0x70,
-                        kPackBuffer,
-                        Left::kPrefix,
-                        Container::kWithPair,
-                        Source::kSmall});
 }
 
 // A pair that cannot be encoded for its file is a provider failure.

@@ -16,14 +16,6 @@ constexpr const char* kPassword = "real-fault-password";
 constexpr const char* kPackEmpty = "Blad! Plik z danymi do szyfrowania jest pusty";
 constexpr const char* kUnpackEmpty = "Blad! Plik z danymi do deszyfrowania jest pusty";
 
-std::string WriteFailure(Tool tool) {
-  return tool == Tool::kPack ? "Error writing ciphertext.\n" : "Error writing plaintext.\n";
-}
-
-std::string Failure(Tool tool, const std::string& message, std::uint32_t code) {
-  return ErrorReport(message, code) + ErrorReport(FailureMessage(tool), code);
-}
-
 class RealFault : public testing::Test {
  protected:
   // A source for the tool: plaintext for vaultpack, a protected file of the
@@ -72,7 +64,12 @@ TEST_P(FullDisk, DestinationOnAFullDiskFailsWithDiskFull) {
     full = "/dev/full";
   }
   const ToolRunResult result = Run(tool, source, full, password_mode);
-  EXPECT_EQ(result.standard_error, Failure(tool, WriteFailure(tool), 0x70));
+  // vaultpack's first write in key-blob mode is the header's, refused at
+  // its own step.
+  const std::string_view first_write_failure = tool == Tool::kPack && !password_mode
+                                                   ? std::string_view("Error writing header.\n")
+                                                   : WriteFailure(tool);
+  EXPECT_EQ(result.standard_error, FailureReports(tool, first_write_failure, 0x70));
   EXPECT_EQ(result.exit_status, 3);
   EXPECT_EQ(result.standard_output.find("successful"), std::string::npos);
 }
@@ -118,7 +115,7 @@ TEST_F(RealFault, DestinationThatIsADirectoryAFifoOrTooLongIsRefusedAtItsOpen) {
       const ToolRunResult result = Run(tool, source, destination.name, true);
       EXPECT_FALSE(result.timed_out);
       EXPECT_EQ(result.standard_error,
-                Failure(tool, "Error opening destination file!\n", destination.code))
+                FailureReports(tool, "Error opening destination file!\n", destination.code))
           << destination.name;
       EXPECT_EQ(result.exit_status, 3);
     }
@@ -144,7 +141,7 @@ TEST_F(RealFault, BlobLengthBeyondAnyPairIsRefusedWithoutAllocating) {
                {"VAULTPACK_FAULT_AT", "1000000"},
                {"VAULTPACK_FAULT_TRACE", trace}});
   EXPECT_EQ(result.standard_error,
-            Failure(Tool::kUnpack, "Memory allocation error.\n", 0x8007000e));
+            FailureReports(Tool::kUnpack, "Memory allocation error.\n", 0x8007000e));
   EXPECT_EQ(result.exit_status, 3);
   EXPECT_FALSE(scratch_.Exists("allocations.txt")) << scratch_.Read("allocations.txt");
 }
@@ -196,7 +193,7 @@ TEST_F(ReadOnlyContainer, NoPairCanBeStoredInAReadOnlyContainer) {
     MakeReadOnly(read_only);
     const ToolRunResult result = Run(Tool::kPack, {"plain.bin", "out.bin"});
     EXPECT_EQ(result.standard_error,
-              Failure(Tool::kPack, "Could not create a user public key.\n", 5))
+              FailureReports(Tool::kPack, "Could not create a user public key.\n", 5))
         << read_only;
     EXPECT_EQ(result.exit_status, 3);
     EXPECT_FALSE(scratch_.Exists("user/home/.local/share/vaultpack/exchange-key.pem"));

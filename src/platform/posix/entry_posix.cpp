@@ -2,11 +2,13 @@
 // once, losslessly, into the UTF-16 texts the tools keep.
 #include <csignal>
 #include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
 #include "password_bytes.h"
 #include "platform/entry.h"
+#include "standard_descriptors.h"
 #include "utf_text.h"
 
 namespace {
@@ -24,21 +26,39 @@ void HidePassword(int argc, char** argv) {
   }
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  // A console that has gone away must not end a run half-way.
-  std::signal(SIGPIPE, SIG_IGN);
-  std::vector<std::u16string> arguments;
-  arguments.reserve(static_cast<std::size_t>(argc));
-  for (int n = 1; n < argc; ++n) {
-    arguments.push_back(
-        DecodeUtf8Lossless(argv[n]));  // NOLINT(cppcoreguidelines-pro-bounds-pointer-arithmetic)
-  }
-  HidePassword(argc, argv);
-  const int status = ToolMain(arguments);
+void ClearDecodedPassword(std::vector<std::u16string>& arguments) {
   if (arguments.size() >= kPasswordArgument) {
     ClearPassword(arguments[kPasswordArgument - 1]);
   }
+}
+
+// Signals that would end a run half-way, with nothing reported: a console
+// that has gone away, and a file-size limit, which then fails the write
+// that passes it (EFBIG) and is reported at its step.
+void IgnoreRunEndingSignals() {
+  std::signal(SIGPIPE, SIG_IGN);
+  std::signal(SIGXFSZ, SIG_IGN);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  OpenMissingStandardDescriptors();
+  IgnoreRunEndingSignals();
+  std::vector<std::u16string> arguments;
+  try {
+    arguments.reserve(static_cast<std::size_t>(argc));
+    for (int n = 1; n < argc; ++n) {
+      arguments.push_back(
+          DecodeUtf8Lossless(argv[n]));  // NOLINT(cppcoreguidelines-pro-bounds-pointer-arithmetic)
+    }
+  } catch (const std::bad_alloc&) {
+    HidePassword(argc, argv);
+    ClearDecodedPassword(arguments);
+    return ToolOutOfMemory();
+  }
+  HidePassword(argc, argv);
+  const int status = ToolMain(arguments);
+  ClearDecodedPassword(arguments);
   return status;
 }

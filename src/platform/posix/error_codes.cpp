@@ -2,7 +2,10 @@
 
 #include <sys/stat.h>
 
+#include <array>
 #include <cerrno>
+#include <climits>
+#include <string_view>
 
 DWORD ErrorCodeFromErrno(int error_number) {
   switch (error_number) {
@@ -46,15 +49,21 @@ DWORD ErrorCodeFromErrno(int error_number) {
   }
 }
 
-DWORD MissingFileCode(const std::string& path) {
-  const std::size_t slash = path.find_last_of('/');
-  if (slash == std::string::npos) {
+DWORD MissingFileCode(const char* path) {
+  const std::string_view name(path);
+  const std::size_t slash = name.find_last_of('/');
+  if (slash == std::string_view::npos) {
     return ERROR_FILE_NOT_FOUND;
   }
-  const std::string folder = slash == 0 ? std::string("/") : path.substr(0, slash);
+  // The folder's name, copied into a fixed buffer: nothing is allocated.
+  std::array<char, PATH_MAX> folder{};
+  const std::size_t length = slash == 0 ? 1 : slash;
+  if (length >= folder.size()) {
+    return ERROR_PATH_NOT_FOUND;
+  }
+  name.copy(folder.data(), length);
   struct stat information {};
-  const bool folder_exists =
-      stat(folder.c_str(), &information) == 0 && S_ISDIR(information.st_mode);
+  const bool folder_exists = stat(folder.data(), &information) == 0 && S_ISDIR(information.st_mode);
   return folder_exists ? ERROR_FILE_NOT_FOUND : ERROR_PATH_NOT_FOUND;
 }
 

@@ -1,8 +1,6 @@
 // The platform's error codes for the operating system's errno values.
 #pragma once
 
-#include <string>
-
 #include "posix_api.h"
 
 // The code for an errno value after a failed call on a file or path.
@@ -10,7 +8,7 @@ DWORD ErrorCodeFromErrno(int error_number);
 
 // The code for a missing file: ERROR_FILE_NOT_FOUND when the folder that
 // would hold it exists, ERROR_PATH_NOT_FOUND when a folder is missing.
-DWORD MissingFileCode(const std::string& path);
+DWORD MissingFileCode(const char* path);
 
 // Sets the thread's last error from errno and returns FALSE.
 BOOL FailWithErrno(int error_number);

@@ -1,17 +1,16 @@
-// ReadFile, WriteFile, CloseHandle and the size queries over file
-// descriptors and the handle's own buffer.
+// ReadFile, WriteFile and CloseHandle over file descriptors and the
+// handle's own buffer.
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
-#include <string>
 
 #include "error_codes.h"
 #include "file_object.h"
 #include "posix_api.h"
-#include "utf_text.h"
 
 namespace {
 
@@ -25,10 +24,11 @@ ssize_t ReadSome(int descriptor, unsigned char* data, std::size_t length) {
   }
 }
 
-// Writes every byte, retrying short and interrupted writes.
-bool WriteEvery(int descriptor, const unsigned char* data, std::size_t length) {
+// Writes every byte, retrying short and interrupted writes, and counts
+// what the file system took.
+bool WriteEvery(FileObject& file, const unsigned char* data, std::size_t length) {
   while (length > 0) {
-    const ssize_t count = write(descriptor, data, length);
+    const ssize_t count = write(file.descriptor, data, length);
     if (count < 0) {
       if (errno == EINTR) {
         continue;
@@ -36,6 +36,7 @@ bool WriteEvery(int descriptor, const unsigned char* data, std::size_t length) {
       FailWithErrno(errno);
       return false;
     }
+    file.accepted += static_cast<std::uint64_t>(count);
     data += count;
     length -= static_cast<std::size_t>(count);
   }
@@ -48,7 +49,21 @@ bool WriteEvery(int descriptor, const unsigned char* data, std::size_t length) {
 bool FlushPending(FileObject& file) {
   const std::size_t pending = file.pending;
   file.pending = 0;
-  return WriteEvery(file.descriptor, file.buffer.get(), pending);
+  return WriteEvery(file, file.buffer.get(), pending);
+}
+
+// Whether the file is exactly as long as what the writer's writes put into
+// it: a pseudo-file that drops what it is given, or another program that
+// wrote into the file meanwhile, fails the close with ERROR_WRITE_FAULT.
+bool HoldsWhatWasWritten(const FileObject& file) {
+  struct stat information {};
+  if (fstat(file.descriptor, &information) != 0) {
+    return FailWithErrno(errno) != FALSE;
+  }
+  if (static_cast<std::uint64_t>(information.st_size) != file.accepted) {
+    return FailWith(ERROR_WRITE_FAULT) != FALSE;
+  }
+  return true;
 }
 
 bool ReadBuffered(FileObject& file, unsigned char* data, std::size_t wanted, std::size_t& got) {
@@ -82,8 +97,8 @@ bool ReadBuffered(FileObject& file, unsigned char* data, std::size_t wanted, std
 }
 
 bool WriteBuffered(FileObject& file, const unsigned char* data, std::size_t length) {
-  if (file.buffer == nullptr) {
-    return WriteEvery(file.descriptor, data, length);
+  if (file.buffer == nullptr || (file.pending == 0 && file.accepted < kWriteThroughLength)) {
+    return WriteEvery(file, data, length);
   }
   while (length > 0) {
     const std::size_t take = std::min(length, FileObject::kBufferCapacity - file.pending);
@@ -152,6 +167,9 @@ BOOL CloseHandle(HANDLE handle) {
     return FailWith(ERROR_INVALID_HANDLE);
   }
   bool closed = !file->writable || file->pending == 0 || FlushPending(*file);
+  if (closed && file->checks_length && !HoldsWhatWasWritten(*file)) {
+    closed = false;
+  }
   if (close(file->descriptor) != 0 && closed) {
     closed = false;
     FailWithErrno(errno);
@@ -159,44 +177,4 @@ BOOL CloseHandle(HANDLE handle) {
   file->tag = 0;
   delete file;
   return closed ? TRUE : FALSE;
-}
-
-BOOL GetFileSizeEx(HANDLE handle, LARGE_INTEGER* size) {
-  FileObject* file = FileFromHandle(handle);
-  if (file == nullptr) {
-    return FailWith(ERROR_INVALID_HANDLE);
-  }
-  struct stat information {};
-  if (size == nullptr) {
-    return FailWith(ERROR_INVALID_PARAMETER);
-  }
-  if (fstat(file->descriptor, &information) != 0) {
-    return FailWithErrno(errno);
-  }
-  size->QuadPart =
-      static_cast<std::int64_t>(information.st_size) + static_cast<std::int64_t>(file->pending);
-  return TRUE;
-}
-
-BOOL GetFileAttributesExW(LPCWSTR name, GET_FILEEX_INFO_LEVELS level, void* information) {
-  if (name == nullptr || information == nullptr || level != GetFileExInfoStandard) {
-    return FailWith(ERROR_INVALID_PARAMETER);
-  }
-  const std::string path = EncodeUtf8Lossless(name);
-  struct stat status {};
-  if (path.empty()) {
-    return FailWith(ERROR_PATH_NOT_FOUND);
-  }
-  if (stat(path.c_str(), &status) != 0) {
-    return FailWith(errno == ENOENT ? MissingFileCode(path) : ErrorCodeFromErrno(errno));
-  }
-  auto* data = static_cast<WIN32_FILE_ATTRIBUTE_DATA*>(information);
-  *data = WIN32_FILE_ATTRIBUTE_DATA{};
-  // A folder has no size of its own, as on the platform.
-  const bool folder = S_ISDIR(status.st_mode);
-  data->dwFileAttributes = folder ? FILE_ATTRIBUTE_DIRECTORY : FILE_ATTRIBUTE_NORMAL;
-  const auto size = folder ? 0U : static_cast<std::uint64_t>(status.st_size);
-  data->nFileSizeHigh = static_cast<DWORD>(size >> 32U);
-  data->nFileSizeLow = static_cast<DWORD>(size & 0xFFFFFFFFU);
-  return TRUE;
 }

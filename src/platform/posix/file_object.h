@@ -22,7 +22,19 @@ struct FileObject {
   std::size_t window_begin = 0;             // unread bytes of a reader's buffer
   std::size_t window_end = 0;
   std::size_t pending = 0;  // unwritten bytes of a writer's buffer
+
+  // A writer opened on an empty regular file writes in append mode, so that
+  // none of its writes can land on bytes that another program wrote into the
+  // file meanwhile, and its close checks that the file is as long as what
+  // its writes put there.
+  bool checks_length = false;
+  std::uint64_t accepted = 0;  // bytes that the file system has taken
 };
+
+// Bytes a writer writes through before it starts to hold writes back: the
+// first writes to a file (a key-blob header, which is at most 2064 bytes)
+// are refused at once if they are refused at all.
+inline constexpr std::uint64_t kWriteThroughLength = 4096;
 
 // The file object behind a handle, or null for a handle that is not one.
 FileObject* FileFromHandle(HANDLE handle);

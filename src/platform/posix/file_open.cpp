@@ -6,12 +6,11 @@
 
 #include <cerrno>
 #include <new>
-#include <string>
 
 #include "error_codes.h"
 #include "file_object.h"
+#include "native_path.h"
 #include "posix_api.h"
-#include "utf_text.h"
 
 namespace {
 
@@ -82,14 +81,14 @@ HANDLE CreateFileW(LPCWSTR name, DWORD access, DWORD share, SECURITY_ATTRIBUTES*
   if (name == nullptr || !ValidDisposition(disposition) || (!readable && !writable)) {
     return FailOpen(-1, ERROR_INVALID_PARAMETER);
   }
-  const std::string path = EncodeUtf8Lossless(name);
-  if (path.empty()) {
-    return FailOpen(-1, ERROR_PATH_NOT_FOUND);
+  NativePath path;
+  if (!path.Take(name)) {
+    return INVALID_HANDLE_VALUE;
   }
 
-  const int descriptor = open(path.c_str(), OpenFlags(readable, writable, disposition), 0666);
+  const int descriptor = open(path.Get(), OpenFlags(readable, writable, disposition), 0666);
   if (descriptor < 0) {
-    return FailOpen(-1, errno == ENOENT ? MissingFileCode(path) : ErrorCodeFromErrno(errno));
+    return FailOpen(-1, errno == ENOENT ? MissingFileCode(path.Get()) : ErrorCodeFromErrno(errno));
   }
   struct stat information {};
   if (fstat(descriptor, &information) != 0) {
@@ -102,7 +101,14 @@ HANDLE CreateFileW(LPCWSTR name, DWORD access, DWORD share, SECURITY_ATTRIBUTES*
     return FailOpen(descriptor, ERROR_SHARING_VIOLATION);
   }
   // Blocking from here on: the flag only kept a FIFO's open from waiting.
-  fcntl(descriptor, F_SETFL, fcntl(descriptor, F_GETFL) & ~O_NONBLOCK);
+  // A writer of an empty regular file appends (see FileObject).
+  const bool checks_length = writable && S_ISREG(information.st_mode) && information.st_size == 0;
+  const int status_flags = fcntl(descriptor, F_GETFL);
+  if (status_flags < 0 ||
+      fcntl(descriptor, F_SETFL, (status_flags & ~O_NONBLOCK) | (checks_length ? O_APPEND : 0)) !=
+          0) {
+    return FailOpen(descriptor, ErrorCodeFromErrno(errno));
+  }
 
   auto* file = new (std::nothrow) FileObject;
   if (file == nullptr) {
@@ -119,5 +125,6 @@ HANDLE CreateFileW(LPCWSTR name, DWORD access, DWORD share, SECURITY_ATTRIBUTES*
   file->descriptor = descriptor;
   file->readable = readable;
   file->writable = writable;
+  file->checks_length = checks_length;
   return file;
 }

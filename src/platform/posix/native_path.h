@@ -1,0 +1,22 @@
+// A UTF-16 file name as the bytes that the system's calls take, held in a
+// fixed buffer: opening or measuring a file allocates nothing.
+#pragma once
+
+#include <climits>
+
+#include <array>
+
+#include "posix_api.h"
+
+class NativePath {
+ public:
+  // Encodes the name losslessly. False, with the last error set, for an
+  // empty name (ERROR_PATH_NOT_FOUND) or one longer than any path can be
+  // (ERROR_FILENAME_EXCED_RANGE).
+  bool Take(LPCWSTR name);
+
+  const char* Get() const { return bytes_.data(); }
+
+ private:
+  std::array<char, PATH_MAX> bytes_{};
+};
