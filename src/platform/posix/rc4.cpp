@@ -45,25 +45,6 @@ bool RoundsRunHere() {
 }
 #endif
 
-// One RC4 step at entry i, whose value si was read ahead: reads the next
-// entry ahead into si, moves i on, and returns the keystream byte (0..255).
-inline std::uint64_t Step(std::uint32_t* state, std::uint32_t& i, std::uint32_t& j,
-                          std::uint32_t& si) {
-  j = (j + si) & kMask;
-  const std::uint32_t sj = state[j];
-  const std::uint32_t next = (i + 1) & kMask;
-  std::uint32_t ahead = state[next];
-  state[i] = sj;
-  state[j] = si;
-  const std::uint64_t keystream = state[(si + sj) & kMask];
-  if (j == next) [[unlikely]] {
-    ahead = si;
-  }
-  i = next;
-  si = ahead;
-  return keystream;
-}
-
 // One step at entry at, whose value si was read ahead, reading entry next
 // ahead; for the steps inside an aligned block of eight.
 inline std::uint64_t StepAt(std::uint32_t* state, std::uint32_t at, std::uint32_t next,
@@ -79,6 +60,15 @@ inline std::uint64_t StepAt(std::uint32_t* state, std::uint32_t at, std::uint32_
   }
   si = ahead;
   return keystream;
+}
+
+// One step at entry i, whose value si was read ahead: reads the next entry
+// ahead into si, moves i on, and returns the keystream byte (0..255).
+inline std::uint64_t Step(std::uint32_t* state, std::uint32_t& i, std::uint32_t& j,
+                          std::uint32_t& si) {
+  const std::uint32_t at = i;
+  i = (at + 1) & kMask;
+  return StepAt(state, at, i, j, si);
 }
 
 // Eight steps from entry i on; the keystream bytes in memory order.
