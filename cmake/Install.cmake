@@ -1,35 +1,40 @@
-# Installs the man pages beside the programs (which install themselves to
-# bin) and packs everything with CPack: a .deb on Linux, a .zip on Windows.
+# What an install holds, and the packages made from it with CPack (the
+# `package` target): a .deb on Linux (DebianPackage.cmake), a .zip on Windows
+# (WindowsPackage.cmake).
 include(GNUInstallDirs)
 
-install(FILES ${PROJECT_SOURCE_DIR}/docs/man/vaultpack.1 ${PROJECT_SOURCE_DIR}/docs/man/vaultunpack.1
-        DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-if(WIN32)
-  install(FILES ${PROJECT_SOURCE_DIR}/docs/windows.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
-endif()
+# The programs that both packages ship. Each installs itself to bin from its
+# own CMakeLists.txt and has its man page in docs/man/<program>.1.
+set(VAULTPACK_PROGRAMS vaultpack vaultunpack)
+
+# The name and address that the packages give as their maintainer.
+set(VAULTPACK_PACKAGE_MAINTAINER "vaultpack developers <vaultpack@example.org>"
+    CACHE STRING "Maintainer of the packages, as \"Name <address>\"")
+
+foreach(program IN LISTS VAULTPACK_PROGRAMS)
+  if(NOT TARGET ${program})
+    message(FATAL_ERROR "${program} is listed for the packages but no such program is built")
+  endif()
+  if(NOT EXISTS ${PROJECT_SOURCE_DIR}/docs/man/${program}.1)
+    message(FATAL_ERROR "${program} is listed for the packages but has no docs/man/${program}.1")
+  endif()
+endforeach()
+# The same list for packaging/check_packages.sh, which checks what the packages hold.
+list(JOIN VAULTPACK_PROGRAMS "\n" vaultpack_program_lines)
+file(CONFIGURE OUTPUT ${PROJECT_BINARY_DIR}/packaged-programs.txt CONTENT "${vaultpack_program_lines}\n")
 
 set(CPACK_PACKAGE_NAME vaultpack)
-set(CPACK_PACKAGE_VENDOR "vaultpack developers")
-set(CPACK_PACKAGE_CONTACT "vaultpack developers <vaultpack@localhost>")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Protect one file with RC4 through the CryptoAPI")
-string(CONCAT CPACK_PACKAGE_DESCRIPTION
-       "vaultpack and vaultunpack protect and restore one file at a time with the RC4 stream "
-       "cipher, keyed from a password or from a session key wrapped with the user's "
-       "key-exchange pair. RC4 and MD5 are broken by today's standards; use them only where "
-       "that is acceptable.")
+set(CPACK_PACKAGE_VENDOR "the vaultpack developers")
+set(CPACK_PACKAGE_CONTACT "${VAULTPACK_PACKAGE_MAINTAINER}")
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_DIRECTORY ${PROJECT_BINARY_DIR}/packages)
-set(CPACK_STRIP_FILES ON)
+# Directories in a package are 0755 whatever the umask of the build.
+set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/PackageDirectoryModes.cmake)
 
 if(WIN32)
-  set(CPACK_GENERATOR ZIP)
-  set(CPACK_SYSTEM_NAME win64)
-  set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY ON)
+  include(${CMAKE_CURRENT_LIST_DIR}/WindowsPackage.cmake)
 else()
-  set(CPACK_GENERATOR DEB)
-  set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-  set(CPACK_DEBIAN_PACKAGE_SECTION utils)
-  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+  include(${CMAKE_CURRENT_LIST_DIR}/DebianPackage.cmake)
 endif()
 
 include(CPack)

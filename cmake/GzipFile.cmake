@@ -1,0 +1,10 @@
+# cmake -DINPUT=<file> -DOUTPUT=<file.gz> -P GzipFile.cmake
+# Compresses INPUT as Debian compresses documentation: best compression, and
+# no name or time stamp in the header, so the same text gives the same bytes.
+find_program(GZIP gzip REQUIRED)
+execute_process(COMMAND ${GZIP} -9 -n -c ${INPUT} OUTPUT_FILE ${OUTPUT}.part RESULT_VARIABLE status)
+if(NOT status EQUAL 0)
+  file(REMOVE ${OUTPUT}.part)
+  message(FATAL_ERROR "gzip ${INPUT} failed (${status})")
+endif()
+file(RENAME ${OUTPUT}.part ${OUTPUT})
