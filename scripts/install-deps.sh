@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs what building and testing need, from Debian's packages.
-# Usage: scripts/install-deps.sh [--with-windows] [--with-bench]
+# Usage: scripts/install-deps.sh [--with-windows] [--with-bench] [--with-packaging]
 set -euo pipefail
 
 packages=(cmake ninja-build g++ pkg-config libssl-dev openssl libgtest-dev valgrind
@@ -9,6 +9,7 @@ for option in "$@"; do
   case "$option" in
     --with-windows) packages+=(g++-mingw-w64-x86-64 wine wine64 python3) ;;
     --with-bench) packages+=(libbenchmark-dev hyperfine time dpkg-dev) ;;
+    --with-packaging) packages+=(dpkg-dev file lintian unzip) ;;
     *) echo "unknown option: $option" >&2; exit 2 ;;
   esac
 done

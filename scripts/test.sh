@@ -2,10 +2,11 @@
 # Runs every test: formatting, the Linux build with warnings as errors and its
 # tests (fault injection and valgrind among them), the same under
 # AddressSanitizer and UndefinedBehaviorSanitizer, a short run of each fuzz
-# target, and the Windows build under Wine.
+# target, the Windows build under Wine, and the packages (the .deb under
+# lintian, and the .zip).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/install-deps.sh --with-windows
+bash scripts/install-deps.sh --with-windows --with-packaging
 
 jobs=$(nproc)
 [ "$jobs" -gt 8 ] && jobs=8
@@ -24,6 +25,9 @@ echo "== the Windows build, and its tests under Wine"
 cmake --preset mingw >/dev/null
 cmake --build --preset mingw -j"$jobs"
 bash tests/wine/run_wine_tests.sh --linux-build build/dev --mingw-build build/mingw
+
+echo "== the packages: the .deb under lintian, the .zip"
+JOBS=$jobs bash packaging/check_packages.sh --linux-build build/dev --mingw-build build/mingw
 
 echo "== a short run of each fuzz target"
 JOBS=$jobs bash tests/fuzz/run_fuzzers.sh 20 build/fuzz
