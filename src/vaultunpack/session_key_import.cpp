@@ -19,6 +19,32 @@ bool ReadWhole(HANDLE source, BYTE* data, DWORD length, std::u16string_view fail
   return true;
 }
 
+// Imports the session key from the blob with no wrapping key, so that the
+// provider unwraps it with the container's exchange pair. Wine's provider
+// refuses that with NTE_BAD_PUBLIC_KEY and wants the exchange key's handle;
+// on that code alone the import is made once more with the handle, which is
+// destroyed at once. A failure is reported with the code of the second import
+// when it was made, otherwise with the first one's.
+bool ImportWrappedKey(HCRYPTPROV provider, const BYTE* blob, DWORD length, HCRYPTKEY& key) {
+  constexpr std::u16string_view kFailure = u"Error during CryptImportKey!/n";
+  if (CryptImportKey(provider, blob, length, 0, 0, &key) != FALSE) {
+    return true;
+  }
+  const DWORD first_code = GetLastError();
+  HCRYPTKEY exchange_key = 0;
+  if (first_code != static_cast<DWORD>(NTE_BAD_PUBLIC_KEY) ||
+      CryptGetUserKey(provider, AT_KEYEXCHANGE, &exchange_key) == FALSE) {
+    return FailStep(kFailure, first_code);
+  }
+  const BOOL imported = CryptImportKey(provider, blob, length, exchange_key, 0, &key);
+  const DWORD retry_code = GetLastError();
+  CryptDestroyKey(exchange_key);
+  if (imported == FALSE) {
+    return FailStep(kFailure, retry_code);
+  }
+  return true;
+}
+
 }  // namespace
 
 bool ImportSessionKey(HCRYPTPROV provider, HANDLE source, HCRYPTKEY& key, BYTE*& key_blob) {
@@ -44,8 +70,7 @@ bool ImportSessionKey(HCRYPTPROV provider, HANDLE source, HCRYPTKEY& key, BYTE*&
   if (!ReadWhole(source, key_blob, blob_length, u"Error reading key BLOB!\n")) {
     return false;
   }
-  if (!CheckStep(CryptImportKey(provider, key_blob, blob_length, 0, 0, &key),
-                 u"Error during CryptImportKey!/n")) {
+  if (!ImportWrappedKey(provider, key_blob, blob_length, key)) {
     return false;
   }
   ReleaseBuffer(key_blob);
