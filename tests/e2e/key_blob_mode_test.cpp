@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <optional>
 
 #include "expected_output.h"
 #include "independent_check.h"
@@ -14,7 +15,12 @@ namespace {
 // The blob of a 3072-bit pair: 12 header bytes and the modulus.
 constexpr std::uint32_t kBlobLength = 396;
 
-std::uint32_t HeaderLength(const std::string& file) {
+// The blob length N at the head of a key-blob-mode file; none when the file
+// is too short to hold it.
+std::optional<std::uint32_t> HeaderLength(const std::string& file) {
+  if (file.size() < 4) {
+    return std::nullopt;
+  }
   std::uint32_t length = 0;
   for (int n = 3; n >= 0; --n) {
     length = (length << 8U) | static_cast<unsigned char>(file[static_cast<std::size_t>(n)]);
@@ -31,9 +37,26 @@ class KeyBlobTest : public ToolTest {
     EXPECT_EQ(result.exit_status, 0) << result.standard_error;
     return scratch_.Read(name);
   }
+
+  // Another container than the one a file was written with, and with no
+  // pair yet: another user's for the Linux build; for a foreign build, whose
+  // tests share the user's one default container, that container made anew.
+  ToolOptions OtherEmptyContainer() {
+    if (RunningForeignBuild()) {
+      StartWithEmptyContainer();
+      return {};
+    }
+    scratch_.MakeDirectory("other", 0700);
+    return {.home = scratch_.PathOf("other")};
+  }
 };
 
-class KeyBlobRoundTrip : public KeyBlobTest, public ::testing::WithParamInterface<std::size_t> {};
+// A run's output says whether the pair was retrieved, so each case starts
+// with a container that has none.
+class KeyBlobRoundTrip : public KeyBlobTest, public ::testing::WithParamInterface<std::size_t> {
+ protected:
+  void SetUp() override { StartWithEmptyContainer(); }
+};
 
 TEST_P(KeyBlobRoundTrip, HeaderThenBodyAndRestoresExactly) {
   const std::size_t length = GetParam();
@@ -42,12 +65,13 @@ TEST_P(KeyBlobRoundTrip, HeaderThenBodyAndRestoresExactly) {
 
   const ProcessResult packed = Run(Tool::kPack, {"plain.bin", "packed.bin"});
   const std::string file = scratch_.Read("packed.bin");
-  const std::uint32_t blob_length = RunningForeignBuild() ? HeaderLength(file) : kBlobLength;
+  const std::optional<std::uint32_t> header_length = HeaderLength(file);
+  ASSERT_TRUE(header_length.has_value()) << packed.standard_error;
+  const std::uint32_t blob_length = RunningForeignBuild() ? *header_length : kBlobLength;
   EXPECT_EQ(packed.standard_output, PackKeyBlobRun("plain.bin", "packed.bin", false, blob_length));
   EXPECT_EQ(packed.standard_error, "");
   EXPECT_EQ(packed.exit_status, 0);
-  ASSERT_GE(file.size(), 4U);
-  EXPECT_EQ(HeaderLength(file), blob_length);
+  EXPECT_EQ(*header_length, blob_length);
   EXPECT_EQ(file.size(), 4 + blob_length + length);
 
   const ProcessResult unpacked = Run(Tool::kUnpack, {"packed.bin", "restored.bin"});
@@ -61,21 +85,26 @@ INSTANTIATE_TEST_SUITE_P(Lengths, KeyBlobRoundTrip,
                          ::testing::Values(1, 999, 1000, 2500, 3 * 1024 * 1024 + 5));
 
 TEST_F(KeyBlobTest, FirstRunMakesThePairSilentlyAndLaterRunsRetrieveIt) {
-  SKIP_FOR_FOREIGN_BUILD();  // the Windows test set-up makes its container beforehand
+  ASSERT_NO_FATAL_FAILURE(StartWithEmptyContainer());
   scratch_.Write("plain.bin", PatternBytes(100));
   const ProcessResult first = Run(Tool::kPack, {"plain.bin", "one.bin"});
-  EXPECT_EQ(first.standard_output, PackKeyBlobRun("plain.bin", "one.bin", false, kBlobLength));
+  const std::string one = scratch_.Read("one.bin");
+  const std::optional<std::uint32_t> header_length = HeaderLength(one);
+  ASSERT_TRUE(header_length.has_value()) << first.standard_error;
+  const std::uint32_t blob_length = RunningForeignBuild() ? *header_length : kBlobLength;
+  EXPECT_EQ(first.standard_output, PackKeyBlobRun("plain.bin", "one.bin", false, blob_length));
   const ProcessResult second = Run(Tool::kPack, {"plain.bin", "two.bin", ""});
-  EXPECT_EQ(second.standard_output, PackKeyBlobRun("plain.bin", "two.bin", true, kBlobLength));
+  EXPECT_EQ(second.standard_output, PackKeyBlobRun("plain.bin", "two.bin", true, blob_length));
 
-  EXPECT_EQ(scratch_.ModeOf("home/.local/share/vaultpack"), 0700U);
-  EXPECT_EQ(scratch_.ModeOf("home/.local/share/vaultpack/exchange-key.pem"), 0600U);
+  if (!RunningForeignBuild()) {
+    EXPECT_EQ(scratch_.ModeOf("home/.local/share/vaultpack"), 0700U);
+    EXPECT_EQ(scratch_.ModeOf("home/.local/share/vaultpack/exchange-key.pem"), 0600U);
+  }
 
   // Each run has a key of its own.
-  const std::string one = scratch_.Read("one.bin");
   const std::string two = scratch_.Read("two.bin");
-  EXPECT_NE(one.substr(4, kBlobLength), two.substr(4, kBlobLength));
-  EXPECT_NE(one.substr(4 + kBlobLength), two.substr(4 + kBlobLength));
+  EXPECT_NE(one.substr(4, blob_length), two.substr(4, blob_length));
+  EXPECT_NE(one.substr(4 + blob_length), two.substr(4 + blob_length));
 }
 
 TEST_F(KeyBlobTest, ContainerIsPrivateWhateverTheUmask) {
@@ -101,7 +130,8 @@ TEST_F(KeyBlobTest, KeyBlobFileWithAPasswordRestoresTheWholeFileAsBody) {
 TEST_F(KeyBlobTest, PasswordFileWithoutAPasswordFailsAtOnce) {
   scratch_.Write("plain.bin", PatternBytes(5000));
   ASSERT_EQ(Run(Tool::kPack, {"plain.bin", "packed.bin", "pw"}).exit_status, 0);
-  ASSERT_GT(HeaderLength(scratch_.Read("packed.bin")), 2060U) << "fixture no longer fits";
+  ASSERT_GT(HeaderLength(scratch_.Read("packed.bin")).value_or(0), 2060U)
+      << "fixture no longer fits";
   const ProcessResult result = Run(Tool::kUnpack, {"packed.bin", "out.bin"});
   EXPECT_EQ(result.standard_output, UnpackOpenedLines("packed.bin", "out.bin"));
   EXPECT_EQ(result.standard_error, ErrorReport("Memory allocation error.\n", 0x8007000e) +
@@ -114,7 +144,10 @@ TEST_F(KeyBlobTest, PasswordFileWithoutAPasswordFailsAtOnce) {
 // file with an empty body.
 TEST_F(KeyBlobTest, FilesCutInsideTheHeaderFailCleanly) {
   const std::string file = Pack(PatternBytes(10), "packed.bin");
-  const std::uint32_t blob_length = HeaderLength(file);
+  const std::optional<std::uint32_t> header_length = HeaderLength(file);
+  ASSERT_TRUE(header_length.has_value() && *header_length <= file.size() - 4)
+      << "no whole header in a file of " << file.size() << " bytes";
+  const std::uint32_t blob_length = *header_length;
   const std::size_t step = RunningForeignBuild() ? 37 : 1;
   for (std::size_t cut = 0; cut <= 4 + blob_length; cut += (cut < 8 ? 1 : step)) {
     SCOPED_TRACE("cut at " + std::to_string(cut));
@@ -138,22 +171,26 @@ TEST_F(KeyBlobTest, FilesCutInsideTheHeaderFailCleanly) {
   }
 }
 
-TEST_F(KeyBlobTest, AnotherUsersContainerCannotRestoreTheFile) {
-  SKIP_FOR_FOREIGN_BUILD();
+TEST_F(KeyBlobTest, AnotherContainerCannotRestoreTheFile) {
   Pack(PatternBytes(1500), "packed.bin");
-  scratch_.MakeDirectory("other", 0700);
-  const std::string other_home = scratch_.PathOf("other");
+  const ToolOptions other = OtherEmptyContainer();
+  ASSERT_FALSE(HasFatalFailure());
 
-  // A container with no pair at all.
-  const ProcessResult empty = Run(Tool::kUnpack, {"packed.bin", "a.out"}, {.home = other_home});
-  EXPECT_EQ(empty.standard_error, ErrorReport("Error during CryptImportKey!/n", 0x8009000d) +
-                                      ErrorReport(kUnpackFailure, 0x8009000d));
+  // A container with no pair at all. Wine's provider refuses the import
+  // without the exchange key's handle (NTE_BAD_PUBLIC_KEY); with no pair to
+  // take the handle from, that code is the one reported.
+  const std::uint32_t no_pair = RunningForeignBuild() ? 0x80090015 : 0x8009000d;
+  const ProcessResult empty = Run(Tool::kUnpack, {"packed.bin", "a.out"}, other);
+  EXPECT_EQ(empty.standard_output, UnpackOpenedLines("packed.bin", "a.out"));
+  EXPECT_EQ(empty.standard_error, ErrorReport("Error during CryptImportKey!/n", no_pair) +
+                                      ErrorReport(kUnpackFailure, no_pair));
   EXPECT_EQ(empty.exit_status, 3);
+  EXPECT_EQ(scratch_.Read("a.out"), "");
 
   // A container with a pair of its own.
   scratch_.Write("other.plain", "x");
-  ASSERT_EQ(Run(Tool::kPack, {"other.plain", "other.bin"}, {.home = other_home}).exit_status, 0);
-  const ProcessResult foreign = Run(Tool::kUnpack, {"packed.bin", "b.out"}, {.home = other_home});
+  ASSERT_EQ(Run(Tool::kPack, {"other.plain", "other.bin"}, other).exit_status, 0);
+  const ProcessResult foreign = Run(Tool::kUnpack, {"packed.bin", "b.out"}, other);
   EXPECT_EQ(foreign.standard_output, UnpackOpenedLines("packed.bin", "b.out"));
   EXPECT_EQ(foreign.standard_error, ErrorReport("Error during CryptImportKey!/n", 0x80090005) +
                                         ErrorReport(kUnpackFailure, 0x80090005));

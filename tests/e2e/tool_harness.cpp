@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 
 namespace {
 
@@ -19,17 +20,48 @@ std::string ToolPath(Tool tool) {
   return directory + "/" + name + EnvironmentValue("VAULTPACK_TOOL_SUFFIX");
 }
 
+// What a foreign build's launcher needs from the caller's environment: Wine's
+// own settings, the display, the user name (Wine names the default key
+// container after it) and TMPDIR (Wine keeps its server's socket under it, so
+// without it every run would start a server of its own on the same prefix).
+bool LauncherNeeds(const char* entry) {
+  return std::strncmp(entry, "WINE", 4) == 0 || std::strncmp(entry, "DISPLAY=", 8) == 0 ||
+         std::strncmp(entry, "USER=", 5) == 0 || std::strncmp(entry, "TMPDIR=", 7) == 0;
+}
+
 std::vector<std::string> ToolEnvironment(const std::string& home) {
   std::vector<std::string> environment = {"HOME=" + home, "LANG=C.UTF-8",
                                           "PATH=" + EnvironmentValue("PATH")};
   if (RunningForeignBuild()) {
     for (char** entry = environ; *entry != nullptr; ++entry) {
-      if (std::strncmp(*entry, "WINE", 4) == 0 || std::strncmp(*entry, "DISPLAY=", 8) == 0) {
+      if (LauncherNeeds(*entry)) {
         environment.emplace_back(*entry);
       }
     }
   }
   return environment;
+}
+
+// Runs a program, through the launcher when there is one.
+ProcessResult RunProgram(const std::string& program, const std::vector<std::string>& arguments,
+                         const ProcessOptions& process) {
+  std::vector<std::string> argv;
+  const std::string launcher = EnvironmentValue("VAULTPACK_TOOL_LAUNCHER");
+  if (!launcher.empty()) {
+    argv.push_back(launcher);
+  }
+  argv.push_back(program);
+  argv.insert(argv.end(), arguments.begin(), arguments.end());
+  ProcessResult result = RunProcess(argv, process);
+  // Under an emulator the launcher itself now and then fails to start the
+  // program: status 1 with no output at all, which the programs never give
+  // (their status 1 always comes with a usage text). Such a run is tried
+  // once more.
+  if (!launcher.empty() && result.exit_status == 1 && result.standard_output.empty() &&
+      result.standard_error.empty()) {
+    result = RunProcess(argv, process);
+  }
+  return result;
 }
 
 }  // namespace
@@ -40,13 +72,6 @@ ToolTest::ToolTest() : home_(scratch_.PathOf("home")) { scratch_.MakeDirectory("
 
 ProcessResult ToolTest::Run(Tool tool, const std::vector<std::string>& arguments,
                             const ToolOptions& options) const {
-  std::vector<std::string> argv;
-  const std::string launcher = EnvironmentValue("VAULTPACK_TOOL_LAUNCHER");
-  if (!launcher.empty()) {
-    argv.push_back(launcher);
-  }
-  argv.push_back(ToolPath(tool));
-  argv.insert(argv.end(), arguments.begin(), arguments.end());
   ProcessOptions process;
   process.environment = ToolEnvironment(options.home.value_or(home_));
   process.environment.insert(process.environment.end(), options.environment.begin(),
@@ -54,16 +79,24 @@ ProcessResult ToolTest::Run(Tool tool, const std::vector<std::string>& arguments
   process.standard_input = options.standard_input;
   process.as_unprivileged_user = options.as_unprivileged_user;
   process.working_directory = scratch_.path();
-  ProcessResult result = RunProcess(argv, process);
-  // Under an emulator the launcher itself now and then fails to start the
-  // program: status 1 with no output at all, which the programs never give
-  // (their status 1 always comes with the usage text). Such a run is tried
-  // once more.
-  if (RunningForeignBuild() && result.exit_status == 1 && result.standard_output.empty() &&
-      result.standard_error.empty()) {
-    result = RunProcess(argv, process);
+  return RunProgram(ToolPath(tool), arguments, process);
+}
+
+void ToolTest::StartWithEmptyContainer() const {
+  if (!RunningForeignBuild()) {
+    std::filesystem::remove_all(ContainerPath());
+    return;
   }
-  return result;
+  const std::string helper = EnvironmentValue("VAULTPACK_KEY_CONTAINER_HELPER");
+  ASSERT_FALSE(helper.empty()) << "VAULTPACK_KEY_CONTAINER_HELPER names no set-up helper";
+  const ProcessOptions process = {.environment = ToolEnvironment(home_),
+                                  .working_directory = scratch_.path()};
+  for (const std::vector<std::string>& arguments :
+       {std::vector<std::string>{"--delete"}, std::vector<std::string>{}}) {
+    const ProcessResult result = RunProgram(helper, arguments, process);
+    ASSERT_EQ(result.exit_status, 0) << helper << " " << (arguments.empty() ? "" : arguments[0])
+                                     << ": " << result.standard_error;
+  }
 }
 
 std::string ToolTest::ContainerPath() const { return home_ + "/.local/share/vaultpack"; }

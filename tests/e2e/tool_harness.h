@@ -4,6 +4,9 @@
 // VAULTPACK_TOOL_DIR, VAULTPACK_TOOL_SUFFIX and VAULTPACK_TOOL_LAUNCHER in the
 // environment run another build of the programs, for example the Windows one
 // under "wine"; cases that exist on one platform only skip themselves then.
+// Such a build keeps one key container for all tests (the Windows user's
+// default container); VAULTPACK_KEY_CONTAINER_HELPER names the program, run
+// through the launcher, that deletes it ("--delete") and creates it empty.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -34,6 +37,11 @@ class ToolTest : public ::testing::Test {
   // Runs the tool in the scratch directory; names are relative to it.
   ProcessResult Run(Tool tool, const std::vector<std::string>& arguments,
                     const ToolOptions& options = {}) const;
+
+  // Starts the user's key container over, empty, as a new user has it: for
+  // the Linux build the test's own container is removed; a foreign build's
+  // one container is deleted and created anew by the set-up helper.
+  void StartWithEmptyContainer() const;
 
   // The key-exchange pair's file in the test's own container.
   std::string KeyFilePath() const;

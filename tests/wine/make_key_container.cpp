@@ -9,8 +9,8 @@
 // --import stores the pair in FILE as the container's exchange pair
 // (exportable); --export writes the container's exchange pair to FILE.
 // --unwrap restores a key-blob-mode file with the container's exchange pair,
-// handing the exchange key to CryptImportKey explicitly (Wine's provider
-// requires it), so tests can check a blob independently of the tools.
+// handing the exchange key to CryptImportKey itself, so tests can check a
+// blob apart from the tools.
 // Exit status 0 on success, 1 on a usage error, 2 when a call fails.
 #include <windows.h>
 // wincrypt.h needs the types of windows.h.
