@@ -24,7 +24,11 @@ done
 echo "== the Windows build, and its tests under Wine"
 cmake --preset mingw >/dev/null
 cmake --build --preset mingw -j"$jobs"
-bash tests/wine/run_wine_tests.sh --linux-build build/dev --mingw-build build/mingw
+# With TMPDIR set, as many users have it: Wine keeps its server's socket
+# under it, and every run must still reach the suite's one server.
+wine_tmpdir=$(mktemp -d)
+trap 'rm -rf "$wine_tmpdir"' EXIT
+TMPDIR=$wine_tmpdir bash tests/wine/run_wine_tests.sh --linux-build build/dev --mingw-build build/mingw
 
 echo "== the packages: the .deb under lintian, the .zip"
 JOBS=$jobs bash packaging/check_packages.sh --linux-build build/dev --mingw-build build/mingw

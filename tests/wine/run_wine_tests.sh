@@ -7,7 +7,8 @@
 #
 # Defaults: build/dev and build/mingw under the repository. Needs wine (with
 # wine64), openssl and python3. Ends with "N passed, N failed" and exits
-# non-zero when anything failed.
+# non-zero when anything failed. Wine keeps its server's socket under TMPDIR;
+# the suite takes TMPDIR as it finds it and hands it on to every run.
 set -u -o pipefail
 
 repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
@@ -29,7 +30,6 @@ linux_unpack=$linux_build/src/vaultunpack/vaultunpack
 
 passed=0
 failed=0
-known=()
 pass() { passed=$((passed + 1)); echo "PASS $1"; }
 fail() { failed=$((failed + 1)); echo "FAIL $1${2:+: $2}"; }
 check() {  # check NAME COMMAND...: passes when the command succeeds
@@ -52,10 +52,25 @@ export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml="
 export LC_ALL=C.UTF-8
 server_started=0
+# Debian's Wine puts the server's socket into a directory wine-XXXXXX under
+# TMPDIR, names it in the prefix's file "wineserver", and leaves it behind.
+# A run that lost TMPDIR would look for it under /tmp instead.
+server_directory() {
+  local name
+  name=$(cat "$WINEPREFIX/wineserver" 2>/dev/null) || return 1
+  [[ $name =~ ^wine-[A-Za-z0-9]+$ ]] && echo "$name"
+}
 finish() {
+  local name base
   if [[ $server_started == 1 ]]; then
-    wineserver -k >/dev/null 2>&1
-    wineserver -w >/dev/null 2>&1
+    name=$(server_directory)
+    for base in "${TMPDIR:-/tmp}" /tmp; do
+      if [[ -n $name && -d $base/$name ]]; then
+        TMPDIR=$base wineserver -k >/dev/null 2>&1
+        TMPDIR=$base wineserver -w >/dev/null 2>&1
+        rm -rf "${base:?}/$name"
+      fi
+    done
   fi
   rm -rf "$work"
 }
@@ -68,6 +83,11 @@ trap 'exit 130' INT TERM
 # test's output pipes open.
 echo "Setting up a Wine prefix in $WINEPREFIX"
 mkdir -p "$WINEPREFIX"
+# Console programs need no display: the null display driver, in place before
+# the prefix is set up, keeps the desktop that wineboot starts from trying X11,
+# which fails without a display and reports that the desktop did not start.
+printf '%s\n' 'WINE REGISTRY Version 2' '#arch=win64' '' \
+  '[Software\\Wine\\Drivers]' '"Graphics"="null"' >"$WINEPREFIX/user.reg"
 wineserver -p
 server_started=1
 if ! wineboot -i >"$work/wineboot.log" 2>&1 </dev/null; then
@@ -175,14 +195,20 @@ check_blob_layout() {  # check_blob_layout FILE LENGTH NAME
   fi
 }
 
-# The blob length N at the head of a key-blob-mode file.
-blob_length() { head -c 4 "$1" | od -An -tu4 | tr -d ' '; }
+# The blob length N at the head of a key-blob-mode file; fails when the file
+# is too short to hold the length and the blob.
+blob_length() {
+  local n
+  [[ $(stat -c %s "$1") -ge 4 ]] || return 1
+  n=$(head -c 4 "$1" | od -An -tu4 | tr -d ' ')
+  [[ $(stat -c %s "$1") -ge $((4 + n)) ]] && echo "$n"
+}
 
 # Unwraps the session key of FILE with the PEM pair and deciphers its body
 # with openssl; the result goes to OUT.
 openssl_unwrap() {  # openssl_unwrap FILE PEM OUT
   local n session
-  n=$(blob_length "$1")
+  n=$(blob_length "$1") || return 1
   tail -c +17 "$1" | head -c $((n - 12)) | python3 -c '
 import sys; sys.stdout.buffer.write(sys.stdin.buffer.read()[::-1])' >"$1.wrapped"
   session=$(openssl pkeyutl -decrypt -inkey "$2" -in "$1.wrapped" | od -An -tx1 | tr -d ' \n')
@@ -191,22 +217,19 @@ import sys; sys.stdout.buffer.write(sys.stdin.buffer.read()[::-1])' >"$1.wrapped
   openssl_rc4 "$session" "$1.body" "$3"
 }
 
-# restore_with_windows NAME PROTECTED SOURCE: vaultunpack without a password.
-# Wine's provider refuses CryptImportKey of a SIMPLEBLOB without the exchange
-# key handle (NTE_BAD_PUBLIC_KEY), where the platform takes the container's
-# exchange pair; that outcome is counted as a known Wine deviation, and the
-# blob is then checked by the helper, which passes the exchange key itself.
+# restore_with_windows NAME PROTECTED SOURCE: vaultunpack.exe without a
+# password restores the file, with no report and status 0; the helper, which
+# hands the exchange key to the import itself, checks the blob apart from the
+# tools.
 restore_with_windows() {
-  local name=$1 protected=$2 source=$3
+  local name=$1 protected=$2 source=$3 status
   rm -f "$protected.back" "$protected.helper"
   win "$win_unpack" "$protected" "$protected.back" >"$protected.out" 2>"$protected.err"
-  if cmp -s "$protected.back" "$source"; then
+  status=$?
+  if [[ $status == 0 && ! -s $protected.err ]] && cmp -s "$protected.back" "$source"; then
     pass "$name: vaultunpack.exe restores it"
-  elif grep -q '^Error during CryptImportKey!/n$' "$protected.err" &&
-    grep -q '^Error number 80090015\.$' "$protected.err"; then
-    known+=("$name: vaultunpack.exe stops at CryptImportKey with 80090015 (Wine needs the exchange key handle)")
   else
-    fail "$name: vaultunpack.exe restores it" "$(tr '\n' ' ' <"$protected.err")"
+    fail "$name: vaultunpack.exe restores it" "status $status, $(tr '\n' ' ' <"$protected.err")"
   fi
   win "$helper" --unwrap "$protected" "$protected.helper" >/dev/null 2>&1
   check "$name: Wine's provider unwraps it with the container's pair" cmp -s "$protected.helper" "$source"
@@ -266,6 +289,26 @@ if [[ $have_linux == 1 ]]; then
     test "$(blob_length l.lin)" = $((12 + modulus_bits / 8))
   openssl_unwrap l.lin "$linux_key" l.lin.openssl
   check "openssl unwraps the Linux session key and deciphers the body" cmp -s l.lin.openssl l.src
+
+  # A file wrapped for another pair: the Wine container now holds the Linux
+  # pair, and k.win was written for the one made under Wine. The import
+  # fails with NTE_BAD_DATA, as it does in the Linux build for a pair of the
+  # same size, and the destination stays empty.
+  printf '%s\n' 'The source encrypted file, k.win, is open. ' 'The destination file, k.wrong, is open. ' \
+    'A cryptographic provider has been acquired. ' >k.wrong.out.expected
+  printf '%s\n' 'An error occurred in the program. ' 'Error during CryptImportKey!/n' \
+    'Error number 80090005.' 'An error occurred in the program. ' 'Error decrypting file!' '' \
+    'Error number 80090005.' >k.wrong.err.expected
+  rm -f k.wrong
+  win "$win_unpack" k.win k.wrong >k.wrong.out 2>k.wrong.err
+  status=$?
+  if [[ $status == 3 && -f k.wrong && ! -s k.wrong ]] && cmp -s k.wrong.out k.wrong.out.expected &&
+    cmp -s k.wrong.err k.wrong.err.expected; then
+    pass "vaultunpack.exe refuses a file wrapped for another pair at the import (80090005)"
+  else
+    fail "vaultunpack.exe refuses a file wrapped for another pair at the import (80090005)" \
+      "status $status, $(tr '\n' ' ' <k.wrong.err)"
+  fi
 fi
 
 # --- the console -------------------------------------------------------------
@@ -300,51 +343,32 @@ check "the usage path on a terminal waits for one key, read without echo" \
 
 ensure_server "the end-to-end table against the Windows build"
 
-# Cases of the table that cannot pass under Wine, each with its reason. They
-# run on their own afterwards; should they pass one day, this list can shrink.
-e2e_known=(
-  "Lengths/KeyBlobRoundTrip.*:Wine's CryptImportKey needs the exchange key handle (80090015)"
-)
-e2e_known_filter=""
-for entry in "${e2e_known[@]}"; do
-  e2e_known_filter+="${entry%%:*}:"
-done
-e2e_known_filter=${e2e_known_filter%:}
-
 e2e=$linux_build/tests/e2e/vaultpack_e2e_tests
 if [[ ! -x $e2e ]]; then
   fail "end-to-end table under Wine" "no $e2e: build the dev preset first"
 else
-  # A fresh default container with no exchange pair, as a new user has it.
+  # A fresh default container with no exchange pair, as a new user has it;
+  # the cases whose output depends on it start it over with the helper.
   win "$helper" --delete >/dev/null 2>&1
   win "$helper" >/dev/null 2>&1
   tools=$work/tools
   mkdir -p "$tools"
   cp "$win_pack" "$win_unpack" "$tools/"
-  run_e2e() {  # run_e2e LOG GTEST-ARGUMENTS...
-    local log=$1
-    shift
-    VAULTPACK_TOOL_DIR=$tools VAULTPACK_TOOL_SUFFIX=.exe \
-      VAULTPACK_TOOL_LAUNCHER=$(command -v wine) timeout 600 "$e2e" --gtest_brief=1 "$@" >"$log" 2>&1
-  }
-  if run_e2e e2e.log "--gtest_filter=-$e2e_known_filter"; then
-    pass "end-to-end table under Wine ($(grep -o '[0-9]* tests\?, listed below\|PASSED  \] [0-9]* test' e2e.log | grep -o '[0-9]*' | head -1) cases passed)"
+  if VAULTPACK_TOOL_DIR=$tools VAULTPACK_TOOL_SUFFIX=.exe VAULTPACK_TOOL_LAUNCHER=$(command -v wine) \
+    VAULTPACK_KEY_CONTAINER_HELPER=$helper timeout 600 "$e2e" --gtest_brief=1 >e2e.log 2>&1; then
+    pass "end-to-end table under Wine ($(grep -o 'PASSED  \] [0-9]* test' e2e.log | grep -o '[0-9]*') cases passed)"
   else
     cat e2e.log
     fail "end-to-end table under Wine"
   fi
-  ensure_server "the known end-to-end cases"
-  if run_e2e e2e-known.log "--gtest_filter=$e2e_known_filter"; then
-    pass "the end-to-end cases known to fail under Wine pass now"
-  else
-    for entry in "${e2e_known[@]}"; do
-      known+=("end-to-end ${entry%%:*}: ${entry#*:}")
-    done
-  fi
 fi
 
-for note in "${known[@]}"; do
-  echo "KNOWN WINE DEVIATION $note"
-done
+# Every run reached the one server started above: a run that lost TMPDIR
+# would have started a server of its own under /tmp.
+if [[ $(realpath -m "${TMPDIR:-/tmp}") != /tmp ]]; then
+  name=$(server_directory)
+  check "every run used the suite's one wine server" test -n "$name" -a ! -e "/tmp/$name"
+fi
+
 echo "$passed passed, $failed failed"
 [[ $failed == 0 ]]

@@ -12,8 +12,13 @@ import sys
 import time
 
 
-def read_until(fd, wanted, seconds):
+def read_until(fd, wanted, seconds, pid=None):
+    """Reads until wanted shows, the terminal closes, the time is up or, with
+    a pid, that child has exited (Wine's services may keep the terminal open
+    after the program has gone). Returns what was read and the child's exit
+    status when it was collected."""
     out = b""
+    status = None
     deadline = time.time() + seconds
     while time.time() < deadline and wanted not in out:
         ready, _, _ = select.select([fd], [], [], 0.1)
@@ -25,7 +30,14 @@ def read_until(fd, wanted, seconds):
             if not data:
                 break
             out += data
-    return out
+        elif pid is not None and status is None:
+            done, status_word = os.waitpid(pid, os.WNOHANG)
+            if done != 0:
+                status = status_word
+                # What the terminal still holds arrives without waiting.
+                pid = None
+                deadline = min(deadline, time.time() + 0.2)
+    return out, status
 
 
 def main():
@@ -33,7 +45,7 @@ def main():
     pid, fd = pty.fork()
     if pid == 0:
         os.execv(launcher, [launcher, program])
-    shown = read_until(fd, b"Press any key to exit.", 30)
+    shown, _ = read_until(fd, b"Press any key to exit.", 30)
     if b"Press any key to exit." not in shown:
         print("no usage text on the terminal:", repr(shown))
         return 1
@@ -42,8 +54,9 @@ def main():
         print("the program ended before a key was pressed")
         return 1
     os.write(fd, b"q")
-    rest = read_until(fd, b"q", 5)
-    _, status = os.waitpid(pid, 0)
+    rest, status = read_until(fd, b"q", 5, pid)
+    if status is None:
+        _, status = os.waitpid(pid, 0)
     code = os.waitstatus_to_exitcode(status)
     if b"q" in rest:
         print("the key was echoed:", repr(rest))
