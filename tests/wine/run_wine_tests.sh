@@ -25,6 +25,7 @@ done
 win_pack=$mingw_build/src/vaultpack/vaultpack.exe
 win_unpack=$mingw_build/src/vaultunpack/vaultunpack.exe
 helper=$mingw_build/tests/wine/make_key_container.exe
+no_handles_launcher=$mingw_build/tests/wine/run_without_standard_handles.exe
 linux_pack=$linux_build/src/vaultpack/vaultpack
 linux_unpack=$linux_build/src/vaultunpack/vaultunpack
 
@@ -38,7 +39,7 @@ check() {  # check NAME COMMAND...: passes when the command succeeds
   if "$@"; then pass "$name"; else fail "$name"; fi
 }
 
-for tool in "$win_pack" "$win_unpack" "$helper"; do
+for tool in "$win_pack" "$win_unpack" "$helper" "$no_handles_launcher"; do
   if [[ ! -f $tool ]]; then
     echo "missing $tool: build the mingw preset first" >&2
     echo "0 passed, 1 failed"
@@ -178,6 +179,21 @@ run_password_case() {  # run_password_case LENGTH PASSWORD
 run_password_case 999 abc
 run_password_case 1000 'k🔑yz'
 run_password_case 2500 'hasło €uro'
+
+# --- no standard handles --------------------------------------------------------
+
+# Started with no standard handles at all, as a detached process is, the
+# tools write nothing and still do their work; a failure still fails.
+no_handles() { win "$no_handles_launcher" "$(winepath -w "$1")" "${@:2}" </dev/null >no-handles.out 2>&1; }
+rm -f no-handles.win no-handles.back
+no_handles "$win_pack" p2500.src no-handles.win 'hasło €uro'
+check "with no standard handles vaultpack.exe succeeds, writes nothing and its file is whole" \
+  test $? = 0 -a ! -s no-handles.out
+check "  ... the same file as with handles" cmp -s no-handles.win p2500.win
+no_handles "$win_unpack" no-handles.win no-handles.back 'hasło €uro'
+check "with no standard handles vaultunpack.exe restores it" cmp -s no-handles.back p2500.src
+no_handles "$win_pack" p2500.src missing-folder/no-handles.win 'hasło €uro'
+check "with no standard handles a failed run still ends with status 3" test $? = 3
 
 # --- key-blob mode under Wine -------------------------------------------------
 
