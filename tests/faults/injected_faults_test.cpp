@@ -31,7 +31,6 @@ constexpr const char* kSourceName = "fault-source.bin";
 constexpr const char* kDestinationName = "fault-destination.bin";
 constexpr const char* kContainerPath = ".local/share/vaultpack";
 constexpr const char* kKeyFileName = "exchange-key.pem";
-constexpr const char* kTemporaryKeyFile = ".exchange-key-";
 constexpr const char* kPassword = "fault-password";
 // Long enough for the files' own buffers to fill and be written out
 // inside the piece loop, not only when the destination is closed.
@@ -397,7 +396,7 @@ const FaultCase kCases[] = {
     {"PackNewPairFileOpen",
      P,
      KB,
-     {"open", 1, kTemporaryKeyFile, -1, "ENOSPC"},
+     {"open", 2, kContainerPath, -1, "ENOSPC"},
      "Could not create a user public key.\n",
      0x70,
      "A session key has been created. \n",
@@ -406,7 +405,7 @@ const FaultCase kCases[] = {
     {"PackNewPairFileWrite",
      P,
      KB,
-     {"write", 1, kTemporaryKeyFile, -1, "ENOSPC"},
+     {"write", 1, kContainerPath, -1, "ENOSPC"},
      "Could not create a user public key.\n",
      0x70,
      "A session key has been created. \n",
@@ -415,16 +414,7 @@ const FaultCase kCases[] = {
     {"PackNewPairFileSync",
      P,
      KB,
-     {"fsync", 1, kTemporaryKeyFile, -1, "EIO"},
-     "Could not create a user public key.\n",
-     0x45d,
-     "A session key has been created. \n",
-     Left::kPrefix,
-     Container::kEmpty},
-    {"PackNewPairLink",
-     P,
-     KB,
-     {"link", 1, kTemporaryKeyFile, -1, "EIO"},
+     {"fsync", 1, kContainerPath, -1, "EIO"},
      "Could not create a user public key.\n",
      0x45d,
      "A session key has been created. \n",

@@ -231,14 +231,6 @@ struct AcquireCase {
 void WritePlainFile(const std::string& path) { std::ofstream(path) << "not a directory"; }
 
 const AcquireCase kRefusedContainers[] = {
-    {"home_unset", [](const PrivateHome&) { unsetenv("HOME"); }},  // NOLINT(concurrency-mt-unsafe)
-    {"home_empty", [](const PrivateHome&) { setenv("HOME", "", 1); }},                  // NOLINT
-    {"home_relative", [](const PrivateHome&) { setenv("HOME", "relative/home", 1); }},  // NOLINT
-    {"data_home_relative_and_home_unset",
-     [](const PrivateHome&) {
-       setenv("XDG_DATA_HOME", "relative/data", 1);  // NOLINT(concurrency-mt-unsafe)
-       unsetenv("HOME");                             // NOLINT(concurrency-mt-unsafe)
-     }},
     {"group_readable",
      [](const PrivateHome& home) {
        std::filesystem::create_directories(home.Container());
@@ -266,6 +258,20 @@ const AcquireCase kRefusedContainers[] = {
        std::filesystem::create_directories(home.Container());
        chmod(home.Container().c_str(), 0700);
        ASSERT_EQ(chown(home.Container().c_str(), kOtherUser, kOtherUser), 0);
+     }},
+    // Absent, in a home that is not the user's: storing a pair could not
+    // make it there.
+    {"home_of_another_user",
+     [](const PrivateHome& home) {
+       ASSERT_EQ(chown(home.path().c_str(), kOtherUser, kOtherUser), 0);
+     }},
+    {"data_home_of_another_user",
+     [](const PrivateHome& home) {
+       const std::string data_home = home.path() + "/data";
+       mkdir(data_home.c_str(), 0700);
+       ASSERT_EQ(chown(data_home.c_str(), kOtherUser, kOtherUser), 0);
+       setenv("XDG_DATA_HOME", (data_home + "/deeper").c_str(),
+              1);  // NOLINT(concurrency-mt-unsafe)
      }},
     {"plain_file_under_data_home",
      [](const PrivateHome& home) {

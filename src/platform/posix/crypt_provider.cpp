@@ -36,7 +36,7 @@ BOOL AcquireContext(HCRYPTPROV* provider, LPCWSTR container, LPCWSTR provider_na
     return FailWith(NTE_BAD_KEYSET);
   }
   const std::optional<std::string> directory = DefaultContainerDirectory();
-  if (!directory.has_value() || !ContainerDirectoryUsable(*directory)) {
+  if (!directory.has_value() || !ContainerAcquirable(*directory)) {
     return FailWith(NTE_BAD_KEYSET);
   }
   // libcrypto serves this provider alone and is set up without the system's

@@ -2,8 +2,6 @@
 
 #include <fcntl.h>
 #include <openssl/crypto.h>
-#include <openssl/pem.h>
-#include <openssl/rand.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,14 +11,12 @@
 #include <vector>
 
 #include "error_codes.h"
+#include "key_file.h"
+#include "key_file_placement.h"
+#include "own_directories.h"
+#include "user_home.h"
 
 namespace {
-
-constexpr mode_t kPrivateDirectory = 0700;
-constexpr mode_t kPrivateFile = 0600;
-constexpr off_t kLargestKeyFile = off_t{64} * 1024;
-constexpr int kSmallestModulusBits = 1024;
-constexpr int kLargestModulusBits = 16384;
 
 std::string KeyFilePath(const std::string& directory) {
   return directory + "/" + kExchangeKeyFileName;
@@ -32,25 +28,17 @@ bool OwnedAndPrivate(const struct stat& status) {
   return status.st_uid == geteuid() && (status.st_mode & 077U) == 0;
 }
 
-// Creates the directory and any missing parents, each for the user alone.
-bool MakeDirectories(const std::string& directory) {
-  for (std::size_t at = 1; at <= directory.size(); ++at) {
-    if (at != directory.size() && directory[at] != '/') {
-      continue;
-    }
-    const std::string prefix = directory.substr(0, at);
-    if (mkdir(prefix.c_str(), kPrivateDirectory) != 0 && errno != EEXIST) {
-      return false;
-    }
-  }
-  return true;
+bool IsPrivateDirectory(const std::string& directory) {
+  struct stat status {};
+  return lstat(directory.c_str(), &status) == 0 && S_ISDIR(status.st_mode) &&
+         OwnedAndPrivate(status);
 }
 
 bool ReadWholeFile(int descriptor, std::vector<unsigned char>& contents) {
   // Room for the largest file there may be, so that the contents never move
   // and leave a copy of the key behind in freed memory.
   std::array<unsigned char, 4096> chunk{};
-  contents.reserve(static_cast<std::size_t>(kLargestKeyFile) + chunk.size());
+  contents.reserve(kLargestKeyFile + chunk.size());
   for (;;) {
     const ssize_t count = read(descriptor, chunk.data(), chunk.size());
     if (count < 0 && errno == EINTR) {
@@ -64,103 +52,9 @@ bool ReadWholeFile(int descriptor, std::vector<unsigned char>& contents) {
     }
     contents.insert(contents.end(), chunk.begin(), chunk.begin() + count);
     OPENSSL_cleanse(chunk.data(), static_cast<std::size_t>(count));
-    if (contents.size() > static_cast<std::size_t>(kLargestKeyFile)) {
+    if (contents.size() > kLargestKeyFile) {
       return false;
     }
-  }
-}
-
-// The pair is stored without a pass phrase; a file that wants one is not
-// ours, and the library must not prompt for it on the console.
-int RefusePassPhrase(char* /*buffer*/, int /*size*/, int /*writing*/, void* /*data*/) { return -1; }
-
-EVP_PKEY* ParseExchangePair(const std::vector<unsigned char>& pem) {
-  BIO* memory = BIO_new_mem_buf(pem.data(), static_cast<int>(pem.size()));
-  if (memory == nullptr) {
-    return nullptr;
-  }
-  EVP_PKEY* pair = PEM_read_bio_PrivateKey(memory, nullptr, RefusePassPhrase, nullptr);
-  BIO_free(memory);
-  if (pair == nullptr) {
-    return nullptr;
-  }
-  const int bits = EVP_PKEY_get_bits(pair);
-  if (EVP_PKEY_get_base_id(pair) != EVP_PKEY_RSA || bits < kSmallestModulusBits ||
-      bits > kLargestModulusBits) {
-    EVP_PKEY_free(pair);
-    return nullptr;
-  }
-  return pair;
-}
-
-bool WriteEvery(int descriptor, const char* data, std::size_t length) {
-  while (length > 0) {
-    const ssize_t count = write(descriptor, data, length);
-    if (count < 0 && errno == EINTR) {
-      continue;
-    }
-    if (count <= 0) {
-      return false;
-    }
-    data += count;
-    length -= static_cast<std::size_t>(count);
-  }
-  return true;
-}
-
-// Writes the pair into a new file of the user's alone, flushed to disk.
-// Returns ERROR_SUCCESS, the code of the failed file operation, or NTE_FAIL
-// when the pair could not be encoded.
-DWORD WritePairFile(const std::string& path, EVP_PKEY* pair) {
-  BIO* memory = BIO_new(BIO_s_secmem());
-  if (memory == nullptr) {
-    return NTE_FAIL;
-  }
-  if (PEM_write_bio_PKCS8PrivateKey(memory, pair, nullptr, nullptr, 0, nullptr, nullptr) != 1) {
-    BIO_free(memory);
-    return NTE_FAIL;
-  }
-  char* data = nullptr;
-  const long length = BIO_get_mem_data(memory, &data);
-  DWORD code = ERROR_SUCCESS;
-  const int descriptor =
-      open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, kPrivateFile);
-  if (descriptor < 0) {
-    code = ErrorCodeFromErrno(errno);
-  } else {
-    if (fchmod(descriptor, kPrivateFile) != 0 ||
-        !WriteEvery(descriptor, data, static_cast<std::size_t>(length)) || fsync(descriptor) != 0) {
-      code = ErrorCodeFromErrno(errno);
-    }
-    if (close(descriptor) != 0 && code == ERROR_SUCCESS) {
-      code = ErrorCodeFromErrno(errno);
-    }
-  }
-  BIO_free(memory);
-  return code;
-}
-
-// A name for the pair's file while it is written, unguessable to others;
-// nothing when no random bytes could be had.
-std::optional<std::string> TemporaryPath(const std::string& directory) {
-  std::array<unsigned char, 8> random{};
-  if (RAND_bytes(random.data(), static_cast<int>(random.size())) != 1) {
-    return std::nullopt;
-  }
-  std::string name = directory + "/.exchange-key-";
-  constexpr std::string_view kHex = "0123456789abcdef";
-  for (const unsigned char byte : random) {
-    name.push_back(kHex[byte >> 4U]);
-    name.push_back(kHex[byte & 0xFU]);
-  }
-  return name + ".tmp";
-}
-
-void SyncDirectory(const std::string& directory) {
-  const int descriptor = open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (descriptor >= 0) {
-    fsync(descriptor);
-    close(descriptor);
   }
 }
 
@@ -171,19 +65,19 @@ std::optional<std::string> DefaultContainerDirectory() {
   if (IsAbsolute(data_home)) {
     return std::string(data_home) + "/vaultpack";
   }
-  const char* home = std::getenv("HOME");  // NOLINT(concurrency-mt-unsafe)
-  if (!IsAbsolute(home)) {
+  const std::optional<std::string> home = UserHomeDirectory();
+  if (!home.has_value()) {
     return std::nullopt;
   }
-  return std::string(home) + "/.local/share/vaultpack";
+  return *home + "/.local/share/vaultpack";
 }
 
-bool ContainerDirectoryUsable(const std::string& directory) {
+bool ContainerAcquirable(const std::string& directory) {
   struct stat status {};
-  if (lstat(directory.c_str(), &status) != 0) {
-    return errno == ENOENT;
+  if (lstat(directory.c_str(), &status) == 0) {
+    return S_ISDIR(status.st_mode) && OwnedAndPrivate(status);
   }
-  return S_ISDIR(status.st_mode) && OwnedAndPrivate(status);
+  return errno == ENOENT && CanBeMadeInOwnDirectory(directory);
 }
 
 EVP_PKEY* LoadExchangePair(const std::string& directory, DWORD& code) {
@@ -198,53 +92,35 @@ EVP_PKEY* LoadExchangePair(const std::string& directory, DWORD& code) {
   }
   struct stat status {};
   std::vector<unsigned char> pem;
-  const bool usable = fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode) &&
-                      OwnedAndPrivate(status) && status.st_size <= kLargestKeyFile &&
-                      ReadWholeFile(descriptor, pem);
+  const bool usable =
+      fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode) && OwnedAndPrivate(status) &&
+      status.st_size <= static_cast<off_t>(kLargestKeyFile) && ReadWholeFile(descriptor, pem);
   close(descriptor);
-  EVP_PKEY* pair = usable ? ParseExchangePair(pem) : nullptr;
+  EVP_PKEY* pair = usable ? ExchangePairFromKeyFile(pem) : nullptr;
   OPENSSL_cleanse(pem.data(), pem.size());
   return pair;
 }
 
 EVP_PKEY* StoreExchangePair(const std::string& directory, EVP_PKEY* pair, DWORD& code) {
-  code = NTE_FAIL;
-  if (!MakeDirectories(directory)) {
-    code = ErrorCodeFromErrno(errno);
-    EVP_PKEY_free(pair);
-    return nullptr;
-  }
-  if (!ContainerDirectoryUsable(directory)) {
+  code = MakeOwnDirectories(directory);
+  if (code == ERROR_SUCCESS && !IsPrivateDirectory(directory)) {
     code = NTE_BAD_KEYSET;
-    EVP_PKEY_free(pair);
-    return nullptr;
   }
-  const std::optional<std::string> temporary_path = TemporaryPath(directory);
-  if (!temporary_path.has_value()) {
-    EVP_PKEY_free(pair);
-    return nullptr;
+  BIO* key_file = code == ERROR_SUCCESS ? KeyFileOfExchangePair(pair) : nullptr;
+  if (code == ERROR_SUCCESS && key_file == nullptr) {
+    code = NTE_FAIL;
   }
-  const std::string& temporary = *temporary_path;
-  const DWORD written = WritePairFile(temporary, pair);
-  if (written != ERROR_SUCCESS) {
-    code = written;
-    unlink(temporary.c_str());
-    EVP_PKEY_free(pair);
-    return nullptr;
+  if (key_file != nullptr) {
+    char* data = nullptr;
+    const long length = BIO_get_mem_data(key_file, &data);
+    code = PlaceKeyFile(directory, std::string_view(data, static_cast<std::size_t>(length)));
+    BIO_free(key_file);
   }
-  // link() never replaces: of two first runs, one places its pair and the
-  // other takes that one.
-  const bool placed = link(temporary.c_str(), KeyFilePath(directory).c_str()) == 0;
-  const int link_error = errno;
-  unlink(temporary.c_str());
-  if (placed) {
-    SyncDirectory(directory);
+  if (code == ERROR_SUCCESS) {
     return pair;
   }
   EVP_PKEY_free(pair);
-  if (link_error != EEXIST) {
-    code = ErrorCodeFromErrno(link_error);
-    return nullptr;
-  }
-  return LoadExchangePair(directory, code);
+  // Of two first runs, the one that finds the other's pair in place takes
+  // that one.
+  return code == ERROR_FILE_EXISTS ? LoadExchangePair(directory, code) : nullptr;
 }

@@ -16,9 +16,10 @@ inline constexpr const char* kExchangeKeyFileName = "exchange-key.pem";
 // Where the container lives, or nothing without a usable home.
 std::optional<std::string> DefaultContainerDirectory();
 
-// Whether the container is absent, or a directory (not a link) owned by the
-// user that no one else may enter.
-bool ContainerDirectoryUsable(const std::string& directory);
+// Whether the provider may open the container: a directory (not a link)
+// owned by the user that no one else may enter, or an absent one that
+// storing a pair could make, inside a directory the user owns.
+bool ContainerAcquirable(const std::string& directory);
 
 // The container's pair, or null with code NTE_NO_KEY when the container
 // holds no key file, NTE_KEYSET_ENTRY_BAD when the file is unusable (not
@@ -26,7 +27,8 @@ bool ContainerDirectoryUsable(const std::string& directory);
 EVP_PKEY* LoadExchangePair(const std::string& directory, DWORD& code);
 
 // Stores a new pair so that it appears whole or not at all, creating the
-// container when missing; an existing pair is never replaced. When another
+// container when missing (NTE_BAD_KEYSET where it would go into another
+// user's directory); an existing pair is never replaced. When another
 // process stored one first, that pair is returned instead and the new one
 // freed. Null with a code on failure (the new pair is freed then too).
 EVP_PKEY* StoreExchangePair(const std::string& directory, EVP_PKEY* pair, DWORD& code);
