@@ -30,6 +30,16 @@ std::vector<std::string> ToolEnvironment(const std::string& home,
   return environment;
 }
 
+void AddPreload(std::vector<std::string>& environment, const std::string& library) {
+  for (std::string& entry : environment) {
+    if (entry.starts_with("LD_PRELOAD=")) {
+      entry.append(":").append(library);
+      return;
+    }
+  }
+  environment.push_back("LD_PRELOAD=" + library);
+}
+
 ToolRunResult RunTool(Tool tool, const std::vector<std::string>& arguments,
                       const std::string& directory, const std::string& home,
                       const std::map<std::string, std::string>& fault,

@@ -26,6 +26,9 @@ std::string ToolBinary(Tool tool);
 std::vector<std::string> ToolEnvironment(const std::string& home,
                                          const std::map<std::string, std::string>& fault = {});
 
+// Adds a library to the environment's LD_PRELOAD, after any there already.
+void AddPreload(std::vector<std::string>& environment, const std::string& library);
+
 // Runs a tool in directory with the arguments after the program name;
 // on_stop is called each time it stops itself (a "stop" fault).
 ToolRunResult RunTool(Tool tool, const std::vector<std::string>& arguments,
