@@ -1,0 +1,162 @@
+// The home the key container goes into. A run with another user's home (as
+// root under `sudo -E`, or a user given root's) makes nothing there and
+// fails at the acquisition; a run without a usable HOME takes the home from
+// the user database.
+#include <gtest/gtest.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "fault_fixture.h"
+
+namespace {
+
+constexpr std::uint32_t kBadKeyset = 0x80090016;
+constexpr const char* kPassword = "home-password";
+
+// Every entry below a directory, with its owner and mode.
+std::set<std::string> TreeOf(const std::string& directory) {
+  std::set<std::string> entries;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(directory)) {
+    struct stat status {};
+    lstat(entry.path().c_str(), &status);
+    entries.insert(entry.path().string() + " " + std::to_string(status.st_uid) + " " +
+                   std::to_string(status.st_mode));
+  }
+  return entries;
+}
+
+struct ForeignHomeCase {
+  const char* name;
+  Tool tool;
+  bool unprivileged_run;  // run as uid 65534 in a home of root's, else as root in one of 65534's
+  const char* existing;   // directories inside the home, the home owner's
+  bool password_mode;
+};
+
+class ForeignHome : public testing::TestWithParam<ForeignHomeCase> {
+ protected:
+  Scratch scratch_;
+};
+
+TEST_P(ForeignHome, NothingIsMadeAndTheAcquisitionFails) {
+  ASSERT_EQ(geteuid(), 0U) << "the test hands the home to another user";
+  const ForeignHomeCase& test = GetParam();
+  scratch_.Write("in.bin", PatternBytes(2500, 41));
+  const std::string home = scratch_.PathOf("home");
+  std::filesystem::create_directories(home + "/" + test.existing);
+  // A home of root's is open to all, so that only its owner stands in the
+  // way; one of the other user's is the user's alone.
+  const uid_t owner = test.unprivileged_run ? 0 : kUnprivilegedUser;
+  for (std::string part = home + "/" + test.existing; part.size() >= home.size();
+       part = std::filesystem::path(part).parent_path().string()) {
+    ASSERT_EQ(chown(part.c_str(), owner, owner), 0);
+    ASSERT_EQ(chmod(part.c_str(), test.unprivileged_run ? 0777 : 0700), 0);
+  }
+  const std::set<std::string> before = TreeOf(home);
+
+  std::vector<std::string> argv = {ToolBinary(test.tool), "in.bin", "out.bin"};
+  if (test.password_mode) {
+    argv.emplace_back(kPassword);
+  }
+  ToolRunOptions options;
+  options.environment = ToolEnvironment(home);
+  options.working_directory = scratch_.path();
+  options.as_unprivileged_user = test.unprivileged_run;
+  const ToolRunResult result = RunToolProcess(argv, options);
+
+  EXPECT_EQ(result.exit_status, 3);
+  EXPECT_EQ(result.standard_error, ErrorReport("Error during CryptAcquireContext!\n", kBadKeyset) +
+                                       ErrorReport(FailureMessage(test.tool), kBadKeyset));
+  EXPECT_TRUE(result.standard_output.ends_with("The destination file, out.bin, is open. \n"))
+      << result.standard_output;
+  EXPECT_EQ(TreeOf(home), before) << "something was made in another user's home";
+  EXPECT_EQ(scratch_.Read("out.bin"), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    BothWays, ForeignHome,
+    testing::Values(
+        ForeignHomeCase{"RootInAUsersHome", Tool::kPack, false, "", false},
+        ForeignHomeCase{"RootInAUsersHomeWithLocal", Tool::kPack, false, ".local", false},
+        ForeignHomeCase{"RootInAUsersHomeWithShare", Tool::kPack, false, ".local/share", false},
+        ForeignHomeCase{"RootInAUsersHomeUnpacking", Tool::kUnpack, false, "", false},
+        ForeignHomeCase{"RootInAUsersHomeWithAPassword", Tool::kPack, false, "", true},
+        ForeignHomeCase{"UserInRootsHome", Tool::kPack, true, "", false},
+        ForeignHomeCase{"UserInRootsHomeWithShare", Tool::kPack, true, ".local/share", false}),
+    [](const testing::TestParamInfo<ForeignHomeCase>& param_info) {
+      return std::string(param_info.param.name);
+    });
+
+// The environment of a run with HOME replaced (or left out, for nullptr).
+std::vector<std::string> WithHome(const std::string& home_entry, bool keep_home) {
+  std::vector<std::string> environment;
+  for (const std::string& entry : ToolEnvironment("unused")) {
+    if (!entry.starts_with("HOME=")) {
+      environment.push_back(entry);
+    }
+  }
+  if (keep_home) {
+    environment.push_back(home_entry);
+  }
+  return environment;
+}
+
+struct MissingHomeCase {
+  const char* name;
+  const char* home_entry;  // nullptr: HOME unset
+};
+
+// cron and some service managers start programs without HOME, or with an
+// empty or relative one: password mode, which needs no pair, still works,
+// with the home the user database gives, and makes nothing there.
+TEST(MissingHome, PasswordModeWorksWithTheHomeOfTheUserDatabase) {
+  const passwd* user = getpwuid(geteuid());
+  ASSERT_NE(user, nullptr);
+  const std::string container = std::string(user->pw_dir) + "/.local/share/vaultpack";
+  const bool container_before = std::filesystem::exists(container);
+  const MissingHomeCase cases[] = {
+      {"unset", nullptr}, {"empty", "HOME="}, {"relative", "HOME=relative/home"}};
+  for (const MissingHomeCase& test : cases) {
+    Scratch scratch;
+    scratch.Write("plain.bin", PatternBytes(2500, 42));
+    const std::vector<std::string> environment =
+        WithHome(test.home_entry == nullptr ? "" : test.home_entry, test.home_entry != nullptr);
+    ToolRunOptions options;
+    options.environment = environment;
+    options.working_directory = scratch.path();
+    const ToolRunResult packed =
+        RunToolProcess({ToolBinary(Tool::kPack), "plain.bin", "packed.bin", kPassword}, options);
+    EXPECT_EQ(packed.exit_status, 0) << test.name << packed.standard_error;
+    const ToolRunResult unpacked = RunToolProcess(
+        {ToolBinary(Tool::kUnpack), "packed.bin", "restored.bin", kPassword}, options);
+    EXPECT_EQ(unpacked.exit_status, 0) << test.name << unpacked.standard_error;
+    EXPECT_EQ(scratch.Read("restored.bin"), scratch.Read("plain.bin")) << test.name;
+  }
+  EXPECT_EQ(std::filesystem::exists(container), container_before);
+}
+
+// With XDG_DATA_HOME absolute, HOME is not needed for the pair either.
+TEST(MissingHome, KeyBlobModeWorksUnderAnAbsoluteDataHome) {
+  Scratch scratch;
+  scratch.Write("plain.bin", PatternBytes(2500, 43));
+  ToolRunOptions options;
+  options.environment = WithHome("", false);
+  options.environment.push_back("XDG_DATA_HOME=" + scratch.PathOf("data"));
+  options.working_directory = scratch.path();
+  const ToolRunResult packed =
+      RunToolProcess({ToolBinary(Tool::kPack), "plain.bin", "packed.bin"}, options);
+  EXPECT_EQ(packed.exit_status, 0) << packed.standard_error;
+  EXPECT_TRUE(scratch.Exists("data/vaultpack/exchange-key.pem"));
+  const ToolRunResult unpacked =
+      RunToolProcess({ToolBinary(Tool::kUnpack), "packed.bin", "restored.bin"}, options);
+  EXPECT_EQ(unpacked.exit_status, 0) << unpacked.standard_error;
+  EXPECT_EQ(scratch.Read("restored.bin"), scratch.Read("plain.bin"));
+}
+
+}  // namespace
