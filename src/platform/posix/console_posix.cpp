@@ -3,12 +3,20 @@
 
 #include <array>
 #include <cerrno>
+#include <csignal>
 #include <string_view>
 
 #include "platform/console.h"
 #include "utf_text.h"
 
 namespace {
+
+// The signals that end a program waiting at a terminal: Ctrl-C, a kill,
+// and the terminal going away.
+constexpr std::array<int, 3> kEndingSignals = {SIGINT, SIGTERM, SIGHUP};
+
+// The terminal's settings from before the key wait, for the handler.
+termios saved_settings{};
 
 int DescriptorOf(ConsoleStream stream) {
   return stream == ConsoleStream::Output ? STDOUT_FILENO : STDERR_FILENO;
@@ -34,6 +42,51 @@ void ReadOneByte() {
   }
 }
 
+// Gives the terminal its settings back, then ends the program as the
+// signal does by default. Only async-signal-safe calls.
+void RestoreTerminalAndEnd(int signal_number) {
+  tcsetattr(STDIN_FILENO, TCSANOW, &saved_settings);
+  struct sigaction default_action {};
+  default_action.sa_handler = SIG_DFL;
+  sigemptyset(&default_action.sa_mask);
+  sigaction(signal_number, &default_action, nullptr);
+  // Blocked while its handler runs, the signal ends the program as soon as
+  // the handler returns.
+  raise(signal_number);
+}
+
+// While the terminal is without echo, the ending signals restore it first.
+// A signal the program was started with ignored stays ignored.
+class TerminalRestoredOnSignals {
+ public:
+  TerminalRestoredOnSignals() {
+    struct sigaction restoring {};
+    restoring.sa_handler = RestoreTerminalAndEnd;
+    sigemptyset(&restoring.sa_mask);
+    for (const int signal_number : kEndingSignals) {
+      sigaddset(&restoring.sa_mask, signal_number);
+    }
+    for (std::size_t n = 0; n < kEndingSignals.size(); ++n) {
+      installed_[n] = sigaction(kEndingSignals[n], nullptr, &previous_[n]) == 0 &&
+                      previous_[n].sa_handler != SIG_IGN &&
+                      sigaction(kEndingSignals[n], &restoring, nullptr) == 0;
+    }
+  }
+  TerminalRestoredOnSignals(const TerminalRestoredOnSignals&) = delete;
+  TerminalRestoredOnSignals& operator=(const TerminalRestoredOnSignals&) = delete;
+  ~TerminalRestoredOnSignals() {
+    for (std::size_t n = 0; n < kEndingSignals.size(); ++n) {
+      if (installed_[n]) {
+        sigaction(kEndingSignals[n], &previous_[n], nullptr);
+      }
+    }
+  }
+
+ private:
+  std::array<struct sigaction, kEndingSignals.size()> previous_{};
+  std::array<bool, kEndingSignals.size()> installed_{};
+};
+
 }  // namespace
 
 void WriteConsoleText(ConsoleStream stream, std::u16string_view text) {
@@ -52,16 +105,18 @@ void WriteConsoleBytes(ConsoleStream stream, std::string_view bytes) {
 }
 
 void WaitForKeyPress() {
-  termios saved{};
-  if (isatty(STDIN_FILENO) == 0 || tcgetattr(STDIN_FILENO, &saved) != 0) {
+  if (isatty(STDIN_FILENO) == 0 || tcgetattr(STDIN_FILENO, &saved_settings) != 0) {
     ReadOneByte();
     return;
   }
-  termios raw = saved;
+  termios raw = saved_settings;
   raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
   raw.c_cc[VMIN] = 1;
   raw.c_cc[VTIME] = 0;
-  tcsetattr(STDIN_FILENO, TCSANOW, &raw);
-  ReadOneByte();
-  tcsetattr(STDIN_FILENO, TCSANOW, &saved);
+  {
+    const TerminalRestoredOnSignals restored_on_signals;
+    tcsetattr(STDIN_FILENO, TCSANOW, &raw);
+    ReadOneByte();
+    tcsetattr(STDIN_FILENO, TCSANOW, &saved_settings);
+  }
 }
