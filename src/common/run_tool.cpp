@@ -2,7 +2,7 @@
 
 #include "console_lines.h"
 #include "measure_file_length.h"
-#include "password_bytes.h"
+#include "password_wipe.h"
 #include "tool_profile.h"
 
 namespace {
@@ -23,6 +23,7 @@ int RunRequest(const ToolProfile& profile, const std::vector<std::u16string>& ar
   const std::u16string& source = arguments[0];
   const std::u16string& destination = arguments[1];
   std::optional<std::u16string> password;
+  const PasswordWipe wipe(password);
   if (arguments.size() > 2) {
     password = arguments[2];
   }
@@ -37,9 +38,6 @@ int RunRequest(const ToolProfile& profile, const std::vector<std::u16string>& ar
   }
 
   const bool succeeded = profile.file_routine(source, destination, password);
-  if (password.has_value()) {
-    ClearPassword(*password);
-  }
   if (!succeeded) {
     ReportError(profile.failure_message, GetLastError());
     return kExitFailed;

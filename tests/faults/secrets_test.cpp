@@ -1,12 +1,17 @@
-// Secrets stay out of reach: the password leaves the process's argument
-// memory once it has been copied, no password, key or private key material
-// appears in any output, errors included, and the keys are gone from the
-// process's memory once the routine has released them.
+// Secrets stay out of reach: the tools' memory is their own (not dumpable),
+// the password leaves the process's argument memory once it has been
+// copied, no password, key or private key material appears in any output,
+// errors included, the keys are gone from the process's memory once the
+// routine has released them, and no copy of the password is left at exit,
+// whichever way the run ended.
 #include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
 #include <openssl/pem.h>
 #include <openssl/rsa.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -130,6 +135,16 @@ bool MemoryHolds(pid_t pid, const std::string& needle) {
   }
   close(memory);
   return found;
+}
+
+// A text's UTF-16LE form, as the tools hold it.
+std::string Utf16Le(std::string_view text) {
+  std::string bytes;
+  for (const char character : text) {
+    bytes.push_back(character);
+    bytes.push_back('\0');
+  }
+  return bytes;
 }
 
 std::string CommandLineOf(pid_t pid) {
@@ -300,6 +315,138 @@ TEST_F(Secrets, KeysAreClearedFromMemoryOnceReleased) {
         EXPECT_TRUE(key_found) << test.name << ": the search does not find a held key";
       }
     }
+  }
+}
+
+// Stopped in a call, a tool run as an unprivileged user has /proc files of
+// root's: it is not dumpable, so no core file is written and no other
+// process of that user can read its memory.
+TEST(MemoryPrivacy, ToolsRunUndumpable) {
+  Scratch scratch;
+  scratch.MakeDirectory("home");
+  scratch.Write("plain.bin", PatternBytes(3000, 12));
+  struct PrivacyCase {
+    const char* name;
+    Tool tool;
+    std::vector<std::string> arguments;
+    std::map<std::string, std::string> stop;
+  };
+  const PrivacyCase cases[] = {
+      {"usage",
+       Tool::kPack,
+       {},
+       {{"VAULTPACK_FAULT", "read"}, {"VAULTPACK_FAULT_PATH", "<stdin>"}}},
+      {"pack with a password",
+       Tool::kPack,
+       {"plain.bin", "packed.bin", kPassword},
+       {{"VAULTPACK_FAULT", "read"}, {"VAULTPACK_FAULT_PATH", "plain.bin"}}},
+      {"unpack with a password",
+       Tool::kUnpack,
+       {"plain.bin", "unpacked.bin", kPassword},
+       {{"VAULTPACK_FAULT", "read"}, {"VAULTPACK_FAULT_PATH", "plain.bin"}}},
+  };
+  scratch.GiveToUnprivilegedUser();
+  for (const PrivacyCase& test : cases) {
+    std::map<std::string, std::string> fault = test.stop;
+    fault["VAULTPACK_FAULT_ACTION"] = "stop";
+    std::vector<std::string> argv = {ToolBinary(test.tool)};
+    argv.insert(argv.end(), test.arguments.begin(), test.arguments.end());
+    ToolRunOptions options;
+    options.environment = ToolEnvironment(scratch.PathOf("home"), fault);
+    options.working_directory = scratch.path();
+    options.as_unprivileged_user = true;
+    std::string status_text;
+    uid_t status_owner = kUnprivilegedUser;
+    uid_t memory_owner = kUnprivilegedUser;
+    int peer_read = -1;
+    options.on_stop = [&](pid_t pid) {
+      const std::string proc = "/proc/" + std::to_string(pid);
+      struct stat status {};
+      status_owner = stat((proc + "/status").c_str(), &status) == 0 ? status.st_uid : 1;
+      memory_owner = stat((proc + "/mem").c_str(), &status) == 0 ? status.st_uid : 1;
+      std::ifstream in(proc + "/status");
+      status_text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+      // A process of the same user tries to read the tool's memory.
+      const pid_t peer = fork();
+      if (peer == 0) {
+        if (setgroups(0, nullptr) != 0 || setgid(kUnprivilegedUser) != 0 ||
+            setuid(kUnprivilegedUser) != 0) {
+          _exit(2);
+        }
+        _exit(open((proc + "/mem").c_str(), O_RDONLY) < 0 ? 0 : 1);
+      }
+      int peer_status = 0;
+      waitpid(peer, &peer_status, 0);
+      peer_read = WIFEXITED(peer_status) ? WEXITSTATUS(peer_status) : -1;
+    };
+    const ToolRunResult result = RunToolProcess(argv, options);
+    EXPECT_EQ(result.stops, 1) << test.name;
+    EXPECT_NE(status_text.find("Uid:\t65534"), std::string::npos) << test.name << status_text;
+    EXPECT_EQ(status_owner, 0U) << test.name;
+    EXPECT_EQ(memory_owner, 0U) << test.name;
+    EXPECT_EQ(peer_read, 0) << test.name << ": another process of the user read its memory";
+  }
+}
+
+struct ExitCase {
+  const char* name;
+  Tool tool;
+  int exit_status;
+  std::vector<std::string> arguments;  // the password follows
+};
+
+// Stopped at the very end of its exit, a tool holds no copy of the password
+// (its UTF-16 text, or the bytes the key is made from), whichever way the
+// run went: refused by either guard, failed, or done. The arguments'
+// freed copies of the file names are still there, which shows that the
+// search would find an uncleared one.
+TEST_F(Secrets, NoCopyOfThePasswordIsLeftAtExit) {
+  scratch_.Write("empty-source.bin", "");
+  scratch_.Write("already-full-destination.bin", "already here");
+  const ExitCase cases[] = {
+      {"pack, empty source", Tool::kPack, 2, {"empty-source.bin", kDestinationName}},
+      {"pack, destination not empty",
+       Tool::kPack,
+       2,
+       {"plain.bin", "already-full-destination.bin"}},
+      {"unpack, empty source", Tool::kUnpack, 2, {"empty-source.bin", kDestinationName}},
+      {"unpack, destination not empty",
+       Tool::kUnpack,
+       2,
+       {"password.bin", "already-full-destination.bin"}},
+      {"pack, failed", Tool::kPack, 3, {"plain.bin", "missing/secret-destination.bin"}},
+      {"unpack, failed", Tool::kUnpack, 3, {"password.bin", "missing/secret-destination.bin"}},
+      {"pack, done", Tool::kPack, 0, {"plain.bin", kDestinationName}},
+      {"unpack, done", Tool::kUnpack, 0, {"password.bin", kDestinationName}},
+  };
+  const std::string password = kPassword;
+  const std::vector<std::string> password_forms = {
+      Utf16Le(password.substr(password.size() - 10)),
+      PasswordBytesOf(password).substr(password.size() - 10)};
+  for (const ExitCase& test : cases) {
+    unlink(scratch_.PathOf(kDestinationName).c_str());
+    std::vector<std::string> argv = {ToolBinary(test.tool)};
+    argv.insert(argv.end(), test.arguments.begin(), test.arguments.end());
+    argv.emplace_back(kPassword);
+    ToolRunOptions options;
+    options.environment = ToolEnvironment(home_);
+    AddPreload(options.environment, VAULTPACK_STOP_AT_EXIT);
+    options.working_directory = scratch_.path();
+    bool password_found = false;
+    bool name_found = false;
+    options.on_stop = [&](pid_t pid) {
+      for (const std::string& form : password_forms) {
+        password_found = password_found || MemoryHolds(pid, form);
+      }
+      // The tail of the destination's name: the start of a freed block is
+      // the allocator's.
+      name_found = MemoryHolds(pid, Utf16Le("tination.bin"));
+    };
+    const ToolRunResult result = RunToolProcess(argv, options);
+    EXPECT_EQ(result.exit_status, test.exit_status) << test.name << result.standard_error;
+    EXPECT_EQ(result.stops, 1) << test.name;
+    EXPECT_FALSE(password_found) << test.name << ": a copy of the password is left at exit";
+    EXPECT_TRUE(name_found) << test.name << ": the search does not find a freed name";
   }
 }
 

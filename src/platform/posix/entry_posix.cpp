@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "memory_privacy.h"
 #include "password_bytes.h"
 #include "platform/entry.h"
 #include "standard_descriptors.h"
@@ -45,6 +46,7 @@ void IgnoreRunEndingSignals() {
 int main(int argc, char** argv) {
   OpenMissingStandardDescriptors();
   IgnoreRunEndingSignals();
+  KeepMemoryPrivate();
   std::vector<std::u16string> arguments;
   try {
     arguments.reserve(static_cast<std::size_t>(argc));
