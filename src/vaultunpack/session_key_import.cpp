@@ -1,7 +1,5 @@
 #include "session_key_import.h"
 
-#include <array>
-
 #include "routine_steps.h"
 
 namespace {
@@ -47,19 +45,20 @@ bool ImportWrappedKey(HCRYPTPROV provider, const BYTE* blob, DWORD length, HCRYP
 
 }  // namespace
 
+DWORD KeyBlobLengthOf(const std::array<BYTE, 4>& length_bytes) {
+  return static_cast<DWORD>(length_bytes[0]) | (static_cast<DWORD>(length_bytes[1]) << 8U) |
+         (static_cast<DWORD>(length_bytes[2]) << 16U) |
+         (static_cast<DWORD>(length_bytes[3]) << 24U);
+}
+
 bool ImportSessionKey(HCRYPTPROV provider, HANDLE source, HCRYPTKEY& key, BYTE*& key_blob) {
   std::array<BYTE, 4> length_bytes{};
   if (!ReadWhole(source, length_bytes.data(), static_cast<DWORD>(length_bytes.size()),
                  u"Error reading key BLOB length!\n")) {
     return false;
   }
-  const DWORD blob_length =
-      static_cast<DWORD>(length_bytes[0]) | (static_cast<DWORD>(length_bytes[1]) << 8U) |
-      (static_cast<DWORD>(length_bytes[2]) << 16U) | (static_cast<DWORD>(length_bytes[3]) << 24U);
-
-  // No key pair makes a blob this long: the allocation is refused without
-  // being tried, so a file that has no header fails at once.
-  if (blob_length > kLargestKeyBlob) {
+  const DWORD blob_length = KeyBlobLengthOf(length_bytes);
+  if (!KeyBlobLengthPossible(blob_length)) {
     return FailStep(u"Memory allocation error.\n", static_cast<DWORD>(E_OUTOFMEMORY));
   }
   key_blob = AllocateBuffer(blob_length, u"Memory allocation error.\n");

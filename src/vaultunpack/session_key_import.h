@@ -2,10 +2,20 @@
 // head of the source and unwrapped through the user's key container.
 #pragma once
 
+#include <array>
+
 #include "platform/platform.h"
 
 // The largest key blob there is: 12 bytes and a 16384-bit modulus.
 inline constexpr DWORD kLargestKeyBlob = 12 + 16384 / 8;
+
+// The blob length N that the header's first four bytes hold, little-endian.
+DWORD KeyBlobLengthOf(const std::array<BYTE, 4>& length_bytes);
+
+// Whether some pair makes a blob of this length. No pair makes a longer one,
+// so it is refused before anything is allocated, and a file that has no
+// header fails at once.
+inline bool KeyBlobLengthPossible(DWORD blob_length) { return blob_length <= kLargestKeyBlob; }
 
 // Reads the header and imports the session key into key, leaving the source
 // at the first byte of the body. The key-blob buffer is held in key_blob

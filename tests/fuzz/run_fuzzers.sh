@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the fuzz targets with clang and runs each for the given time:
 #   tests/fuzz/run_fuzzers.sh SECONDS [BUILD-DIRECTORY]
+# TARGETS="a b" runs only those targets, one after the other.
 # Each target starts from the seed corpus (real files made by our own
 # vaultpack) and keeps what it learns in BUILD-DIRECTORY/fuzz-corpus/TARGET;
 # a crash leaves its input in BUILD-DIRECTORY/fuzz-findings/TARGET and makes
@@ -10,12 +11,16 @@ seconds=${1:?usage: run_fuzzers.sh SECONDS [BUILD-DIRECTORY]}
 root=$(cd "$(dirname "$0")/../.." && pwd)
 build=${2:-$root/build/fuzz}
 
+all_targets="import_key_fuzzer decrypt_file_fuzzer key_blob_layout_fuzzer
+  session_key_unpadding_fuzzer utf_text_fuzzer key_file_fuzzer"
+read -r -a targets <<< "$(echo ${TARGETS:-$all_targets})"
+
 CXX=${CXX:-clang++-14} cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DVAULTPACK_FUZZ=ON > "$build.configure.log" 2>&1 || { cat "$build.configure.log"; exit 1; }
-ninja -C "$build" -j "${JOBS:-2}" import_key_fuzzer decrypt_file_fuzzer vaultpack_fuzz_corpus
+ninja -C "$build" -j "${JOBS:-2}" "${targets[@]}" vaultpack_fuzz_corpus
 
 status=0
-for target in import_key_fuzzer decrypt_file_fuzzer; do
+for target in "${targets[@]}"; do
   corpus=$build/fuzz-corpus/$target
   findings=$build/fuzz-findings/$target
   mkdir -p "$corpus" "$findings"
@@ -27,7 +32,7 @@ for target in import_key_fuzzer decrypt_file_fuzzer; do
     status=1
     echo "$target found a fault; the input is in $findings"
   fi
-  grep -E '^stat::(number_of_executed_units|average_exec_per_sec|peak_rss_mb)|^#[0-9]+.*DONE' \
+  grep -E '^stat::(number_of_executed_units|average_exec_per_sec|peak_rss_mb)|^#[0-9]+.*(DONE|INITED)' \
     "$build/fuzz-$target.log" || true
 done
 exit $status

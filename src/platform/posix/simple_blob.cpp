@@ -43,7 +43,9 @@ EVP_PKEY_CTX* PaddingContext(EVP_PKEY* pair, bool decrypting) {
   return context;
 }
 
-DWORD CheckHeader(std::span<const std::uint8_t> blob, std::size_t expected_length) {
+}  // namespace
+
+DWORD CheckSimpleBlobLayout(std::span<const std::uint8_t> blob, std::size_t expected_length) {
   if (blob.size() < kSimpleBlobHeaderLength) {
     return NTE_BAD_LEN;
   }
@@ -64,8 +66,6 @@ DWORD CheckHeader(std::span<const std::uint8_t> blob, std::size_t expected_lengt
   }
   return ERROR_SUCCESS;
 }
-
-}  // namespace
 
 std::size_t SimpleBlobLength(EVP_PKEY* pair) {
   const int modulus_length = EVP_PKEY_get_size(pair);
@@ -100,7 +100,7 @@ bool WrapSessionKey(EVP_PKEY* pair, std::span<const std::uint8_t> session_key,
 
 bool UnwrapSessionKey(EVP_PKEY* pair, std::span<const std::uint8_t> blob,
                       std::array<std::uint8_t, kSessionKeyLength>& session_key, DWORD& code) {
-  code = CheckHeader(blob, SimpleBlobLength(pair));
+  code = CheckSimpleBlobLayout(blob, SimpleBlobLength(pair));
   if (code != ERROR_SUCCESS) {
     return false;
   }

@@ -19,6 +19,12 @@ inline constexpr std::size_t kSessionKeyLength = 16;
 // the pair's size cannot be had.
 std::size_t SimpleBlobLength(EVP_PKEY* pair);
 
+// Checks a blob's layout before anything is unwrapped: the header of an RC4
+// key wrapped with RSA key exchange, and the length for a pair whose blobs
+// are expected_length bytes. ERROR_SUCCESS, or NTE_BAD_LEN, NTE_BAD_TYPE,
+// NTE_BAD_VER, NTE_BAD_DATA (reserved bytes) or NTE_BAD_ALGID.
+DWORD CheckSimpleBlobLayout(std::span<const std::uint8_t> blob, std::size_t expected_length);
+
 // Wraps the RC4 session key for the pair. False with a code on failure.
 bool WrapSessionKey(EVP_PKEY* pair, std::span<const std::uint8_t> session_key,
                     std::vector<std::uint8_t>& blob, DWORD& code);

@@ -1,0 +1,36 @@
+// The lossless UTF-8 decoding and encoding of names and passwords: every
+// byte string must come back byte for byte, and whatever UTF-16 text is
+// encoded must give bytes that come back as well.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "utf_text.h"
+
+namespace {
+
+void Check(bool holds) {
+  if (!holds) {
+    __builtin_trap();
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+  const std::u16string text = DecodeUtf8Lossless(bytes);
+  // One unit at most for each byte: escapes take one, characters fewer.
+  Check(text.size() <= bytes.size());
+  Check(EncodeUtf8Lossless(text) == bytes);
+
+  // The same input as UTF-16 units, lone surrogates and all.
+  std::u16string units(size / 2, u'\0');
+  for (std::size_t n = 0; n < units.size(); ++n) {
+    units[n] = static_cast<char16_t>(data[2 * n] | (data[2 * n + 1] << 8U));
+  }
+  const std::string encoded = EncodeUtf8Lossless(units);
+  Check(EncodeUtf8Lossless(DecodeUtf8Lossless(encoded)) == encoded);
+  return 0;
+}
