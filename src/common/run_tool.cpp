@@ -25,7 +25,7 @@ int RunRequest(const ToolProfile& profile, const std::vector<std::u16string>& ar
   std::optional<std::u16string> password;
   const PasswordWipe wipe(password);
   if (arguments.size() > 2) {
-    password = arguments[2];
+    CopyPassword(arguments[2], password.emplace());
   }
 
   if (MeasureFileLength(source, ProbeForm::Source) == 0) {
