@@ -24,8 +24,11 @@ for target in "${targets[@]}"; do
   corpus=$build/fuzz-corpus/$target
   findings=$build/fuzz-findings/$target
   mkdir -p "$corpus" "$findings"
+  # Names and passwords need no 8 KiB to reach every path of the text code.
+  max_len=8192
+  [ "$target" = utf_text_fuzzer ] && max_len=1024
   echo "== $target for $seconds s"
-  if ! "$build/tests/fuzz/$target" -max_total_time="$seconds" -close_fd_mask=3 -max_len=8192 \
+  if ! "$build/tests/fuzz/$target" -max_total_time="$seconds" -close_fd_mask=3 -max_len="$max_len" \
       -print_final_stats=1 -artifact_prefix="$findings/" \
       "$corpus" "$build/tests/fuzz/corpus/$target" "$root/tests/fuzz/regressions/$target" \
       2> "$build/fuzz-$target.log"; then
