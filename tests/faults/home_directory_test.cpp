@@ -1,7 +1,8 @@
 // The home the key container goes into. A run with another user's home (as
-// root under `sudo -E`, or a user given root's) makes nothing there and
-// fails at the acquisition; a run without a usable HOME takes the home from
-// the user database.
+// root under `sudo -E`, or a user given root's) makes nothing there: storing
+// a pair fails with NTE_BAD_KEYSET, while password mode, which needs no
+// pair, works. A run without a usable HOME takes the home from the user
+// database.
 #include <gtest/gtest.h>
 #include <pwd.h>
 #include <sys/stat.h>
@@ -33,7 +34,6 @@ std::set<std::string> TreeOf(const std::string& directory) {
 
 struct ForeignHomeCase {
   const char* name;
-  Tool tool;
   bool unprivileged_run;  // run as uid 65534 in a home of root's, else as root in one of 65534's
   const char* existing;   // directories inside the home, the home owner's
   bool password_mode;
@@ -41,10 +41,23 @@ struct ForeignHomeCase {
 
 class ForeignHome : public testing::TestWithParam<ForeignHomeCase> {
  protected:
+  ToolRunResult Run(Tool tool, const std::vector<std::string>& arguments, const std::string& home) {
+    std::vector<std::string> argv = {ToolBinary(tool)};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    if (GetParam().password_mode) {
+      argv.emplace_back(kPassword);
+    }
+    ToolRunOptions options;
+    options.environment = ToolEnvironment(home);
+    options.working_directory = scratch_.path();
+    options.as_unprivileged_user = GetParam().unprivileged_run;
+    return RunToolProcess(argv, options);
+  }
+
   Scratch scratch_;
 };
 
-TEST_P(ForeignHome, NothingIsMadeAndTheAcquisitionFails) {
+TEST_P(ForeignHome, NothingIsMadeThereAndNoPairIsStored) {
   ASSERT_EQ(geteuid(), 0U) << "the test hands the home to another user";
   const ForeignHomeCase& test = GetParam();
   scratch_.Write("in.bin", PatternBytes(2500, 41));
@@ -60,35 +73,32 @@ TEST_P(ForeignHome, NothingIsMadeAndTheAcquisitionFails) {
   }
   const std::set<std::string> before = TreeOf(home);
 
-  std::vector<std::string> argv = {ToolBinary(test.tool), "in.bin", "out.bin"};
+  const ToolRunResult packed = Run(Tool::kPack, {"in.bin", "out.bin"}, home);
   if (test.password_mode) {
-    argv.emplace_back(kPassword);
+    EXPECT_EQ(packed.exit_status, 0) << packed.standard_error;
+    const ToolRunResult unpacked = Run(Tool::kUnpack, {"out.bin", "restored.bin"}, home);
+    EXPECT_EQ(unpacked.exit_status, 0) << unpacked.standard_error;
+    EXPECT_EQ(scratch_.Read("restored.bin"), scratch_.Read("in.bin"));
+  } else {
+    EXPECT_EQ(packed.exit_status, 3);
+    EXPECT_EQ(packed.standard_error,
+              ErrorReport("Could not create a user public key.\n", kBadKeyset) +
+                  ErrorReport(FailureMessage(Tool::kPack), kBadKeyset));
+    EXPECT_TRUE(packed.standard_output.ends_with("A session key has been created. \n"))
+        << packed.standard_output;
   }
-  ToolRunOptions options;
-  options.environment = ToolEnvironment(home);
-  options.working_directory = scratch_.path();
-  options.as_unprivileged_user = test.unprivileged_run;
-  const ToolRunResult result = RunToolProcess(argv, options);
-
-  EXPECT_EQ(result.exit_status, 3);
-  EXPECT_EQ(result.standard_error, ErrorReport("Error during CryptAcquireContext!\n", kBadKeyset) +
-                                       ErrorReport(FailureMessage(test.tool), kBadKeyset));
-  EXPECT_TRUE(result.standard_output.ends_with("The destination file, out.bin, is open. \n"))
-      << result.standard_output;
   EXPECT_EQ(TreeOf(home), before) << "something was made in another user's home";
-  EXPECT_EQ(scratch_.Read("out.bin"), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(
     BothWays, ForeignHome,
-    testing::Values(
-        ForeignHomeCase{"RootInAUsersHome", Tool::kPack, false, "", false},
-        ForeignHomeCase{"RootInAUsersHomeWithLocal", Tool::kPack, false, ".local", false},
-        ForeignHomeCase{"RootInAUsersHomeWithShare", Tool::kPack, false, ".local/share", false},
-        ForeignHomeCase{"RootInAUsersHomeUnpacking", Tool::kUnpack, false, "", false},
-        ForeignHomeCase{"RootInAUsersHomeWithAPassword", Tool::kPack, false, "", true},
-        ForeignHomeCase{"UserInRootsHome", Tool::kPack, true, "", false},
-        ForeignHomeCase{"UserInRootsHomeWithShare", Tool::kPack, true, ".local/share", false}),
+    testing::Values(ForeignHomeCase{"RootInAUsersHome", false, "", false},
+                    ForeignHomeCase{"RootInAUsersHomeWithLocal", false, ".local", false},
+                    ForeignHomeCase{"RootInAUsersHomeWithShare", false, ".local/share", false},
+                    ForeignHomeCase{"RootInAUsersHomeWithAPassword", false, "", true},
+                    ForeignHomeCase{"UserInRootsHome", true, "", false},
+                    ForeignHomeCase{"UserInRootsHomeWithShare", true, ".local/share", false},
+                    ForeignHomeCase{"UserInRootsHomeWithAPassword", true, "", true}),
     [](const testing::TestParamInfo<ForeignHomeCase>& param_info) {
       return std::string(param_info.param.name);
     });
@@ -114,31 +124,35 @@ struct MissingHomeCase {
 
 // cron and some service managers start programs without HOME, or with an
 // empty or relative one: password mode, which needs no pair, still works,
-// with the home the user database gives, and makes nothing there.
+// with the home the user database gives (nobody's does not even exist),
+// and makes nothing there.
 TEST(MissingHome, PasswordModeWorksWithTheHomeOfTheUserDatabase) {
-  const passwd* user = getpwuid(geteuid());
-  ASSERT_NE(user, nullptr);
-  const std::string container = std::string(user->pw_dir) + "/.local/share/vaultpack";
-  const bool container_before = std::filesystem::exists(container);
   const MissingHomeCase cases[] = {
       {"unset", nullptr}, {"empty", "HOME="}, {"relative", "HOME=relative/home"}};
-  for (const MissingHomeCase& test : cases) {
-    Scratch scratch;
-    scratch.Write("plain.bin", PatternBytes(2500, 42));
-    const std::vector<std::string> environment =
-        WithHome(test.home_entry == nullptr ? "" : test.home_entry, test.home_entry != nullptr);
-    ToolRunOptions options;
-    options.environment = environment;
-    options.working_directory = scratch.path();
-    const ToolRunResult packed =
-        RunToolProcess({ToolBinary(Tool::kPack), "plain.bin", "packed.bin", kPassword}, options);
-    EXPECT_EQ(packed.exit_status, 0) << test.name << packed.standard_error;
-    const ToolRunResult unpacked = RunToolProcess(
-        {ToolBinary(Tool::kUnpack), "packed.bin", "restored.bin", kPassword}, options);
-    EXPECT_EQ(unpacked.exit_status, 0) << test.name << unpacked.standard_error;
-    EXPECT_EQ(scratch.Read("restored.bin"), scratch.Read("plain.bin")) << test.name;
+  for (const bool unprivileged : {false, true}) {
+    const passwd* user = getpwuid(unprivileged ? kUnprivilegedUser : geteuid());
+    ASSERT_NE(user, nullptr);
+    const std::string container = std::string(user->pw_dir) + "/.local/share/vaultpack";
+    const bool container_before = std::filesystem::exists(container);
+    for (const MissingHomeCase& test : cases) {
+      Scratch scratch;
+      scratch.Write("plain.bin", PatternBytes(2500, 42));
+      scratch.GiveToUnprivilegedUser();
+      ToolRunOptions options;
+      options.environment =
+          WithHome(test.home_entry == nullptr ? "" : test.home_entry, test.home_entry != nullptr);
+      options.working_directory = scratch.path();
+      options.as_unprivileged_user = unprivileged;
+      const ToolRunResult packed =
+          RunToolProcess({ToolBinary(Tool::kPack), "plain.bin", "packed.bin", kPassword}, options);
+      EXPECT_EQ(packed.exit_status, 0) << test.name << packed.standard_error;
+      const ToolRunResult unpacked = RunToolProcess(
+          {ToolBinary(Tool::kUnpack), "packed.bin", "restored.bin", kPassword}, options);
+      EXPECT_EQ(unpacked.exit_status, 0) << test.name << unpacked.standard_error;
+      EXPECT_EQ(scratch.Read("restored.bin"), scratch.Read("plain.bin")) << test.name;
+    }
+    EXPECT_EQ(std::filesystem::exists(container), container_before) << user->pw_dir;
   }
-  EXPECT_EQ(std::filesystem::exists(container), container_before);
 }
 
 // With XDG_DATA_HOME absolute, HOME is not needed for the pair either.

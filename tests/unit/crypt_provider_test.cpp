@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -259,20 +260,6 @@ const AcquireCase kRefusedContainers[] = {
        chmod(home.Container().c_str(), 0700);
        ASSERT_EQ(chown(home.Container().c_str(), kOtherUser, kOtherUser), 0);
      }},
-    // Absent, in a home that is not the user's: storing a pair could not
-    // make it there.
-    {"home_of_another_user",
-     [](const PrivateHome& home) {
-       ASSERT_EQ(chown(home.path().c_str(), kOtherUser, kOtherUser), 0);
-     }},
-    {"data_home_of_another_user",
-     [](const PrivateHome& home) {
-       const std::string data_home = home.path() + "/data";
-       mkdir(data_home.c_str(), 0700);
-       ASSERT_EQ(chown(data_home.c_str(), kOtherUser, kOtherUser), 0);
-       setenv("XDG_DATA_HOME", (data_home + "/deeper").c_str(),
-              1);  // NOLINT(concurrency-mt-unsafe)
-     }},
     {"plain_file_under_data_home",
      [](const PrivateHome& home) {
        const std::string data_home = home.path() + "/data";
@@ -307,6 +294,36 @@ TEST(ProviderAcquire, AbsentContainerIsTakenAndNothingIsCreated) {
   EXPECT_TRUE(CryptDestroyKey(key));
   EXPECT_TRUE(CryptReleaseContext(provider, 0));
   EXPECT_TRUE(std::filesystem::is_empty(home.path()));
+}
+
+// In a home of another user's (root under `sudo -E`), the absent container
+// is taken, so password keys work, but no pair can be stored: that would
+// make the container in the other user's home. Nothing is made there.
+TEST(ProviderAcquire, NoPairIsStoredInAHomeOfAnotherUser) {
+  struct Existing {
+    const char* directories;  // inside the home, the other user's
+    std::size_t entries;      // below the home, before and after
+  };
+  for (const Existing existing :
+       {Existing{"", 0}, Existing{"/.local", 1}, Existing{"/.local/share", 2}}) {
+    const PrivateHome home;
+    std::filesystem::path part = home.path() + existing.directories;
+    std::filesystem::create_directories(part);
+    for (; part.string().size() >= home.path().size(); part = part.parent_path()) {
+      ASSERT_EQ(chown(part.c_str(), kOtherUser, kOtherUser), 0);
+    }
+    HCRYPTPROV provider = 0;
+    ASSERT_TRUE(AcquireDefault(&provider)) << std::hex << GetLastError();
+    HCRYPTKEY key = 0;
+    EXPECT_FALSE(CryptGenKey(provider, AT_KEYEXCHANGE, CRYPT_EXPORTABLE, &key));
+    EXPECT_EQ(GetLastError(), NTE_BAD_KEYSET) << existing.directories;
+    EXPECT_EQ(key, 0U);
+    EXPECT_TRUE(CryptReleaseContext(provider, 0));
+    const auto entries = std::distance(std::filesystem::recursive_directory_iterator(home.path()),
+                                       std::filesystem::recursive_directory_iterator());
+    EXPECT_EQ(static_cast<std::size_t>(entries), existing.entries)
+        << existing.directories << ": something was made";
+  }
 }
 
 TEST(ProviderAcquire, PrivateDirectoryUnderDataHomeIsTaken) {

@@ -88,7 +88,6 @@ struct DirectoryCase {
   const char* name;
   const char* owned_by_other;  // below the test's home, made and handed over first
   const char* wanted;          // below the test's home
-  bool can_be_made;            // as acquisition sees it
   DWORD code;
 };
 
@@ -97,12 +96,12 @@ struct DirectoryCase {
 TEST(OwnDirectories, MadeOnlyInsideDirectoriesOfTheUsersOwn) {
   ASSERT_EQ(geteuid(), 0U) << "the test hands directories to another user";
   const DirectoryCase cases[] = {
-      {"all_missing_in_own_home", "", "/.local/share/vaultpack", true, ERROR_SUCCESS},
-      {"home_of_another", "/", "/.local/share/vaultpack", false, NTE_BAD_KEYSET},
-      {"share_of_another", "/.local/share", "/.local/share/vaultpack", false, NTE_BAD_KEYSET},
-      {"deep_in_another", "/a", "/a/b/c/d", false, NTE_BAD_KEYSET},
+      {"all_missing_in_own_home", "", "/.local/share/vaultpack", ERROR_SUCCESS},
+      {"home_of_another", "/", "/.local/share/vaultpack", NTE_BAD_KEYSET},
+      {"share_of_another", "/.local/share", "/.local/share/vaultpack", NTE_BAD_KEYSET},
+      {"deep_in_another", "/a", "/a/b/c/d", NTE_BAD_KEYSET},
       // Nothing to make; whether it may serve is the container's own check.
-      {"existing_one_of_another", "/a", "/a", false, ERROR_SUCCESS},
+      {"existing_one_of_another", "/a", "/a", ERROR_SUCCESS},
   };
   for (const DirectoryCase& test : cases) {
     const PrivateHome home;
@@ -116,7 +115,6 @@ TEST(OwnDirectories, MadeOnlyInsideDirectoriesOfTheUsersOwn) {
     const std::string wanted = home.path() + test.wanted;
     const std::set<std::string> before = TreeOf(home.path());
     const bool exists_before = std::filesystem::exists(wanted);
-    EXPECT_EQ(CanBeMadeInOwnDirectory(wanted), test.can_be_made) << test.name;
     EXPECT_EQ(MakeOwnDirectories(wanted), test.code) << test.name;
     if (test.code == ERROR_SUCCESS) {
       EXPECT_TRUE(std::filesystem::is_directory(wanted)) << test.name;
@@ -135,7 +133,6 @@ TEST(OwnDirectories, MadeOnlyInsideDirectoriesOfTheUsersOwn) {
 TEST(OwnDirectories, PathsWithDoubledAndTrailingSlashesAreMadeOnce) {
   const PrivateHome home;
   const std::string wanted = home.path() + "//x///y/";
-  EXPECT_TRUE(CanBeMadeInOwnDirectory(wanted));
   EXPECT_EQ(MakeOwnDirectories(wanted), ERROR_SUCCESS);
   EXPECT_TRUE(std::filesystem::is_directory(home.path() + "/x/y"));
   EXPECT_EQ(MakeOwnDirectories(wanted), ERROR_SUCCESS);
@@ -145,7 +142,6 @@ TEST(OwnDirectories, PlainFileOnTheWayIsAFailureNotAFolder) {
   const PrivateHome home;
   const std::string file = home.path() + "/file";
   { std::ofstream(file) << "x"; }
-  EXPECT_FALSE(CanBeMadeInOwnDirectory(file + "/below"));
   EXPECT_EQ(MakeOwnDirectories(file + "/below"), ERROR_PATH_NOT_FOUND);
 }
 

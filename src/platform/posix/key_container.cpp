@@ -77,7 +77,7 @@ bool ContainerAcquirable(const std::string& directory) {
   if (lstat(directory.c_str(), &status) == 0) {
     return S_ISDIR(status.st_mode) && OwnedAndPrivate(status);
   }
-  return errno == ENOENT && CanBeMadeInOwnDirectory(directory);
+  return errno == ENOENT;
 }
 
 EVP_PKEY* LoadExchangePair(const std::string& directory, DWORD& code) {

@@ -16,9 +16,9 @@ inline constexpr const char* kExchangeKeyFileName = "exchange-key.pem";
 // Where the container lives, or nothing without a usable home.
 std::optional<std::string> DefaultContainerDirectory();
 
-// Whether the provider may open the container: a directory (not a link)
-// owned by the user that no one else may enter, or an absent one that
-// storing a pair could make, inside a directory the user owns.
+// Whether the provider may open the container: absent (password mode needs
+// no pair, and storing one makes it where it may), or a directory (not a
+// link) owned by the user that no one else may enter.
 bool ContainerAcquirable(const std::string& directory);
 
 // The container's pair, or null with code NTE_NO_KEY when the container

@@ -32,20 +32,6 @@ bool IsOwnDirectory(const std::string& path) {
 
 }  // namespace
 
-bool CanBeMadeInOwnDirectory(const std::string& directory) {
-  const std::vector<std::string> parts = LeadingParts(directory);
-  for (auto part = parts.rbegin(); part != parts.rend(); ++part) {
-    struct stat status {};
-    if (stat(part->c_str(), &status) == 0) {
-      return S_ISDIR(status.st_mode) && status.st_uid == geteuid();
-    }
-    if (errno != ENOENT) {
-      return false;
-    }
-  }
-  return IsOwnDirectory("/");
-}
-
 DWORD MakeOwnDirectories(const std::string& directory) {
   std::string parent = "/";
   for (const std::string& part : LeadingParts(directory)) {

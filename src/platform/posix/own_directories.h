@@ -8,11 +8,6 @@
 
 #include "posix_api.h"
 
-// Whether the directory could be made: the nearest of its ancestors that
-// exists (or the directory itself, when it does) is a directory owned by
-// the effective user.
-bool CanBeMadeInOwnDirectory(const std::string& directory);
-
 // Makes the directory and each missing one on the way, mode 0700, each only
 // inside a directory the effective user owns. ERROR_SUCCESS when it exists
 // afterwards, NTE_BAD_KEYSET when one would have gone into someone else's
