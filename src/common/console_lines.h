@@ -3,6 +3,6 @@
 #pragma once
 
 #include "platform/console.h"
-#include "text_format.h"
+#include "text/text_format.h"
 
 void WriteFilled(ConsoleStream stream, const FilledFormat& line);

@@ -2,8 +2,8 @@
 
 #include <new>
 
-#include "password_bytes.h"
 #include "routine_steps.h"
+#include "text/password_bytes.h"
 
 namespace {
 constexpr DWORD kRc4KeyOf128Bits = 0x00800000;

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "password_bytes.h"
+#include "text/password_bytes.h"
 
 class PasswordWipe {
  public:

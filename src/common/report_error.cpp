@@ -1,5 +1,6 @@
+#include "report_error.h"
+
 #include "console_lines.h"
-#include "tool_profile.h"
 
 void ReportError(std::u16string_view message, DWORD code) {
   WriteConsoleText(ConsoleStream::Error, u"An error occurred in the program. \n");

@@ -3,7 +3,7 @@
 #include <cstdlib>
 
 #include "console_lines.h"
-#include "tool_profile.h"
+#include "report_error.h"
 
 void PrintProgress(std::u16string_view line) {
   if (!line.empty()) {
@@ -49,6 +49,17 @@ BYTE* AllocateBuffer(std::size_t size, std::u16string_view failure_message) {
   return buffer;
 }
 
+bool OpenSource(const std::u16string& name, std::u16string_view opened_line,
+                std::u16string_view failure_message, HANDLE& file) {
+  file = CreateFileW(AsPlatformText(name), FILE_READ_DATA, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                     FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (!CheckStep(file != INVALID_HANDLE_VALUE, failure_message)) {
+    return false;
+  }
+  PrintProgress(opened_line, name);
+  return true;
+}
+
 bool OpenDestination(const std::u16string& name, HANDLE& file) {
   constexpr std::u16string_view kFailure = u"Error opening destination file!\n";
   file = CreateFileW(AsPlatformText(name), FILE_WRITE_DATA, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
@@ -65,6 +76,15 @@ bool OpenDestination(const std::u16string& name, HANDLE& file) {
     return FailStep(kFailure, ERROR_FILE_EXISTS);
   }
   PrintProgress(u"The destination file, %s, is open. \n", name);
+  return true;
+}
+
+bool AcquireProvider(HCRYPTPROV& provider) {
+  if (!CheckStep(CryptAcquireContextW(&provider, nullptr, MS_ENHANCED_PROV_W, PROV_RSA_FULL, 0),
+                 u"Error during CryptAcquireContext!\n")) {
+    return false;
+  }
+  PrintProgress(u"A cryptographic provider has been acquired. \n");
   return true;
 }
 

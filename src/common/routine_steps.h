@@ -31,9 +31,30 @@ bool FailStep(std::u16string_view failure_message, DWORD code);
 // carry the failing step's code. A code that a failed release left stays.
 void KeepFailureCode(DWORD failing_step_code);
 
+// Runs a routine's steps over its state, which starts with nothing held,
+// then the state's one clean-up, Release, whatever the steps did. True only
+// when every step succeeded and the clean-up too (Release is false when
+// the destination could not be closed). A failed run keeps its failing
+// step's code as the thread's last error.
+template <typename State, typename Steps>
+bool RunRoutine(State& state, const Steps& steps) {
+  const bool ran = steps(state);
+  const DWORD failing_step_code = GetLastError();
+  const bool released = state.Release();
+  if (!ran) {
+    KeepFailureCode(failing_step_code);
+  }
+  return ran && released;
+}
+
 // Allocates a buffer of the given size, or reports the step's failure with
 // E_OUTOFMEMORY and returns null.
 BYTE* AllocateBuffer(std::size_t size, std::u16string_view failure_message);
+
+// Opens the source (step 1 of both tools): for reading, readers sharing;
+// then prints its progress line, whose "%s" takes the name.
+bool OpenSource(const std::u16string& name, std::u16string_view opened_line,
+                std::u16string_view failure_message, HANDLE& file);
 
 // Opens the destination (step 2 of both tools): for writing, readers
 // sharing, created when missing and never truncated; then prints its
@@ -41,6 +62,10 @@ BYTE* AllocateBuffer(std::size_t size, std::u16string_view failure_message);
 // found it empty is closed again untouched and refused as ERROR_FILE_EXISTS:
 // once open, no one else may write it, so nothing is ever written over.
 bool OpenDestination(const std::u16string& name, HANDLE& file);
+
+// Acquires the provider on the user's default key container (step 3 of
+// both tools), creating nothing, and prints its progress line.
+bool AcquireProvider(HCRYPTPROV& provider);
 
 // Releases a buffer if allocated and clears it.
 void ReleaseBuffer(BYTE*& buffer);

@@ -3,6 +3,7 @@
 #include "console_lines.h"
 #include "measure_file_length.h"
 #include "password_wipe.h"
+#include "report_error.h"
 #include "tool_profile.h"
 
 namespace {

@@ -1,5 +1,4 @@
-// The console front end that both tools run: the tool profile, RunTool and
-// ReportError.
+// The console front end that both tools run: the tool profile and RunTool.
 #pragma once
 
 #include <optional>
@@ -38,6 +37,3 @@ int RunTool(const ToolProfile& profile, const std::vector<std::u16string>& argum
 // Reports a run that memory ran out for before its routine could take
 // over, with the tool's failure text and E_OUTOFMEMORY; returns the status.
 int ReportOutOfMemory(const ToolProfile& profile);
-
-// Writes the three-line error report to standard error; allocates nothing.
-void ReportError(std::u16string_view message, DWORD code);

@@ -54,30 +54,14 @@ struct EncryptionState {
   }
 };
 
-bool OpenFiles(EncryptionState& state, const std::u16string& source,
-               const std::u16string& destination) {
-  state.source = CreateFileW(AsPlatformText(source), FILE_READ_DATA, FILE_SHARE_READ, nullptr,
-                             OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (!CheckStep(state.source != INVALID_HANDLE_VALUE, u"Error opening source plaintext file!\n")) {
-    return false;
-  }
-  PrintProgress(u"The source plaintext file, %s, is open. \n", source);
-
-  return OpenDestination(destination, state.destination);
-}
-
 bool EncryptSteps(EncryptionState& state, const std::u16string& source,
                   const std::u16string& destination,
                   const std::optional<std::u16string>& password) {
-  if (!OpenFiles(state, source, destination)) {
+  if (!OpenSource(source, u"The source plaintext file, %s, is open. \n",
+                  u"Error opening source plaintext file!\n", state.source) ||
+      !OpenDestination(destination, state.destination) || !AcquireProvider(state.provider)) {
     return false;
   }
-  if (!CheckStep(
-          CryptAcquireContextW(&state.provider, nullptr, MS_ENHANCED_PROV_W, PROV_RSA_FULL, 0),
-          u"Error during CryptAcquireContext!\n")) {
-    return false;
-  }
-  PrintProgress(u"A cryptographic provider has been acquired. \n");
 
   const bool password_mode = password.has_value() && !password->empty();
   const bool keyed =
@@ -103,11 +87,7 @@ bool EncryptSteps(EncryptionState& state, const std::u16string& source,
 bool EncryptFileContents(const std::u16string& source, const std::u16string& destination,
                          const std::optional<std::u16string>& password) {
   EncryptionState state;
-  const bool encrypted = EncryptSteps(state, source, destination, password);
-  const DWORD failing_step_code = GetLastError();
-  const bool released = state.Release();
-  if (!encrypted) {
-    KeepFailureCode(failing_step_code);
-  }
-  return encrypted && released;
+  return RunRoutine(state, [&](EncryptionState& held) {
+    return EncryptSteps(held, source, destination, password);
+  });
 }

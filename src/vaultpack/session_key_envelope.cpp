@@ -2,8 +2,8 @@
 
 #include <array>
 
+#include "report_error.h"
 #include "routine_steps.h"
-#include "tool_profile.h"
 
 namespace {
 

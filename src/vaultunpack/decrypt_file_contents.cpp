@@ -51,30 +51,14 @@ struct DecryptionState {
   }
 };
 
-bool OpenFiles(DecryptionState& state, const std::u16string& source,
-               const std::u16string& destination) {
-  state.source = CreateFileW(AsPlatformText(source), FILE_READ_DATA, FILE_SHARE_READ, nullptr,
-                             OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (!CheckStep(state.source != INVALID_HANDLE_VALUE, u"Error opening source encrypted file!\n")) {
-    return false;
-  }
-  PrintProgress(u"The source encrypted file, %s, is open. \n", source);
-
-  return OpenDestination(destination, state.destination);
-}
-
 bool DecryptSteps(DecryptionState& state, const std::u16string& source,
                   const std::u16string& destination,
                   const std::optional<std::u16string>& password) {
-  if (!OpenFiles(state, source, destination)) {
+  if (!OpenSource(source, u"The source encrypted file, %s, is open. \n",
+                  u"Error opening source encrypted file!\n", state.source) ||
+      !OpenDestination(destination, state.destination) || !AcquireProvider(state.provider)) {
     return false;
   }
-  if (!CheckStep(
-          CryptAcquireContextW(&state.provider, nullptr, MS_ENHANCED_PROV_W, PROV_RSA_FULL, 0),
-          u"Error during CryptAcquireContext!\n")) {
-    return false;
-  }
-  PrintProgress(u"A cryptographic provider has been acquired. \n");
 
   const bool password_mode = password.has_value() && !password->empty();
   const bool keyed =
@@ -98,11 +82,7 @@ bool DecryptSteps(DecryptionState& state, const std::u16string& source,
 bool DecryptFileContents(const std::u16string& source, const std::u16string& destination,
                          const std::optional<std::u16string>& password) {
   DecryptionState state;
-  const bool decrypted = DecryptSteps(state, source, destination, password);
-  const DWORD failing_step_code = GetLastError();
-  const bool released = state.Release();
-  if (!decrypted) {
-    KeepFailureCode(failing_step_code);
-  }
-  return decrypted && released;
+  return RunRoutine(state, [&](DecryptionState& held) {
+    return DecryptSteps(held, source, destination, password);
+  });
 }

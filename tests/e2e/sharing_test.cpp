@@ -3,7 +3,7 @@
 #include "expected_output.h"
 #include "platform/platform.h"
 #include "tool_harness.h"
-#include "utf_text.h"
+#include "text/utf_text.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 
 #include "decrypt_file_contents.h"
 #include "fuzz_container.h"
-#include "utf_text.h"
+#include "text/utf_text.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "utf_text.h"
+#include "text/utf_text.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include <string_view>
 #include <vector>
 
-#include "password_bytes.h"
+#include "text/password_bytes.h"
 #include "posix_api.h"
 #include "private_home.h"
 #include "rc4.h"

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "posix_api.h"
-#include "utf_text.h"
+#include "text/utf_text.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // The bytes a password key is made from: for N UTF-16 code units, the first
 // N bytes of the UTF-16LE encoding.
-#include "password_bytes.h"
+#include "text/password_bytes.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The message formats: "%s" a text, "%d" decimal, "%x" lower-case
 // hexadecimal without prefix or leading zeros.
-#include "text_format.h"
+#include "text/text_format.h"
 
 #include <gtest/gtest.h>
 

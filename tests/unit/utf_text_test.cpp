@@ -1,5 +1,5 @@
 // Lossless UTF-8 at the edges of the program's UTF-16 texts.
-#include "utf_text.h"
+#include "text/utf_text.h"
 
 #include <gtest/gtest.h>
 

@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "platform/console.h"
-#include "utf_text.h"
+#include "text/utf_text.h"
 
 namespace {
 

@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "memory_privacy.h"
-#include "password_bytes.h"
+#include "text/password_bytes.h"
 #include "platform/entry.h"
 #include "standard_descriptors.h"
-#include "utf_text.h"
+#include "text/utf_text.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "error_codes.h"
-#include "utf_text.h"
+#include "text/utf_text.h"
 
 bool NativePath::Take(LPCWSTR name) {
   const std::u16string_view text(name);

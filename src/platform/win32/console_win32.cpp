@@ -7,7 +7,7 @@
 
 #include "platform/console.h"
 #include "platform/platform.h"
-#include "utf_text.h"
+#include "text/utf_text.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "password_bytes.h"
+#include "text/password_bytes.h"
 #include "platform/entry.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "utf_text.h"
+#include "text/utf_text.h"
 
 #include <algorithm>
 #include <array>

@@ -1,4 +1,4 @@
-#include "password_bytes.h"
+#include "text/password_bytes.h"
 
 std::string PasswordBytes(std::u16string_view password) {
   // Only the N bytes are ever written, so that no copy of the rest of the
