@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "memory_privacy.h"
-#include "text/password_bytes.h"
 #include "platform/entry.h"
 #include "standard_descriptors.h"
+#include "text/password_bytes.h"
 #include "text/utf_text.h"
 
 namespace {

@@ -8,45 +8,25 @@
 #include <cstdint>
 #include <cstring>
 
+#include "descriptor_io.h"
 #include "error_codes.h"
 #include "file_object.h"
 #include "posix_api.h"
 
 namespace {
 
-// One read(2), retried when interrupted; -1 with errno on failure.
-ssize_t ReadSome(int descriptor, unsigned char* data, std::size_t length) {
-  for (;;) {
-    const ssize_t count = read(descriptor, data, length);
-    if (count >= 0 || errno != EINTR) {
-      return count;
-    }
-  }
-}
-
-// Writes every byte, retrying short and interrupted writes, and counts
-// what the file system took.
-bool WriteEvery(FileObject& file, const unsigned char* data, std::size_t length) {
-  while (length > 0) {
-    const ssize_t count = write(file.descriptor, data, length);
-    if (count < 0) {
-      if (errno == EINTR) {
-        continue;
-      }
-      FailWithErrno(errno);
-      return false;
-    }
-    file.accepted += static_cast<std::uint64_t>(count);
-    data += count;
-    length -= static_cast<std::size_t>(count);
-  }
-  return true;
+// Writes every byte and counts what the file system took.
+DWORD WriteEvery(FileObject& file, const unsigned char* data, std::size_t length) {
+  std::size_t written = 0;
+  const DWORD code = WriteToDescriptor(file.descriptor, data, length, written);
+  file.accepted += written;
+  return code;
 }
 
 // Writes out what a writer's buffer holds. After a failure the bytes are
 // dropped: the failure has been reported where it happened, and is not
 // reported again at the close.
-bool FlushPending(FileObject& file) {
+DWORD FlushPending(FileObject& file) {
   const std::size_t pending = file.pending;
   file.pending = 0;
   return WriteEvery(file, file.buffer.get(), pending);
@@ -55,48 +35,43 @@ bool FlushPending(FileObject& file) {
 // Whether the file is exactly as long as what the writer's writes put into
 // it: a pseudo-file that drops what it is given, or another program that
 // wrote into the file meanwhile, fails the close with ERROR_WRITE_FAULT.
-bool HoldsWhatWasWritten(const FileObject& file) {
+DWORD CheckHoldsWhatWasWritten(const FileObject& file) {
   struct stat information {};
   if (fstat(file.descriptor, &information) != 0) {
-    return FailWithErrno(errno) != FALSE;
+    return ErrorCodeFromErrno(errno);
   }
-  if (static_cast<std::uint64_t>(information.st_size) != file.accepted) {
-    return FailWith(ERROR_WRITE_FAULT) != FALSE;
-  }
-  return true;
+  return static_cast<std::uint64_t>(information.st_size) == file.accepted ? ERROR_SUCCESS
+                                                                          : ERROR_WRITE_FAULT;
 }
 
-bool ReadBuffered(FileObject& file, unsigned char* data, std::size_t wanted, std::size_t& got) {
+DWORD ReadBuffered(FileObject& file, unsigned char* data, std::size_t wanted, std::size_t& got) {
   while (got < wanted) {
     if (file.window_begin == file.window_end) {
       const std::size_t remaining = wanted - got;
       const bool direct = file.buffer == nullptr || remaining >= FileObject::kBufferCapacity;
       unsigned char* target = direct ? data + got : file.buffer.get();
-      const ssize_t count =
-          ReadSome(file.descriptor, target, direct ? remaining : FileObject::kBufferCapacity);
-      if (count < 0) {
-        FailWithErrno(errno);
-        return false;
-      }
-      if (count == 0) {
-        return true;
+      std::size_t count = 0;
+      const DWORD code = ReadFromDescriptor(
+          file.descriptor, target, direct ? remaining : FileObject::kBufferCapacity, count);
+      if (code != ERROR_SUCCESS || count == 0) {
+        return code;
       }
       if (direct) {
-        got += static_cast<std::size_t>(count);
+        got += count;
         continue;
       }
       file.window_begin = 0;
-      file.window_end = static_cast<std::size_t>(count);
+      file.window_end = count;
     }
     const std::size_t take = std::min(wanted - got, file.window_end - file.window_begin);
     std::memcpy(data + got, file.buffer.get() + file.window_begin, take);
     file.window_begin += take;
     got += take;
   }
-  return true;
+  return ERROR_SUCCESS;
 }
 
-bool WriteBuffered(FileObject& file, const unsigned char* data, std::size_t length) {
+DWORD WriteBuffered(FileObject& file, const unsigned char* data, std::size_t length) {
   if (file.buffer == nullptr || (file.pending == 0 && file.accepted < kWriteThroughLength)) {
     return WriteEvery(file, data, length);
   }
@@ -106,11 +81,13 @@ bool WriteBuffered(FileObject& file, const unsigned char* data, std::size_t leng
     file.pending += take;
     data += take;
     length -= take;
-    if (file.pending == FileObject::kBufferCapacity && !FlushPending(file)) {
-      return false;
+    if (file.pending == FileObject::kBufferCapacity) {
+      if (const DWORD code = FlushPending(file); code != ERROR_SUCCESS) {
+        return code;
+      }
     }
   }
-  return true;
+  return ERROR_SUCCESS;
 }
 
 }  // namespace
@@ -130,8 +107,9 @@ BOOL ReadFile(HANDLE handle, void* buffer, DWORD to_read, DWORD* read, OVERLAPPE
     return FailWith(ERROR_INVALID_PARAMETER);
   }
   std::size_t got = 0;
-  if (!ReadBuffered(*file, static_cast<unsigned char*>(buffer), to_read, got)) {
-    return FALSE;
+  if (const DWORD code = ReadBuffered(*file, static_cast<unsigned char*>(buffer), to_read, got);
+      code != ERROR_SUCCESS) {
+    return FailWith(code);
   }
   *read = static_cast<DWORD>(got);
   return TRUE;
@@ -152,8 +130,9 @@ BOOL WriteFile(HANDLE handle, const void* buffer, DWORD to_write, DWORD* written
   if (buffer == nullptr && to_write != 0) {
     return FailWith(ERROR_INVALID_PARAMETER);
   }
-  if (!WriteBuffered(*file, static_cast<const unsigned char*>(buffer), to_write)) {
-    return FALSE;
+  if (const DWORD code = WriteBuffered(*file, static_cast<const unsigned char*>(buffer), to_write);
+      code != ERROR_SUCCESS) {
+    return FailWith(code);
   }
   if (written != nullptr) {
     *written = to_write;
@@ -166,15 +145,14 @@ BOOL CloseHandle(HANDLE handle) {
   if (file == nullptr) {
     return FailWith(ERROR_INVALID_HANDLE);
   }
-  bool closed = !file->writable || file->pending == 0 || FlushPending(*file);
-  if (closed && file->checks_length && !HoldsWhatWasWritten(*file)) {
-    closed = false;
+  DWORD code = file->writable && file->pending != 0 ? FlushPending(*file) : ERROR_SUCCESS;
+  if (code == ERROR_SUCCESS && file->checks_length) {
+    code = CheckHoldsWhatWasWritten(*file);
   }
-  if (close(file->descriptor) != 0 && closed) {
-    closed = false;
-    FailWithErrno(errno);
+  if (close(file->descriptor) != 0 && code == ERROR_SUCCESS) {
+    code = ErrorCodeFromErrno(errno);
   }
   file->tag = 0;
   delete file;
-  return closed ? TRUE : FALSE;
+  return code == ERROR_SUCCESS ? TRUE : FailWith(code);
 }

@@ -17,18 +17,18 @@ namespace {
 
 // The length behind an open descriptor: a device's by seeking to its end,
 // and back to where the descriptor stood; anything else's from its status.
-bool LengthBehind(int descriptor, const struct stat& information, std::int64_t& length) {
+DWORD LengthBehind(int descriptor, const struct stat& information, std::int64_t& length) {
   if (!S_ISBLK(information.st_mode)) {
     length = information.st_size;
-    return true;
+    return ERROR_SUCCESS;
   }
   const off_t position = lseek(descriptor, 0, SEEK_CUR);
   const off_t end = position < 0 ? -1 : lseek(descriptor, 0, SEEK_END);
   if (end < 0 || lseek(descriptor, position, SEEK_SET) < 0) {
-    return FailWithErrno(errno) != FALSE;
+    return ErrorCodeFromErrno(errno);
   }
   length = end;
-  return true;
+  return ERROR_SUCCESS;
 }
 
 // A block device named by a path, opened only to be measured. One that
@@ -41,7 +41,8 @@ std::int64_t DeviceLength(const char* path) {
   }
   struct stat information {};
   std::int64_t length = 0;
-  if (fstat(descriptor, &information) != 0 || !LengthBehind(descriptor, information, length)) {
+  if (fstat(descriptor, &information) != 0 ||
+      LengthBehind(descriptor, information, length) != ERROR_SUCCESS) {
     length = 0;
   }
   close(descriptor);
@@ -63,8 +64,9 @@ BOOL GetFileSizeEx(HANDLE handle, LARGE_INTEGER* size) {
     return FailWithErrno(errno);
   }
   std::int64_t length = 0;
-  if (!LengthBehind(file->descriptor, information, length)) {
-    return FALSE;
+  if (const DWORD code = LengthBehind(file->descriptor, information, length);
+      code != ERROR_SUCCESS) {
+    return FailWith(code);
   }
   size->QuadPart = length + static_cast<std::int64_t>(file->pending);
   return TRUE;
@@ -75,8 +77,8 @@ BOOL GetFileAttributesExW(LPCWSTR name, GET_FILEEX_INFO_LEVELS level, void* info
     return FailWith(ERROR_INVALID_PARAMETER);
   }
   NativePath path;
-  if (!path.Take(name)) {
-    return FALSE;
+  if (const DWORD code = path.Take(name); code != ERROR_SUCCESS) {
+    return FailWith(code);
   }
   struct stat status {};
   if (stat(path.Get(), &status) != 0) {

@@ -39,21 +39,16 @@ bool ValidDisposition(DWORD disposition) {
 // forbids: a writer excludes every other locked opener; a reader that does
 // not share writing excludes writers. A reader that shares writing takes no
 // lock and is never blocked. File systems without such locks go unlocked.
-bool LockForShareMode(int descriptor, bool writable, DWORD share) {
+DWORD LockForShareMode(int descriptor, bool writable, DWORD share) {
   if (!writable && (share & FILE_SHARE_WRITE) != 0) {
-    return true;
+    return ERROR_SUCCESS;
   }
   struct flock lock {};
   lock.l_type = writable ? F_WRLCK : F_RDLCK;
   lock.l_whence = SEEK_SET;
-  if (fcntl(descriptor, F_OFD_SETLK, &lock) == 0) {
-    return true;
-  }
-  if (errno == EAGAIN || errno == EACCES) {
-    FailWith(ERROR_SHARING_VIOLATION);
-    return false;
-  }
-  return true;
+  const bool refused =
+      fcntl(descriptor, F_OFD_SETLK, &lock) != 0 && (errno == EAGAIN || errno == EACCES);
+  return refused ? ERROR_SHARING_VIOLATION : ERROR_SUCCESS;
 }
 
 HANDLE FailOpen(int descriptor, DWORD code) {
@@ -82,8 +77,8 @@ HANDLE CreateFileW(LPCWSTR name, DWORD access, DWORD share, SECURITY_ATTRIBUTES*
     return FailOpen(-1, ERROR_INVALID_PARAMETER);
   }
   NativePath path;
-  if (!path.Take(name)) {
-    return INVALID_HANDLE_VALUE;
+  if (const DWORD code = path.Take(name); code != ERROR_SUCCESS) {
+    return FailOpen(-1, code);
   }
 
   const int descriptor = open(path.Get(), OpenFlags(readable, writable, disposition), 0666);
@@ -97,8 +92,8 @@ HANDLE CreateFileW(LPCWSTR name, DWORD access, DWORD share, SECURITY_ATTRIBUTES*
   if (S_ISDIR(information.st_mode)) {
     return FailOpen(descriptor, ERROR_ACCESS_DENIED);
   }
-  if (!LockForShareMode(descriptor, writable, share)) {
-    return FailOpen(descriptor, ERROR_SHARING_VIOLATION);
+  if (const DWORD code = LockForShareMode(descriptor, writable, share); code != ERROR_SUCCESS) {
+    return FailOpen(descriptor, code);
   }
   // Blocking from here on: the flag only kept a FIFO's open from waiting.
   // A writer of an empty regular file appends (see FileObject).

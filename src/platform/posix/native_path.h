@@ -10,10 +10,10 @@
 
 class NativePath {
  public:
-  // Encodes the name losslessly. False, with the last error set, for an
-  // empty name (ERROR_PATH_NOT_FOUND) or one longer than any path can be
-  // (ERROR_FILENAME_EXCED_RANGE).
-  bool Take(LPCWSTR name);
+  // Encodes the name losslessly. ERROR_SUCCESS, or ERROR_PATH_NOT_FOUND for
+  // an empty name and ERROR_FILENAME_EXCED_RANGE for one longer than any
+  // path can be.
+  DWORD Take(LPCWSTR name);
 
   const char* Get() const { return bytes_.data(); }
 
