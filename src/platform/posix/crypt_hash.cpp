@@ -34,8 +34,9 @@ BOOL CryptCreateHash(HCRYPTPROV provider, ALG_ID algorithm, HCRYPTKEY key, DWORD
   if (object == nullptr) {
     return FailWith(NTE_NO_MEMORY);
   }
-  object->context = EVP_MD_CTX_new();
-  if (object->context == nullptr || EVP_DigestInit_ex(object->context, EVP_md5(), nullptr) != 1) {
+  object->context.reset(EVP_MD_CTX_new());
+  if (object->context == nullptr ||
+      EVP_DigestInit_ex(object->context.get(), EVP_md5(), nullptr) != 1) {
     delete object;
     return FailWith(NTE_FAIL);
   }
@@ -57,7 +58,7 @@ BOOL CryptHashData(HCRYPTHASH hash, const BYTE* data, DWORD length, DWORD flags)
   if (data == nullptr && length != 0) {
     return FailWith(ERROR_INVALID_PARAMETER);
   }
-  if (EVP_DigestUpdate(object->context, data, length) != 1) {
+  if (EVP_DigestUpdate(object->context.get(), data, length) != 1) {
     return FailWith(NTE_FAIL);
   }
   return TRUE;
@@ -95,11 +96,11 @@ BOOL CryptDeriveKey(HCRYPTPROV provider, ALG_ID algorithm, HCRYPTHASH base, DWOR
   // The digest is read from a copy, so that the hash keeps its value.
   std::array<unsigned char, EVP_MAX_MD_SIZE> digest{};
   unsigned int digest_length = 0;
-  EVP_MD_CTX* copy = EVP_MD_CTX_new();
-  const bool digested = copy != nullptr && EVP_MD_CTX_copy_ex(copy, hash->context) == 1 &&
-                        EVP_DigestFinal_ex(copy, digest.data(), &digest_length) == 1 &&
+  const DigestContextPointer copy(EVP_MD_CTX_new());
+  const bool digested = copy != nullptr &&
+                        EVP_MD_CTX_copy_ex(copy.get(), hash->context.get()) == 1 &&
+                        EVP_DigestFinal_ex(copy.get(), digest.data(), &digest_length) == 1 &&
                         digest_length == KeyObject::kRc4KeyLength;
-  EVP_MD_CTX_free(copy);
   if (!digested) {
     OPENSSL_cleanse(digest.data(), digest.size());
     return FailWith(NTE_FAIL);

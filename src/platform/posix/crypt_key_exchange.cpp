@@ -31,7 +31,7 @@ EVP_PKEY* NewRsaPair() {
 }
 
 BOOL GiveExchangeKey(EVP_PKEY* pair, HCRYPTKEY* key) {
-  KeyObject* object = NewExchangeKey(pair);
+  KeyObject* object = NewExchangeKey(PkeyPointer(pair));
   if (object == nullptr) {
     return FailWith(NTE_NO_MEMORY);
   }
@@ -98,7 +98,7 @@ BOOL ExportKey(HCRYPTKEY key, HCRYPTKEY exchange_key, DWORD blob_type, DWORD fla
   if (!session->exportable) {
     return FailWith(NTE_BAD_KEY_STATE);
   }
-  const std::size_t needed = SimpleBlobLength(exchange->pair);
+  const std::size_t needed = SimpleBlobLength(exchange->pair.get());
   if (needed == 0) {
     return FailWith(NTE_BAD_PUBLIC_KEY);
   }
@@ -112,7 +112,7 @@ BOOL ExportKey(HCRYPTKEY key, HCRYPTKEY exchange_key, DWORD blob_type, DWORD fla
   }
   std::vector<std::uint8_t> blob;
   DWORD code = NTE_FAIL;
-  if (!WrapSessionKey(exchange->pair, session->rc4_key, blob, code)) {
+  if (!WrapSessionKey(exchange->pair.get(), session->rc4_key, blob, code)) {
     return FailWith(code);
   }
   std::memcpy(data, blob.data(), blob.size());

@@ -3,6 +3,7 @@
 #include <openssl/crypto.h>
 
 #include <new>
+#include <utility>
 
 namespace {
 
@@ -17,14 +18,10 @@ Object* FromHandle(ULONG_PTR handle, ObjectTag tag) {
 
 }  // namespace
 
-HashObject::~HashObject() {
-  EVP_MD_CTX_free(context);
-  tag = ObjectTag::kNone;
-}
+HashObject::~HashObject() { tag = ObjectTag::kNone; }
 
 KeyObject::~KeyObject() {
   OPENSSL_cleanse(rc4_key.data(), rc4_key.size());
-  EVP_PKEY_free(pair);
   tag = ObjectTag::kNone;
 }
 
@@ -58,14 +55,13 @@ KeyObject* NewSessionKey(const std::uint8_t* bytes, bool exportable) {
   return key;
 }
 
-KeyObject* NewExchangeKey(EVP_PKEY* pair) {
+KeyObject* NewExchangeKey(PkeyPointer pair) {
   auto* key = new (std::nothrow) KeyObject;
   if (key == nullptr) {
-    EVP_PKEY_free(pair);
     return nullptr;
   }
   key->kind = KeyKind::kExchangePair;
   key->exportable = true;
-  key->pair = pair;
+  key->pair = std::move(pair);
   return key;
 }

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "openssl_pointers.h"
 #include "posix_api.h"
 #include "rc4.h"
 
@@ -27,7 +28,7 @@ struct ProviderObject {
 
 struct HashObject {
   ObjectTag tag = ObjectTag::kHash;
-  EVP_MD_CTX* context = nullptr;
+  DigestContextPointer context;
   bool finished = false;  // a key has been derived; no more data
   ~HashObject();
 };
@@ -42,7 +43,7 @@ struct KeyObject {
   bool exportable = false;
   std::array<std::uint8_t, kRc4KeyLength> rc4_key{};  // a session key's bytes
   std::unique_ptr<Rc4> cipher;                        // its running keystream
-  EVP_PKEY* pair = nullptr;                           // an exchange pair
+  PkeyPointer pair;                                   // an exchange pair
   ~KeyObject();
 
   // Starts the keystream again from the key (after a final piece).
@@ -57,8 +58,9 @@ KeyObject* KeyFromHandle(HCRYPTKEY handle);
 // A new session key object for the given bytes, or null when memory is short.
 KeyObject* NewSessionKey(const std::uint8_t* bytes, bool exportable);
 
-// A new exchange-pair key object taking over the pair, or null.
-KeyObject* NewExchangeKey(EVP_PKEY* pair);
+// A new exchange-pair key object taking over the pair, or null (the pair
+// is freed then).
+KeyObject* NewExchangeKey(PkeyPointer pair);
 
 template <typename Object>
 ULONG_PTR HandleOf(Object* object) {
