@@ -9,7 +9,7 @@ namespace {
 constexpr DWORD kRc4KeyOf128Bits = 0x00800000;
 }  // namespace
 
-bool DerivePasswordKey(HCRYPTPROV provider, const std::u16string& password,
+bool DerivePasswordKey(HCRYPTPROV provider, std::u16string_view password,
                        const PasswordKeyTexts& texts, HCRYPTHASH& hash, HCRYPTKEY& key) {
   if (!CheckStep(CryptCreateHash(provider, CALG_MD5, 0, 0, &hash), texts.create_hash_failed)) {
     return false;

@@ -20,5 +20,5 @@ struct PasswordKeyTexts {
 // Creates the hash, hashes the password bytes and derives the 128-bit RC4
 // key. The hash stays held for the routine's clean-up. Returns false after
 // reporting the failing step.
-bool DerivePasswordKey(HCRYPTPROV provider, const std::u16string& password,
+bool DerivePasswordKey(HCRYPTPROV provider, std::u16string_view password,
                        const PasswordKeyTexts& texts, HCRYPTHASH& hash, HCRYPTKEY& key);

@@ -2,7 +2,6 @@
 
 #include "console_lines.h"
 #include "measure_file_length.h"
-#include "password_wipe.h"
 #include "report_error.h"
 #include "tool_profile.h"
 
@@ -23,11 +22,10 @@ int RunRequest(const ToolProfile& profile, const std::vector<std::u16string>& ar
   }
   const std::u16string& source = arguments[0];
   const std::u16string& destination = arguments[1];
-  std::optional<std::u16string> password;
-  const PasswordWipe wipe(password);
-  if (arguments.size() > 2) {
-    CopyPassword(arguments[2], password.emplace());
-  }
+  // A view of the argument, empty for none: the routines take it as it is,
+  // and the entry point clears the one copy there is.
+  const std::u16string_view password =
+      arguments.size() > 2 ? std::u16string_view(arguments[2]) : std::u16string_view();
 
   if (MeasureFileLength(source, ProbeForm::Source) == 0) {
     WriteConsoleBytes(ConsoleStream::Output, profile.source_empty_message);
@@ -51,8 +49,8 @@ int RunRequest(const ToolProfile& profile, const std::vector<std::u16string>& ar
 }  // namespace
 
 int RunTool(const ToolProfile& profile, const std::vector<std::u16string>& arguments) {
-  // The routines allocate nothing that can throw; what is left here (a copy
-  // of an argument) ends the run with a report instead of an abort.
+  // The routines allocate nothing that can throw; should anything here run
+  // out of memory all the same, the run ends with a report, not an abort.
   try {
     return RunRequest(profile, arguments);
   } catch (const std::bad_alloc&) {

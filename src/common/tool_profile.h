@@ -1,17 +1,17 @@
 // The console front end that both tools run: the tool profile and RunTool.
 #pragma once
 
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "platform/platform.h"
 
-// Signature of a tool's file routine: (source, destination, password or none)
-// -> true only when the last piece has been written.
+// Signature of a tool's file routine: (source, destination, password) -> true
+// only when the last piece has been written. An empty password (none was
+// given, or an empty one) means key-blob mode.
 using FileRoutine = bool (*)(const std::u16string& source, const std::u16string& destination,
-                             const std::optional<std::u16string>& password);
+                             std::u16string_view password);
 
 // What sets one tool apart in the front end.
 struct ToolProfile {

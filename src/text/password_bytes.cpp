@@ -29,12 +29,3 @@ void ClearPassword(std::u16string& password) {
   }
   password.clear();
 }
-
-void CopyPassword(std::u16string_view password, std::u16string& copy) {
-  copy.assign(password.size(), u'\0');
-  const volatile char16_t* from = password.data();
-  volatile char16_t* to = copy.data();
-  for (std::size_t n = 0; n < password.size(); ++n) {
-    to[n] = from[n];  // NOLINT(cppcoreguidelines-pro-bounds-pointer-arithmetic)
-  }
-}

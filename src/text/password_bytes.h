@@ -13,8 +13,3 @@ void ClearPasswordBytes(std::string& bytes);
 
 // Overwrites a password's text before it is released, and empties it.
 void ClearPassword(std::u16string& password);
-
-// Makes copy a copy of the password one unit at a time, so that no vector
-// register is left holding a part of it (a later lazy binding of a library
-// call saves them on the stack, where they would outlast the run).
-void CopyPassword(std::u16string_view password, std::u16string& copy);

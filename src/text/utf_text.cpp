@@ -101,6 +101,12 @@ std::size_t EncodeCharacter(std::u16string_view text, std::array<char, kLongestS
 
 std::u16string DecodeUtf8Lossless(std::string_view bytes) {
   std::u16string text;
+  DecodeUtf8LosslessInto(bytes, text);
+  return text;
+}
+
+void DecodeUtf8LosslessInto(std::string_view bytes, std::u16string& text) {
+  text.clear();
   text.reserve(bytes.size());
   while (!bytes.empty()) {
     char32_t code_point = 0;
@@ -119,7 +125,6 @@ std::u16string DecodeUtf8Lossless(std::string_view bytes) {
     }
     bytes.remove_prefix(length);
   }
-  return text;
 }
 
 std::size_t EncodeUtf8LosslessInto(std::u16string_view text, std::span<char> out,

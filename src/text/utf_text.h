@@ -11,6 +11,10 @@
 // Decodes bytes as UTF-8, escaping each byte of an invalid sequence.
 std::u16string DecodeUtf8Lossless(std::string_view bytes);
 
+// The same into text, which is replaced: a password decoded this way
+// leaves no temporary copy behind.
+void DecodeUtf8LosslessInto(std::string_view bytes, std::u16string& text);
+
 // Encodes a UTF-16 text as UTF-8, turning escaped bytes back into themselves.
 // A lone surrogate outside the escape range is written in the 3-byte form.
 std::string EncodeUtf8Lossless(std::u16string_view text);

@@ -55,18 +55,17 @@ struct EncryptionState {
 };
 
 bool EncryptSteps(EncryptionState& state, const std::u16string& source,
-                  const std::u16string& destination,
-                  const std::optional<std::u16string>& password) {
+                  const std::u16string& destination, std::u16string_view password) {
   if (!OpenSource(source, u"The source plaintext file, %s, is open. \n",
                   u"Error opening source plaintext file!\n", state.source) ||
       !OpenDestination(destination, state.destination) || !AcquireProvider(state.provider)) {
     return false;
   }
 
-  const bool password_mode = password.has_value() && !password->empty();
+  const bool password_mode = !password.empty();
   const bool keyed =
       password_mode
-          ? DerivePasswordKey(state.provider, *password, kPasswordKeyTexts, state.hash, state.key)
+          ? DerivePasswordKey(state.provider, password, kPasswordKeyTexts, state.hash, state.key)
           : WriteSessionKeyEnvelope(state.provider, state.destination, state.key, state.envelope);
   if (!keyed) {
     return false;
@@ -85,7 +84,7 @@ bool EncryptSteps(EncryptionState& state, const std::u16string& source,
 }  // namespace
 
 bool EncryptFileContents(const std::u16string& source, const std::u16string& destination,
-                         const std::optional<std::u16string>& password) {
+                         std::u16string_view password) {
   EncryptionState state;
   return RunRoutine(state, [&](EncryptionState& held) {
     return EncryptSteps(held, source, destination, password);

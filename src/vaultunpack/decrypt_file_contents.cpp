@@ -52,18 +52,17 @@ struct DecryptionState {
 };
 
 bool DecryptSteps(DecryptionState& state, const std::u16string& source,
-                  const std::u16string& destination,
-                  const std::optional<std::u16string>& password) {
+                  const std::u16string& destination, std::u16string_view password) {
   if (!OpenSource(source, u"The source encrypted file, %s, is open. \n",
                   u"Error opening source encrypted file!\n", state.source) ||
       !OpenDestination(destination, state.destination) || !AcquireProvider(state.provider)) {
     return false;
   }
 
-  const bool password_mode = password.has_value() && !password->empty();
+  const bool password_mode = !password.empty();
   const bool keyed =
       password_mode
-          ? DerivePasswordKey(state.provider, *password, kPasswordKeyTexts, state.hash, state.key)
+          ? DerivePasswordKey(state.provider, password, kPasswordKeyTexts, state.hash, state.key)
           : ImportSessionKey(state.provider, state.source, state.key, state.key_blob);
   if (!keyed) {
     return false;
@@ -80,7 +79,7 @@ bool DecryptSteps(DecryptionState& state, const std::u16string& source,
 }  // namespace
 
 bool DecryptFileContents(const std::u16string& source, const std::u16string& destination,
-                         const std::optional<std::u16string>& password) {
+                         std::u16string_view password) {
   DecryptionState state;
   return RunRoutine(state, [&](DecryptionState& held) {
     return DecryptSteps(held, source, destination, password);

@@ -8,7 +8,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
-#include <optional>
 #include <string>
 
 #include "decrypt_file_contents.h"
@@ -53,10 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     __builtin_trap();
   }
   unlink(destination_path.c_str());
-  std::optional<std::u16string> password;
-  if (password_mode) {
-    password = u"fuzz";
-  }
+  const std::u16string_view password = password_mode ? u"fuzz" : u"";
   const bool decrypted = DecryptFileContents(DecodeUtf8Lossless(source_path),
                                              DecodeUtf8Lossless(destination_path), password);
   const long written = LengthOf(destination_path);

@@ -47,18 +47,4 @@ TEST(PasswordBytes, SecondHalfOfAnAsciiPasswordDoesNotCount) {
   EXPECT_NE(PasswordBytes(u"abcd"), PasswordBytes(u"aXcd"));
 }
 
-// The unit-by-unit copy is a whole copy, whatever it held before, and
-// clearing empties it.
-TEST(PasswordCopy, CopiesEveryUnitAndClears) {
-  for (const std::u16string_view password :
-       {std::u16string_view(u""), std::u16string_view(u"abc"),
-        std::u16string_view(u"a longer password than any short string holds \xDC80\xD83D\xDE00")}) {
-    std::u16string copy = u"left over";
-    CopyPassword(password, copy);
-    EXPECT_EQ(copy, password);
-    ClearPassword(copy);
-    EXPECT_TRUE(copy.empty());
-  }
-}
-
 }  // namespace

@@ -50,9 +50,10 @@ int main(int argc, char** argv) {
   std::vector<std::u16string> arguments;
   try {
     arguments.reserve(static_cast<std::size_t>(argc));
+    // Decoded in place, so that no temporary copy of the password is left.
     for (int n = 1; n < argc; ++n) {
-      arguments.push_back(
-          DecodeUtf8Lossless(argv[n]));  // NOLINT(cppcoreguidelines-pro-bounds-pointer-arithmetic)
+      DecodeUtf8LosslessInto(argv[n],  // NOLINT(cppcoreguidelines-pro-bounds-pointer-arithmetic)
+                             arguments.emplace_back());
     }
   } catch (const std::bad_alloc&) {
     HidePassword(argc, argv);
