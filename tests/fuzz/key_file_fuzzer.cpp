@@ -67,18 +67,18 @@ extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::span<const unsigned char> contents(data, size);
-  EVP_PKEY* pair = ExchangePairFromKeyFile(contents);
-  if (pair == nullptr) {
+  PkeyPointer pair;
+  if (ExchangePairFromKeyFile(contents, pair) != ERROR_SUCCESS) {
     // The decoders leave what they refused on the thread's error queue,
     // whose entries would outlive the input.
     ERR_clear_error();
     return 0;
   }
-  Check(IsRsaPairInRange(pair));
-  EVP_PKEY_free(pair);
+  Check(pair != nullptr && IsRsaPairInRange(pair.get()));
   // The same key past the size limit: refused before it is parsed.
   std::vector<unsigned char> larger(contents.begin(), contents.end());
   larger.resize(kLargestKeyFile + 1, '\n');
-  Check(ExchangePairFromKeyFile(larger) == nullptr);
+  PkeyPointer refused;
+  Check(ExchangePairFromKeyFile(larger, refused) == NTE_KEYSET_ENTRY_BAD && refused == nullptr);
   return 0;
 }

@@ -79,8 +79,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::reverse(blob.begin() + kHeader.size(), blob.end());
 
   std::array<std::uint8_t, kSessionKeyLength> session_key{};
-  DWORD code = ERROR_SUCCESS;
-  const bool unwrapped = UnwrapSessionKey(pair, blob, session_key, code);
+  const DWORD code = UnwrapSessionKey(pair, blob, session_key);
+  const bool unwrapped = code == ERROR_SUCCESS;
   Check(unwrapped == IsWellPadded(block));
   if (unwrapped) {
     Check(std::equal(session_key.begin(), session_key.end(), block.end() - kSessionKeyLength));

@@ -2,10 +2,10 @@
 #include <unistd.h>
 
 #include <array>
-#include <cerrno>
 #include <csignal>
 #include <string_view>
 
+#include "descriptor_io.h"
 #include "platform/console.h"
 #include "text/utf_text.h"
 
@@ -24,22 +24,14 @@ int DescriptorOf(ConsoleStream stream) {
 
 // Writes every byte; a console that cannot take them is ignored.
 void WriteEvery(int descriptor, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t count = write(descriptor, bytes.data(), bytes.size());
-    if (count < 0) {
-      if (errno == EINTR) {
-        continue;
-      }
-      return;
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(count));
-  }
+  std::size_t written = 0;
+  WriteToDescriptor(descriptor, bytes.data(), bytes.size(), written);
 }
 
 void ReadOneByte() {
   unsigned char byte = 0;
-  while (read(STDIN_FILENO, &byte, 1) < 0 && errno == EINTR) {
-  }
+  std::size_t count = 0;
+  ReadFromDescriptor(STDIN_FILENO, &byte, 1, count);
 }
 
 // Gives the terminal its settings back, then ends the program as the

@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "crypt_objects.h"
@@ -17,21 +18,21 @@
 
 namespace {
 
-EVP_PKEY* NewRsaPair() {
-  EVP_PKEY_CTX* context = EVP_PKEY_CTX_new_from_name(nullptr, "RSA", nullptr);
-  EVP_PKEY* pair = nullptr;
-  if (context != nullptr && EVP_PKEY_keygen_init(context) == 1 &&
-      EVP_PKEY_CTX_set_rsa_keygen_bits(context, kExchangeModulusBits) == 1) {
-    if (EVP_PKEY_generate(context, &pair) != 1) {
-      pair = nullptr;
-    }
+// A new RSA pair of the exchange size. ERROR_SUCCESS, or NTE_FAIL.
+DWORD NewRsaPair(PkeyPointer& pair) {
+  const PkeyContextPointer context(EVP_PKEY_CTX_new_from_name(nullptr, "RSA", nullptr));
+  EVP_PKEY* made = nullptr;
+  if (context == nullptr || EVP_PKEY_keygen_init(context.get()) != 1 ||
+      EVP_PKEY_CTX_set_rsa_keygen_bits(context.get(), kExchangeModulusBits) != 1 ||
+      EVP_PKEY_generate(context.get(), &made) != 1) {
+    return NTE_FAIL;
   }
-  EVP_PKEY_CTX_free(context);
-  return pair;
+  pair.reset(made);
+  return ERROR_SUCCESS;
 }
 
-BOOL GiveExchangeKey(EVP_PKEY* pair, HCRYPTKEY* key) {
-  KeyObject* object = NewExchangeKey(PkeyPointer(pair));
+BOOL GiveExchangeKey(PkeyPointer pair, HCRYPTKEY* key) {
+  KeyObject* object = NewExchangeKey(std::move(pair));
   if (object == nullptr) {
     return FailWith(NTE_NO_MEMORY);
   }
@@ -42,16 +43,15 @@ BOOL GiveExchangeKey(EVP_PKEY* pair, HCRYPTKEY* key) {
 }  // namespace
 
 BOOL GenerateExchangePair(ProviderObject& provider, HCRYPTKEY* key) {
-  EVP_PKEY* pair = NewRsaPair();
-  if (pair == nullptr) {
-    return FailWith(NTE_FAIL);
+  PkeyPointer pair;
+  DWORD code = NewRsaPair(pair);
+  if (code == ERROR_SUCCESS) {
+    code = StoreExchangePair(provider.container_directory, pair);
   }
-  DWORD code = NTE_FAIL;
-  pair = StoreExchangePair(provider.container_directory, pair, code);
-  if (pair == nullptr) {
+  if (code != ERROR_SUCCESS) {
     return FailWith(code);
   }
-  return GiveExchangeKey(pair, key);
+  return GiveExchangeKey(std::move(pair), key);
 }
 
 namespace {
@@ -68,12 +68,12 @@ BOOL GetUserKey(HCRYPTPROV provider, DWORD key_spec, HCRYPTKEY* key) {
   if (key_spec != AT_KEYEXCHANGE) {
     return FailWith(NTE_NO_KEY);
   }
-  DWORD code = NTE_FAIL;
-  EVP_PKEY* pair = LoadExchangePair(object->container_directory, code);
-  if (pair == nullptr) {
+  PkeyPointer pair;
+  if (const DWORD code = LoadExchangePair(object->container_directory, pair);
+      code != ERROR_SUCCESS) {
     return FailWith(code);
   }
-  return GiveExchangeKey(pair, key);
+  return GiveExchangeKey(std::move(pair), key);
 }
 
 BOOL ExportKey(HCRYPTKEY key, HCRYPTKEY exchange_key, DWORD blob_type, DWORD flags, BYTE* data,
@@ -111,8 +111,8 @@ BOOL ExportKey(HCRYPTKEY key, HCRYPTKEY exchange_key, DWORD blob_type, DWORD fla
     return FailWith(ERROR_MORE_DATA);
   }
   std::vector<std::uint8_t> blob;
-  DWORD code = NTE_FAIL;
-  if (!WrapSessionKey(exchange->pair.get(), session->rc4_key, blob, code)) {
+  if (const DWORD code = WrapSessionKey(exchange->pair.get(), session->rc4_key, blob);
+      code != ERROR_SUCCESS) {
     return FailWith(code);
   }
   std::memcpy(data, blob.data(), blob.size());
@@ -140,16 +140,13 @@ BOOL ImportKey(HCRYPTPROV provider, const BYTE* data, DWORD length, HCRYPTKEY pu
   if ((flags & ~CRYPT_EXPORTABLE) != 0) {
     return FailWith(NTE_BAD_FLAGS);
   }
-  DWORD code = NTE_FAIL;
-  EVP_PKEY* pair = LoadExchangePair(object->container_directory, code);
-  if (pair == nullptr) {
-    return FailWith(code);
-  }
+  PkeyPointer pair;
+  DWORD code = LoadExchangePair(object->container_directory, pair);
   std::array<std::uint8_t, kSessionKeyLength> session_key{};
-  const bool unwrapped =
-      UnwrapSessionKey(pair, std::span<const std::uint8_t>(data, length), session_key, code);
-  EVP_PKEY_free(pair);
-  if (!unwrapped) {
+  if (code == ERROR_SUCCESS) {
+    code = UnwrapSessionKey(pair.get(), std::span<const std::uint8_t>(data, length), session_key);
+  }
+  if (code != ERROR_SUCCESS) {
     return FailWith(code);
   }
   KeyObject* imported = NewSessionKey(session_key.data(), (flags & CRYPT_EXPORTABLE) != 0);

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "descriptor_io.h"
 #include "error_codes.h"
 #include "key_file.h"
 #include "key_file_placement.h"
@@ -40,18 +41,16 @@ bool ReadWholeFile(int descriptor, std::vector<unsigned char>& contents) {
   std::array<unsigned char, 4096> chunk{};
   contents.reserve(kLargestKeyFile + chunk.size());
   for (;;) {
-    const ssize_t count = read(descriptor, chunk.data(), chunk.size());
-    if (count < 0 && errno == EINTR) {
-      continue;
-    }
-    if (count < 0) {
+    std::size_t count = 0;
+    if (ReadFromDescriptor(descriptor, chunk.data(), chunk.size(), count) != ERROR_SUCCESS) {
       return false;
     }
     if (count == 0) {
       return true;
     }
-    contents.insert(contents.end(), chunk.begin(), chunk.begin() + count);
-    OPENSSL_cleanse(chunk.data(), static_cast<std::size_t>(count));
+    contents.insert(contents.end(), chunk.begin(),
+                    chunk.begin() + static_cast<std::ptrdiff_t>(count));
+    OPENSSL_cleanse(chunk.data(), count);
     if (contents.size() > kLargestKeyFile) {
       return false;
     }
@@ -80,15 +79,12 @@ bool ContainerAcquirable(const std::string& directory) {
   return errno == ENOENT;
 }
 
-EVP_PKEY* LoadExchangePair(const std::string& directory, DWORD& code) {
-  code = NTE_KEYSET_ENTRY_BAD;
+DWORD LoadExchangePair(const std::string& directory, PkeyPointer& pair) {
+  pair.reset();
   const std::string path = KeyFilePath(directory);
   const int descriptor = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
   if (descriptor < 0) {
-    if (errno == ENOENT) {
-      code = NTE_NO_KEY;
-    }
-    return nullptr;
+    return errno == ENOENT ? NTE_NO_KEY : NTE_KEYSET_ENTRY_BAD;
   }
   struct stat status {};
   std::vector<unsigned char> pem;
@@ -96,31 +92,30 @@ EVP_PKEY* LoadExchangePair(const std::string& directory, DWORD& code) {
       fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode) && OwnedAndPrivate(status) &&
       status.st_size <= static_cast<off_t>(kLargestKeyFile) && ReadWholeFile(descriptor, pem);
   close(descriptor);
-  EVP_PKEY* pair = usable ? ExchangePairFromKeyFile(pem) : nullptr;
+  const DWORD code = usable ? ExchangePairFromKeyFile(pem, pair) : NTE_KEYSET_ENTRY_BAD;
   OPENSSL_cleanse(pem.data(), pem.size());
-  return pair;
+  return code;
 }
 
-EVP_PKEY* StoreExchangePair(const std::string& directory, EVP_PKEY* pair, DWORD& code) {
-  code = MakeOwnDirectories(directory);
+DWORD StoreExchangePair(const std::string& directory, PkeyPointer& pair) {
+  DWORD code = MakeOwnDirectories(directory);
   if (code == ERROR_SUCCESS && !IsPrivateDirectory(directory)) {
     code = NTE_BAD_KEYSET;
   }
-  BIO* key_file = code == ERROR_SUCCESS ? KeyFileOfExchangePair(pair) : nullptr;
-  if (code == ERROR_SUCCESS && key_file == nullptr) {
-    code = NTE_FAIL;
-  }
-  if (key_file != nullptr) {
-    char* data = nullptr;
-    const long length = BIO_get_mem_data(key_file, &data);
-    code = PlaceKeyFile(directory, std::string_view(data, static_cast<std::size_t>(length)));
-    BIO_free(key_file);
+  BioPointer key_file;
+  if (code == ERROR_SUCCESS) {
+    code = KeyFileOfExchangePair(pair.get(), key_file);
   }
   if (code == ERROR_SUCCESS) {
-    return pair;
+    char* data = nullptr;
+    const long length = BIO_get_mem_data(key_file.get(), &data);
+    code = PlaceKeyFile(directory, std::string_view(data, static_cast<std::size_t>(length)));
   }
-  EVP_PKEY_free(pair);
+  if (code == ERROR_SUCCESS) {
+    return ERROR_SUCCESS;
+  }
+  pair.reset();
   // Of two first runs, the one that finds the other's pair in place takes
   // that one.
-  return code == ERROR_FILE_EXISTS ? LoadExchangePair(directory, code) : nullptr;
+  return code == ERROR_FILE_EXISTS ? LoadExchangePair(directory, pair) : code;
 }

@@ -3,11 +3,10 @@
 // key-exchange pair as a PKCS #8 PEM file.
 #pragma once
 
-#include <openssl/evp.h>
-
 #include <optional>
 #include <string>
 
+#include "openssl_pointers.h"
 #include "posix_api.h"
 
 // The name of the key-exchange pair's file inside the container.
@@ -21,14 +20,15 @@ std::optional<std::string> DefaultContainerDirectory();
 // link) owned by the user that no one else may enter.
 bool ContainerAcquirable(const std::string& directory);
 
-// The container's pair, or null with code NTE_NO_KEY when the container
-// holds no key file, NTE_KEYSET_ENTRY_BAD when the file is unusable (not
-// readable or parsable, a link, another owner's, open to others).
-EVP_PKEY* LoadExchangePair(const std::string& directory, DWORD& code);
+// Takes the container's pair into pair. ERROR_SUCCESS, NTE_NO_KEY when the
+// container holds no key file, or NTE_KEYSET_ENTRY_BAD when the file is
+// unusable (not readable or parsable, a link, another owner's, open to
+// others).
+DWORD LoadExchangePair(const std::string& directory, PkeyPointer& pair);
 
-// Stores a new pair so that it appears whole or not at all, creating the
+// Stores the new pair so that it appears whole or not at all, creating the
 // container when missing (NTE_BAD_KEYSET where it would go into another
 // user's directory); an existing pair is never replaced. When another
-// process stored one first, that pair is returned instead and the new one
-// freed. Null with a code on failure (the new pair is freed then too).
-EVP_PKEY* StoreExchangePair(const std::string& directory, EVP_PKEY* pair, DWORD& code);
+// process stored one first, pair becomes that one. ERROR_SUCCESS, or the
+// failure's code with pair freed.
+DWORD StoreExchangePair(const std::string& directory, PkeyPointer& pair);

@@ -2,6 +2,8 @@
 
 #include <openssl/pem.h>
 
+#include <utility>
+
 namespace {
 
 constexpr int kSmallestModulusBits = 1024;
@@ -13,36 +15,34 @@ int RefusePassPhrase(char* /*buffer*/, int /*size*/, int /*writing*/, void* /*da
 
 }  // namespace
 
-EVP_PKEY* ExchangePairFromKeyFile(std::span<const unsigned char> contents) {
+DWORD ExchangePairFromKeyFile(std::span<const unsigned char> contents, PkeyPointer& pair) {
+  pair.reset();
   if (contents.size() > kLargestKeyFile) {
-    return nullptr;
+    return NTE_KEYSET_ENTRY_BAD;
   }
-  BIO* memory = BIO_new_mem_buf(contents.data(), static_cast<int>(contents.size()));
+  const BioPointer memory(BIO_new_mem_buf(contents.data(), static_cast<int>(contents.size())));
   if (memory == nullptr) {
-    return nullptr;
+    return NTE_KEYSET_ENTRY_BAD;
   }
-  EVP_PKEY* pair = PEM_read_bio_PrivateKey(memory, nullptr, RefusePassPhrase, nullptr);
-  BIO_free(memory);
-  if (pair == nullptr) {
-    return nullptr;
+  PkeyPointer read(PEM_read_bio_PrivateKey(memory.get(), nullptr, RefusePassPhrase, nullptr));
+  if (read == nullptr) {
+    return NTE_KEYSET_ENTRY_BAD;
   }
-  const int bits = EVP_PKEY_get_bits(pair);
-  if (EVP_PKEY_get_base_id(pair) != EVP_PKEY_RSA || bits < kSmallestModulusBits ||
+  const int bits = EVP_PKEY_get_bits(read.get());
+  if (EVP_PKEY_get_base_id(read.get()) != EVP_PKEY_RSA || bits < kSmallestModulusBits ||
       bits > kLargestModulusBits) {
-    EVP_PKEY_free(pair);
-    return nullptr;
+    return NTE_KEYSET_ENTRY_BAD;
   }
-  return pair;
+  pair = std::move(read);
+  return ERROR_SUCCESS;
 }
 
-BIO* KeyFileOfExchangePair(EVP_PKEY* pair) {
-  BIO* memory = BIO_new(BIO_s_secmem());
-  if (memory == nullptr) {
-    return nullptr;
+DWORD KeyFileOfExchangePair(EVP_PKEY* pair, BioPointer& key_file) {
+  BioPointer memory(BIO_new(BIO_s_secmem()));
+  if (memory == nullptr || PEM_write_bio_PKCS8PrivateKey(memory.get(), pair, nullptr, nullptr, 0,
+                                                         nullptr, nullptr) != 1) {
+    return NTE_FAIL;
   }
-  if (PEM_write_bio_PKCS8PrivateKey(memory, pair, nullptr, nullptr, 0, nullptr, nullptr) != 1) {
-    BIO_free(memory);
-    return nullptr;
-  }
-  return memory;
+  key_file = std::move(memory);
+  return ERROR_SUCCESS;
 }

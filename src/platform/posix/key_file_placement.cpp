@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <optional>
 
+#include "descriptor_io.h"
 #include "error_codes.h"
 #include "key_container.h"
 #include "temporary_key_file.h"
@@ -18,28 +19,18 @@ constexpr mode_t kPrivateFile = 0600;
 // its writer is given up for a new one, this many times at most.
 constexpr int kTemporaryNameAttempts = 4;
 
-bool WriteEvery(int descriptor, std::string_view data) {
-  while (!data.empty()) {
-    const ssize_t count = write(descriptor, data.data(), data.size());
-    if (count < 0 && errno == EINTR) {
-      continue;
-    }
-    if (count <= 0) {
-      return false;
-    }
-    data.remove_prefix(static_cast<std::size_t>(count));
-  }
-  return true;
-}
-
 // The file for the user alone, whatever the umask, holding the contents on
 // disk. ERROR_SUCCESS or the failed call's code.
 DWORD WriteAndFlush(int descriptor, std::string_view contents) {
-  if (fchmod(descriptor, kPrivateFile) != 0 || !WriteEvery(descriptor, contents) ||
-      fsync(descriptor) != 0) {
+  if (fchmod(descriptor, kPrivateFile) != 0) {
     return ErrorCodeFromErrno(errno);
   }
-  return ERROR_SUCCESS;
+  std::size_t written = 0;
+  if (const DWORD code = WriteToDescriptor(descriptor, contents.data(), contents.size(), written);
+      code != ERROR_SUCCESS) {
+    return code;
+  }
+  return fsync(descriptor) == 0 ? ERROR_SUCCESS : ErrorCodeFromErrno(errno);
 }
 
 void SyncDirectory(const std::string& directory) {

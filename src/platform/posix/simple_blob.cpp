@@ -24,21 +24,20 @@ std::uint32_t GetLittleEndian32(const std::uint8_t* at) {
 }
 
 // A context for PKCS #1 v1.5 with the pair, for encrypting or decrypting.
-EVP_PKEY_CTX* PaddingContext(EVP_PKEY* pair, bool decrypting) {
-  EVP_PKEY_CTX* context = EVP_PKEY_CTX_new_from_pkey(nullptr, pair, nullptr);
+PkeyContextPointer PaddingContext(EVP_PKEY* pair, bool decrypting) {
+  PkeyContextPointer context(EVP_PKEY_CTX_new_from_pkey(nullptr, pair, nullptr));
   if (context == nullptr) {
     return nullptr;
   }
   const int initialised =
-      decrypting ? EVP_PKEY_decrypt_init(context) : EVP_PKEY_encrypt_init(context);
-  if (initialised != 1 || EVP_PKEY_CTX_set_rsa_padding(context, RSA_PKCS1_PADDING) != 1) {
-    EVP_PKEY_CTX_free(context);
+      decrypting ? EVP_PKEY_decrypt_init(context.get()) : EVP_PKEY_encrypt_init(context.get());
+  if (initialised != 1 || EVP_PKEY_CTX_set_rsa_padding(context.get(), RSA_PKCS1_PADDING) != 1) {
     return nullptr;
   }
   if (decrypting) {
     // A wrong pair must fail, not give a random key: where the library
     // would answer bad padding with one, ask it not to.
-    EVP_PKEY_CTX_ctrl_str(context, "rsa_pkcs1_implicit_rejection", "0");
+    EVP_PKEY_CTX_ctrl_str(context.get(), "rsa_pkcs1_implicit_rejection", "0");
   }
   return context;
 }
@@ -73,53 +72,47 @@ std::size_t SimpleBlobLength(EVP_PKEY* pair) {
                             : 0;
 }
 
-bool WrapSessionKey(EVP_PKEY* pair, std::span<const std::uint8_t> session_key,
-                    std::vector<std::uint8_t>& blob, DWORD& code) {
-  code = NTE_FAIL;
-  EVP_PKEY_CTX* context = PaddingContext(pair, false);
+DWORD WrapSessionKey(EVP_PKEY* pair, std::span<const std::uint8_t> session_key,
+                     std::vector<std::uint8_t>& blob) {
+  const PkeyContextPointer context = PaddingContext(pair, false);
   if (context == nullptr) {
-    return false;
+    return NTE_FAIL;
   }
   blob.assign(SimpleBlobLength(pair), 0);
   std::size_t wrapped_length = blob.size() - kSimpleBlobHeaderLength;
   std::uint8_t* wrapped = blob.data() + kSimpleBlobHeaderLength;
-  const bool encrypted = EVP_PKEY_encrypt(context, wrapped, &wrapped_length, session_key.data(),
-                                          session_key.size()) == 1 &&
-                         wrapped_length == blob.size() - kSimpleBlobHeaderLength;
-  EVP_PKEY_CTX_free(context);
-  if (!encrypted) {
-    return false;
+  if (EVP_PKEY_encrypt(context.get(), wrapped, &wrapped_length, session_key.data(),
+                       session_key.size()) != 1 ||
+      wrapped_length != blob.size() - kSimpleBlobHeaderLength) {
+    return NTE_FAIL;
   }
   blob[0] = kSimpleBlobType;
   blob[1] = CUR_BLOB_VERSION;
   PutLittleEndian32(&blob[4], CALG_RC4);
   PutLittleEndian32(&blob[8], CALG_RSA_KEYX);
   std::reverse(blob.begin() + kSimpleBlobHeaderLength, blob.end());
-  return true;
+  return ERROR_SUCCESS;
 }
 
-bool UnwrapSessionKey(EVP_PKEY* pair, std::span<const std::uint8_t> blob,
-                      std::array<std::uint8_t, kSessionKeyLength>& session_key, DWORD& code) {
-  code = CheckSimpleBlobLayout(blob, SimpleBlobLength(pair));
-  if (code != ERROR_SUCCESS) {
-    return false;
+DWORD UnwrapSessionKey(EVP_PKEY* pair, std::span<const std::uint8_t> blob,
+                       std::array<std::uint8_t, kSessionKeyLength>& session_key) {
+  if (const DWORD code = CheckSimpleBlobLayout(blob, SimpleBlobLength(pair));
+      code != ERROR_SUCCESS) {
+    return code;
   }
-  EVP_PKEY_CTX* context = PaddingContext(pair, true);
+  const PkeyContextPointer context = PaddingContext(pair, true);
   if (context == nullptr) {
-    code = NTE_FAIL;
-    return false;
+    return NTE_FAIL;
   }
-  code = NTE_BAD_DATA;
   std::vector<std::uint8_t> wrapped(blob.rbegin(), blob.rend() - kSimpleBlobHeaderLength);
   std::vector<std::uint8_t> unwrapped(wrapped.size());
   std::size_t unwrapped_length = unwrapped.size();
-  const bool decrypted = EVP_PKEY_decrypt(context, unwrapped.data(), &unwrapped_length,
+  const bool decrypted = EVP_PKEY_decrypt(context.get(), unwrapped.data(), &unwrapped_length,
                                           wrapped.data(), wrapped.size()) == 1 &&
                          unwrapped_length == kSessionKeyLength;
-  EVP_PKEY_CTX_free(context);
   if (decrypted) {
     std::copy_n(unwrapped.begin(), kSessionKeyLength, session_key.begin());
   }
   OPENSSL_cleanse(unwrapped.data(), unwrapped.size());
-  return decrypted;
+  return decrypted ? ERROR_SUCCESS : NTE_BAD_DATA;
 }

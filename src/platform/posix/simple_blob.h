@@ -10,6 +10,7 @@
 #include <span>
 #include <vector>
 
+#include "openssl_pointers.h"
 #include "posix_api.h"
 
 inline constexpr std::size_t kSimpleBlobHeaderLength = 12;
@@ -25,13 +26,14 @@ std::size_t SimpleBlobLength(EVP_PKEY* pair);
 // NTE_BAD_VER, NTE_BAD_DATA (reserved bytes) or NTE_BAD_ALGID.
 DWORD CheckSimpleBlobLayout(std::span<const std::uint8_t> blob, std::size_t expected_length);
 
-// Wraps the RC4 session key for the pair. False with a code on failure.
-bool WrapSessionKey(EVP_PKEY* pair, std::span<const std::uint8_t> session_key,
-                    std::vector<std::uint8_t>& blob, DWORD& code);
+// Wraps the RC4 session key for the pair into blob. ERROR_SUCCESS, or
+// NTE_FAIL.
+DWORD WrapSessionKey(EVP_PKEY* pair, std::span<const std::uint8_t> session_key,
+                     std::vector<std::uint8_t>& blob);
 
 // Checks the blob's header, length and padding and unwraps the RC4 session
-// key with the pair's private half. False with a code on failure:
-// NTE_BAD_TYPE, NTE_BAD_VER, NTE_BAD_ALGID, NTE_BAD_LEN or NTE_BAD_DATA
-// (among them a blob wrapped for another pair).
-bool UnwrapSessionKey(EVP_PKEY* pair, std::span<const std::uint8_t> blob,
-                      std::array<std::uint8_t, kSessionKeyLength>& session_key, DWORD& code);
+// key with the pair's private half. ERROR_SUCCESS, or NTE_BAD_TYPE,
+// NTE_BAD_VER, NTE_BAD_ALGID, NTE_BAD_LEN, NTE_BAD_DATA (among them a blob
+// wrapped for another pair) or NTE_FAIL.
+DWORD UnwrapSessionKey(EVP_PKEY* pair, std::span<const std::uint8_t> blob,
+                       std::array<std::uint8_t, kSessionKeyLength>& session_key);
