@@ -15,9 +15,9 @@ all_targets="import_key_fuzzer decrypt_file_fuzzer key_blob_layout_fuzzer
   session_key_unpadding_fuzzer utf_text_fuzzer key_file_fuzzer"
 read -r -a targets <<< "$(echo ${TARGETS:-$all_targets})"
 
-CXX=${CXX:-clang++-14} cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DVAULTPACK_FUZZ=ON > "$build.configure.log" 2>&1 || { cat "$build.configure.log"; exit 1; }
-ninja -C "$build" -j "${JOBS:-2}" "${targets[@]}" vaultpack_fuzz_corpus
+(cd "$root" && cmake --preset fuzz -B "$build") > "$build.configure.log" 2>&1 ||
+  { cat "$build.configure.log"; exit 1; }
+cmake --build "$build" -j "${JOBS:-2}" --target "${targets[@]}" vaultpack_fuzz_corpus
 
 status=0
 for target in "${targets[@]}"; do
