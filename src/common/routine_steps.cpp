@@ -49,15 +49,15 @@ BYTE* AllocateBuffer(std::size_t size, std::u16string_view failure_message) {
   return buffer;
 }
 
-bool OpenSource(const std::u16string& name, std::u16string_view opened_line,
-                std::u16string_view failure_message, HANDLE& file) {
-  file = CreateFileW(AsPlatformText(name), FILE_READ_DATA, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                     FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (!CheckStep(file != INVALID_HANDLE_VALUE, failure_message)) {
+bool OpenFilesAndAcquireProvider(const std::u16string& source, const std::u16string& destination,
+                                 const SourceTexts& texts, HeldByRoutine& held) {
+  held.source = CreateFileW(AsPlatformText(source), FILE_READ_DATA, FILE_SHARE_READ, nullptr,
+                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (!CheckStep(held.source != INVALID_HANDLE_VALUE, texts.open_failed)) {
     return false;
   }
-  PrintProgress(opened_line, name);
-  return true;
+  PrintProgress(texts.opened, source);
+  return OpenDestination(destination, held.destination) && AcquireProvider(held.provider);
 }
 
 bool OpenDestination(const std::u16string& name, HANDLE& file) {
@@ -128,4 +128,10 @@ void ReleaseProvider(HCRYPTPROV& provider) {
     CheckStep(CryptReleaseContext(provider, 0), u"Error during CryptReleaseContext!\n");
     provider = 0;
   }
+}
+
+void ReleaseCryptObjects(HCRYPTHASH& hash, HCRYPTKEY& key, HCRYPTPROV& provider) {
+  DestroyHash(hash);
+  DestroyKey(key, u"Error during CryptDestroyKey!\n");
+  ReleaseProvider(provider);
 }

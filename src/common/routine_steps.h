@@ -51,10 +51,28 @@ bool RunRoutine(State& state, const Steps& steps) {
 // E_OUTOFMEMORY and returns null.
 BYTE* AllocateBuffer(std::size_t size, std::u16string_view failure_message);
 
-// Opens the source (step 1 of both tools): for reading, readers sharing;
-// then prints its progress line, whose "%s" takes the name.
-bool OpenSource(const std::u16string& name, std::u16string_view opened_line,
-                std::u16string_view failure_message, HANDLE& file);
+// What both routines hold, each thing starting not held; each tool's state
+// adds its own and releases all of it in its own order.
+struct HeldByRoutine {
+  HANDLE source = INVALID_HANDLE_VALUE;
+  HANDLE destination = INVALID_HANDLE_VALUE;
+  HCRYPTPROV provider = 0;
+  HCRYPTKEY key = 0;
+  HCRYPTHASH hash = 0;  // password mode only
+  BYTE* buffer = nullptr;
+};
+
+// The texts of opening a tool's source.
+struct SourceTexts {
+  std::u16string_view opened;  // "%s" takes the name
+  std::u16string_view open_failed;
+};
+
+// Steps 1 to 3 of both tools, each with its progress line or its report:
+// opens the source for reading, readers sharing; opens the destination
+// (OpenDestination); acquires the provider (AcquireProvider).
+bool OpenFilesAndAcquireProvider(const std::u16string& source, const std::u16string& destination,
+                                 const SourceTexts& texts, HeldByRoutine& held);
 
 // Opens the destination (step 2 of both tools): for writing, readers
 // sharing, created when missing and never truncated; then prints its
@@ -88,3 +106,7 @@ void DestroyKey(HCRYPTKEY& key, std::u16string_view failure_message);
 
 // Releases the provider if acquired, reporting a failure.
 void ReleaseProvider(HCRYPTPROV& provider);
+
+// The last steps of both tools' clean-up, in their order: the hash, the key
+// (reported as "Error during CryptDestroyKey!") and the provider.
+void ReleaseCryptObjects(HCRYPTHASH& hash, HCRYPTKEY& key, HCRYPTPROV& provider);

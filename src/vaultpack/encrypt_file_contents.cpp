@@ -11,6 +11,11 @@ namespace {
 // The piece plus one 8-byte cipher block.
 constexpr DWORD kBufferCapacity = kPieceLength + 8;
 
+constexpr SourceTexts kSourceTexts = {
+    .opened = u"The source plaintext file, %s, is open. \n",
+    .open_failed = u"Error opening source plaintext file!\n",
+};
+
 constexpr PasswordKeyTexts kPasswordKeyTexts = {
     .hash_created = u"A hash object has been created. \n",
     .create_hash_failed = u"Error during CryptCreateHash!\n",
@@ -31,13 +36,7 @@ BOOL EncipherPiece(HCRYPTKEY key, BOOL final, BYTE* data, DWORD* count) {
 }
 
 // Everything one call holds; starts with nothing held.
-struct EncryptionState {
-  HANDLE source = INVALID_HANDLE_VALUE;
-  HANDLE destination = INVALID_HANDLE_VALUE;
-  HCRYPTPROV provider = 0;
-  HCRYPTKEY key = 0;
-  HCRYPTHASH hash = 0;
-  BYTE* buffer = nullptr;
+struct EncryptionState : HeldByRoutine {
   EnvelopeState envelope;
 
   // The one clean-up, in its fixed order. False when the destination could
@@ -47,26 +46,21 @@ struct EncryptionState {
     CloseFile(source);
     const bool closed = CloseDestination(destination, kPieceLoopTexts.write_failed);
     ReleaseBuffer(buffer);
-    DestroyHash(hash);
-    DestroyKey(key, u"Error during CryptDestroyKey!\n");
-    ReleaseProvider(provider);
+    ReleaseCryptObjects(hash, key, provider);
     return closed;
   }
 };
 
 bool EncryptSteps(EncryptionState& state, const std::u16string& source,
                   const std::u16string& destination, std::u16string_view password) {
-  if (!OpenSource(source, u"The source plaintext file, %s, is open. \n",
-                  u"Error opening source plaintext file!\n", state.source) ||
-      !OpenDestination(destination, state.destination) || !AcquireProvider(state.provider)) {
+  if (!OpenFilesAndAcquireProvider(source, destination, kSourceTexts, state)) {
     return false;
   }
 
-  const bool password_mode = !password.empty();
   const bool keyed =
-      password_mode
-          ? DerivePasswordKey(state.provider, password, kPasswordKeyTexts, state.hash, state.key)
-          : WriteSessionKeyEnvelope(state.provider, state.destination, state.key, state.envelope);
+      password.empty()
+          ? WriteSessionKeyEnvelope(state.provider, state.destination, state.key, state.envelope)
+          : DerivePasswordKey(state.provider, password, kPasswordKeyTexts, state.hash, state.key);
   if (!keyed) {
     return false;
   }

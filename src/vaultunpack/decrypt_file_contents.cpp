@@ -8,6 +8,11 @@
 
 namespace {
 
+constexpr SourceTexts kSourceTexts = {
+    .opened = u"The source encrypted file, %s, is open. \n",
+    .open_failed = u"Error opening source encrypted file!\n",
+};
+
 constexpr PasswordKeyTexts kPasswordKeyTexts = {
     .hash_created = u"",
     .create_hash_failed = u"Error during CryptCreateHash!\n",
@@ -28,13 +33,7 @@ BOOL DecipherPiece(HCRYPTKEY key, BOOL final, BYTE* data, DWORD* count) {
 }
 
 // Everything one call holds; starts with nothing held.
-struct DecryptionState {
-  HANDLE source = INVALID_HANDLE_VALUE;
-  HANDLE destination = INVALID_HANDLE_VALUE;
-  HCRYPTPROV provider = 0;
-  HCRYPTKEY key = 0;
-  HCRYPTHASH hash = 0;
-  BYTE* buffer = nullptr;
+struct DecryptionState : HeldByRoutine {
   BYTE* key_blob = nullptr;
 
   // The one clean-up, in its fixed order. False when the destination could
@@ -44,26 +43,21 @@ struct DecryptionState {
     ReleaseBuffer(buffer);
     CloseFile(source);
     const bool closed = CloseDestination(destination, kPieceLoopTexts.write_failed);
-    DestroyHash(hash);
-    DestroyKey(key, u"Error during CryptDestroyKey!\n");
-    ReleaseProvider(provider);
+    ReleaseCryptObjects(hash, key, provider);
     return closed;
   }
 };
 
 bool DecryptSteps(DecryptionState& state, const std::u16string& source,
                   const std::u16string& destination, std::u16string_view password) {
-  if (!OpenSource(source, u"The source encrypted file, %s, is open. \n",
-                  u"Error opening source encrypted file!\n", state.source) ||
-      !OpenDestination(destination, state.destination) || !AcquireProvider(state.provider)) {
+  if (!OpenFilesAndAcquireProvider(source, destination, kSourceTexts, state)) {
     return false;
   }
 
-  const bool password_mode = !password.empty();
   const bool keyed =
-      password_mode
-          ? DerivePasswordKey(state.provider, password, kPasswordKeyTexts, state.hash, state.key)
-          : ImportSessionKey(state.provider, state.source, state.key, state.key_blob);
+      password.empty()
+          ? ImportSessionKey(state.provider, state.source, state.key, state.key_blob)
+          : DerivePasswordKey(state.provider, password, kPasswordKeyTexts, state.hash, state.key);
   if (!keyed) {
     return false;
   }
