@@ -2,8 +2,8 @@
 // open is refused with a sharing violation.
 #include "expected_output.h"
 #include "platform/platform.h"
-#include "tool_harness.h"
 #include "text/utf_text.h"
+#include "tool_harness.h"
 
 namespace {
 

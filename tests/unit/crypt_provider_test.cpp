@@ -15,11 +15,11 @@
 #include <string_view>
 #include <vector>
 
-#include "text/password_bytes.h"
 #include "posix_api.h"
 #include "private_home.h"
 #include "rc4.h"
 #include "scratch_directory.h"
+#include "text/password_bytes.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "text/password_bytes.h"
 #include "platform/entry.h"
+#include "text/password_bytes.h"
 
 namespace {
 
