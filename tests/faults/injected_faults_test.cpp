@@ -29,8 +29,6 @@ enum class Left { kNoFile, kPrefix };
 // The files the faults hit, named so that a path filter finds only them.
 constexpr const char* kSourceName = "fault-source.bin";
 constexpr const char* kDestinationName = "fault-destination.bin";
-constexpr const char* kContainerPath = ".local/share/vaultpack";
-constexpr const char* kKeyFileName = "exchange-key.pem";
 constexpr const char* kPassword = "fault-password";
 // Long enough for the files' own buffers to fill and be written out
 // inside the piece loop, not only when the destination is closed.
@@ -627,9 +625,9 @@ class InjectedFault : public testing::TestWithParam<FaultCase> {
     reference->home = scratch.PathOf("home");
     reference->plaintext = PatternBytes(kPlaintextLength, 7);
     scratch.Write("plain.bin", reference->plaintext);
-    const ToolRunResult pw =
+    const ProcessResult pw =
         RunTool(Tool::kPack, {"plain.bin", "pw.bin", kPassword}, scratch.path(), reference->home);
-    const ToolRunResult kb =
+    const ProcessResult kb =
         RunTool(Tool::kPack, {"plain.bin", "kb.bin"}, scratch.path(), reference->home);
     ASSERT_EQ(pw.exit_status, 0) << pw.standard_error;
     ASSERT_EQ(kb.exit_status, 0) << kb.standard_error;
@@ -757,14 +755,13 @@ void ExpectTheStepsReport(const FaultCase& test) {
     arguments.emplace_back(kPassword);
   }
 
-  const ToolRunResult result =
+  const ProcessResult result =
       RunTool(test.tool, arguments, run.path(), home, FaultVariables(test));
 
   EXPECT_FALSE(result.timed_out);
   EXPECT_EQ(result.signal, 0);
   EXPECT_EQ(result.exit_status, 3);
-  EXPECT_EQ(result.standard_error, ErrorReport(test.report, test.code) +
-                                       ErrorReport(FailureMessage(test.tool), test.code));
+  EXPECT_EQ(result.standard_error, FailureReports(test.tool, test.report, test.code));
   const std::string last_line = ExpectedLastLine(test);
   if (last_line.empty()) {
     EXPECT_EQ(result.standard_output, "");
@@ -798,7 +795,7 @@ TEST_F(StepFault, RestartingTheKeystreamNeedsNoMemory) {
   for (const Tool tool : {Tool::kPack, Tool::kUnpack}) {
     Scratch run;
     run.Write(kSourceName, PatternBytes(2500));
-    const ToolRunResult result =
+    const ProcessResult result =
         RunTool(tool, {kSourceName, kDestinationName, kPassword}, run.path(), reference->home,
                 {{"VAULTPACK_FAULT", "new_throwing"},
                  {"VAULTPACK_FAULT_AT", "1"},
