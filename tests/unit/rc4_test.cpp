@@ -14,17 +14,9 @@
 #include <vector>
 
 #include "rc4.h"
+#include "unit_helpers.h"
 
 namespace {
-
-std::vector<std::uint8_t> FromHex(std::string_view hex) {
-  std::vector<std::uint8_t> bytes;
-  for (std::size_t n = 0; n + 1 < hex.size(); n += 2) {
-    bytes.push_back(
-        static_cast<std::uint8_t>(std::stoul(std::string(hex.substr(n, 2)), nullptr, 16)));
-  }
-  return bytes;
-}
 
 struct Rfc6229Vector {
   const char* key;
