@@ -47,14 +47,14 @@ std::vector<GuardCase> GuardCases() {
        2},
       {"UnpackMissingSource", Tool::kUnpack, {"missing.bin", "out.bin"}, {}, kUnpackSourceEmpty, 2},
       {"DirectorySource", Tool::kPack, {"home", "out.bin", "pw"}, {}, kPackSourceEmpty, 2},
-      {"UnreadableSource",
-       Tool::kPack,
-       {"in.bin", "out.bin", "pw"},
-       {{"in.bin", kSource, 0200}},
-       kPackSourceEmpty,
-       2,
-       true,
-       true},
+      {.label = "UnreadableSource",
+       .tool = Tool::kPack,
+       .arguments = {"in.bin", "out.bin", "pw"},
+       .files = {{"in.bin", kSource, 0200}},
+       .expected_output = kPackSourceEmpty,
+       .expected_status = 2,
+       .unprivileged = true,
+       .linux_only = true},
       {"NonEmptyDestination",
        Tool::kPack,
        {"in.bin", "out.bin", "pw"},
@@ -73,22 +73,22 @@ std::vector<GuardCase> GuardCases() {
        {{"in.bin", kSource}},
        kPackDestinationNotEmpty,
        2},
-      {"WriteOnlyNonEmptyDestination",
-       Tool::kPack,
-       {"in.bin", "out.bin", "pw"},
-       {{"in.bin", kSource}, {"out.bin", "keep", 0200}},
-       kPackDestinationNotEmpty,
-       2,
-       true,
-       true},
-      {"ReadOnlySource",
-       Tool::kPack,
-       {"in.bin", "out.bin", "pw"},
-       {{"in.bin", kSource, 0400}},
-       PackPasswordRun("in.bin", "out.bin"),
-       0,
-       true,
-       true},
+      {.label = "WriteOnlyNonEmptyDestination",
+       .tool = Tool::kPack,
+       .arguments = {"in.bin", "out.bin", "pw"},
+       .files = {{"in.bin", kSource}, {"out.bin", "keep", 0200}},
+       .expected_output = kPackDestinationNotEmpty,
+       .expected_status = 2,
+       .unprivileged = true,
+       .linux_only = true},
+      {.label = "ReadOnlySource",
+       .tool = Tool::kPack,
+       .arguments = {"in.bin", "out.bin", "pw"},
+       .files = {{"in.bin", kSource, 0400}},
+       .expected_output = PackPasswordRun("in.bin", "out.bin"),
+       .expected_status = 0,
+       .unprivileged = true,
+       .linux_only = true},
       {"EmptyDestination",
        Tool::kPack,
        {"in.bin", "out.bin", "pw"},
@@ -141,15 +141,6 @@ TEST_F(ToolTest, UsageWaitsForOneByteOfPipedInput) {
   const ProcessResult result = Run(Tool::kUnpack, {}, {.standard_input = "xyz"});
   EXPECT_EQ(result.standard_output, kUsageText);
   EXPECT_EQ(result.exit_status, 1);
-}
-
-TEST_F(ToolTest, RoutineFailureEndsWithStatusThree) {
-  scratch_.Write("in.bin", kSource);
-  const ProcessResult result = Run(Tool::kPack, {"in.bin", "no-such-folder/out.bin", "pw"});
-  EXPECT_EQ(result.standard_output, "The source plaintext file, in.bin, is open. \n");
-  EXPECT_EQ(result.standard_error, ErrorReport("Error opening destination file!\n", 3) +
-                                       ErrorReport("Error encrypting file!\n", 3));
-  EXPECT_EQ(result.exit_status, 3);
 }
 
 // A console that has gone away (standard output a pipe nobody reads) must

@@ -134,8 +134,8 @@ TEST_F(KeyBlobTest, PasswordFileWithoutAPasswordFailsAtOnce) {
       << "fixture no longer fits";
   const ProcessResult result = Run(Tool::kUnpack, {"packed.bin", "out.bin"});
   EXPECT_EQ(result.standard_output, UnpackOpenedLines("packed.bin", "out.bin"));
-  EXPECT_EQ(result.standard_error, ErrorReport("Memory allocation error.\n", 0x8007000e) +
-                                       ErrorReport(kUnpackFailure, 0x8007000e));
+  EXPECT_EQ(result.standard_error,
+            FailureReports(Tool::kUnpack, "Memory allocation error.\n", 0x8007000e));
   EXPECT_EQ(result.exit_status, 3);
   EXPECT_EQ(scratch_.Read("out.bin"), "");
 }
@@ -164,8 +164,7 @@ TEST_F(KeyBlobTest, FilesCutInsideTheHeaderFailCleanly) {
     } else {
       const std::string message =
           cut < 4 ? "Error reading key BLOB length!\n" : "Error reading key BLOB!\n";
-      EXPECT_EQ(result.standard_error,
-                ErrorReport(message, 0x26) + ErrorReport(kUnpackFailure, 0x26));
+      EXPECT_EQ(result.standard_error, FailureReports(Tool::kUnpack, message, 0x26));
       EXPECT_EQ(result.exit_status, 3);
     }
   }
@@ -182,8 +181,8 @@ TEST_F(KeyBlobTest, AnotherContainerCannotRestoreTheFile) {
   const std::uint32_t no_pair = RunningForeignBuild() ? 0x80090015 : 0x8009000d;
   const ProcessResult empty = Run(Tool::kUnpack, {"packed.bin", "a.out"}, other);
   EXPECT_EQ(empty.standard_output, UnpackOpenedLines("packed.bin", "a.out"));
-  EXPECT_EQ(empty.standard_error, ErrorReport("Error during CryptImportKey!/n", no_pair) +
-                                      ErrorReport(kUnpackFailure, no_pair));
+  EXPECT_EQ(empty.standard_error,
+            FailureReports(Tool::kUnpack, "Error during CryptImportKey!/n", no_pair));
   EXPECT_EQ(empty.exit_status, 3);
   EXPECT_EQ(scratch_.Read("a.out"), "");
 
@@ -192,8 +191,8 @@ TEST_F(KeyBlobTest, AnotherContainerCannotRestoreTheFile) {
   ASSERT_EQ(Run(Tool::kPack, {"other.plain", "other.bin"}, other).exit_status, 0);
   const ProcessResult foreign = Run(Tool::kUnpack, {"packed.bin", "b.out"}, other);
   EXPECT_EQ(foreign.standard_output, UnpackOpenedLines("packed.bin", "b.out"));
-  EXPECT_EQ(foreign.standard_error, ErrorReport("Error during CryptImportKey!/n", 0x80090005) +
-                                        ErrorReport(kUnpackFailure, 0x80090005));
+  EXPECT_EQ(foreign.standard_error,
+            FailureReports(Tool::kUnpack, "Error during CryptImportKey!/n", 0x80090005));
   EXPECT_EQ(foreign.exit_status, 3);
   EXPECT_EQ(scratch_.Read("b.out"), "");
 }
@@ -220,13 +219,13 @@ TEST_P(DamagedKeyFile, IsRefusedAndLeftAsItWas) {
   EXPECT_EQ(packed.standard_output,
             PackOpenedLines("plain.bin", "packed.bin") + "A session key has been created. \n");
   EXPECT_EQ(packed.standard_error,
-            ErrorReport("User public key is not available and may not exist.\n", 0x8009001a) +
-                ErrorReport(kPackFailure, 0x8009001a));
+            FailureReports(Tool::kPack, "User public key is not available and may not exist.\n",
+                           0x8009001a));
   EXPECT_EQ(packed.exit_status, 3);
 
   const ProcessResult unpacked = Run(Tool::kUnpack, {"first.bin", "first.out"});
-  EXPECT_EQ(unpacked.standard_error, ErrorReport("Error during CryptImportKey!/n", 0x8009001a) +
-                                         ErrorReport(kUnpackFailure, 0x8009001a));
+  EXPECT_EQ(unpacked.standard_error,
+            FailureReports(Tool::kUnpack, "Error during CryptImportKey!/n", 0x8009001a));
 
   struct stat after {};
   ASSERT_EQ(lstat(KeyFilePath().c_str(), &after), 0);

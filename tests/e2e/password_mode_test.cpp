@@ -138,7 +138,6 @@ struct OpenFailureCase {
   const char* label;
   Tool tool;
   std::string opened_line;
-  std::string failure;
 };
 
 class DestinationCannotBeOpened : public ToolTest,
@@ -149,19 +148,16 @@ TEST_P(DestinationCannotBeOpened, ReportsTheOpenAndTheToolFailure) {
   scratch_.Write("in.bin", PatternBytes(1500));
   const ProcessResult result = Run(test_case.tool, {"in.bin", "missing/out.bin", "pw"});
   EXPECT_EQ(result.standard_output, test_case.opened_line);
-  EXPECT_EQ(result.standard_error, ErrorReport("Error opening destination file!\n", 3) +
-                                       ErrorReport(test_case.failure, 3));
+  EXPECT_EQ(result.standard_error,
+            FailureReports(test_case.tool, "Error opening destination file!\n", 3));
   EXPECT_EQ(result.exit_status, 3);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Tools, DestinationCannotBeOpened,
-    ::testing::Values(OpenFailureCase{"Pack", Tool::kPack,
-                                      "The source plaintext file, in.bin, is open. \n",
-                                      kPackFailure},
-                      OpenFailureCase{"Unpack", Tool::kUnpack,
-                                      "The source encrypted file, in.bin, is open. \n",
-                                      kUnpackFailure}),
+    ::testing::Values(
+        OpenFailureCase{"Pack", Tool::kPack, "The source plaintext file, in.bin, is open. \n"},
+        OpenFailureCase{"Unpack", Tool::kUnpack, "The source encrypted file, in.bin, is open. \n"}),
     LabelOfCase());
 
 struct ProviderCase {
@@ -187,8 +183,7 @@ TEST_P(ProviderCannotBeAcquired, ReportsAcquisitionAndLeavesTheDestinationEmpty)
   opened.erase(opened.find("A cryptographic provider"));
   EXPECT_EQ(result.standard_output, opened);
   EXPECT_EQ(result.standard_error,
-            ErrorReport("Error during CryptAcquireContext!\n", 0x80090016) +
-                ErrorReport(pack ? kPackFailure : kUnpackFailure, 0x80090016));
+            FailureReports(test_case.tool, "Error during CryptAcquireContext!\n", 0x80090016));
   EXPECT_EQ(result.exit_status, 3);
   EXPECT_TRUE(scratch_.Exists("out.bin"));
   EXPECT_EQ(scratch_.Read("out.bin"), "");

@@ -20,8 +20,8 @@ TEST_F(ToolTest, DestinationThatAnotherRunWritesIsRefused) {
   const ProcessResult result = Run(Tool::kPack, {"in.bin", "out.bin", "pw"});
   CloseHandle(writer);
   EXPECT_EQ(result.standard_output, "The source plaintext file, in.bin, is open. \n");
-  EXPECT_EQ(result.standard_error, ErrorReport("Error opening destination file!\n", 0x20) +
-                                       ErrorReport(kPackFailure, 0x20));
+  EXPECT_EQ(result.standard_error,
+            FailureReports(Tool::kPack, "Error opening destination file!\n", 0x20));
   EXPECT_EQ(result.exit_status, 3);
 }
 
@@ -33,8 +33,8 @@ TEST_F(ToolTest, DestinationThatAnotherRunReadsIsRefused) {
   ASSERT_NE(reader, INVALID_HANDLE_VALUE);
   const ProcessResult result = Run(Tool::kUnpack, {"in.bin", "out.bin", "pw"});
   CloseHandle(reader);
-  EXPECT_EQ(result.standard_error, ErrorReport("Error opening destination file!\n", 0x20) +
-                                       ErrorReport(kUnpackFailure, 0x20));
+  EXPECT_EQ(result.standard_error,
+            FailureReports(Tool::kUnpack, "Error opening destination file!\n", 0x20));
   EXPECT_EQ(result.exit_status, 3);
 }
 
@@ -45,8 +45,8 @@ TEST_F(ToolTest, SourceThatAnotherRunWritesIsRefusedButReadersShare) {
   ASSERT_NE(writer, INVALID_HANDLE_VALUE);
   const ProcessResult refused = Run(Tool::kPack, {"in.bin", "out.bin", "pw"});
   CloseHandle(writer);
-  EXPECT_EQ(refused.standard_error, ErrorReport("Error opening source plaintext file!\n", 0x20) +
-                                        ErrorReport(kPackFailure, 0x20));
+  EXPECT_EQ(refused.standard_error,
+            FailureReports(Tool::kPack, "Error opening source plaintext file!\n", 0x20));
   EXPECT_EQ(refused.exit_status, 3);
 
   HANDLE reader = OpenLike(scratch_.PathOf("in.bin"), FILE_READ_DATA, OPEN_EXISTING);

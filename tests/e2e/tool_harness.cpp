@@ -29,9 +29,9 @@ bool LauncherNeeds(const char* entry) {
          std::strncmp(entry, "USER=", 5) == 0 || std::strncmp(entry, "TMPDIR=", 7) == 0;
 }
 
-std::vector<std::string> ToolEnvironment(const std::string& home) {
-  std::vector<std::string> environment = {"HOME=" + home, "LANG=C.UTF-8",
-                                          "PATH=" + EnvironmentValue("PATH")};
+// A run's environment, with what a foreign build's launcher needs.
+std::vector<std::string> RunEnvironment(const std::string& home) {
+  std::vector<std::string> environment = ToolEnvironment(home);
   if (RunningForeignBuild()) {
     for (char** entry = environ; *entry != nullptr; ++entry) {
       if (LauncherNeeds(*entry)) {
@@ -73,7 +73,7 @@ ToolTest::ToolTest() : home_(scratch_.PathOf("home")) { scratch_.MakeDirectory("
 ProcessResult ToolTest::Run(Tool tool, const std::vector<std::string>& arguments,
                             const ToolOptions& options) const {
   ProcessOptions process;
-  process.environment = ToolEnvironment(options.home.value_or(home_));
+  process.environment = RunEnvironment(options.home.value_or(home_));
   process.environment.insert(process.environment.end(), options.environment.begin(),
                              options.environment.end());
   process.standard_input = options.standard_input;
@@ -89,7 +89,7 @@ void ToolTest::StartWithEmptyContainer() const {
   }
   const std::string helper = EnvironmentValue("VAULTPACK_KEY_CONTAINER_HELPER");
   ASSERT_FALSE(helper.empty()) << "VAULTPACK_KEY_CONTAINER_HELPER names no set-up helper";
-  const ProcessOptions process = {.environment = ToolEnvironment(home_),
+  const ProcessOptions process = {.environment = RunEnvironment(home_),
                                   .working_directory = scratch_.path()};
   for (const std::vector<std::string>& arguments :
        {std::vector<std::string>{"--delete"}, std::vector<std::string>{}}) {
@@ -99,6 +99,6 @@ void ToolTest::StartWithEmptyContainer() const {
   }
 }
 
-std::string ToolTest::ContainerPath() const { return home_ + "/.local/share/vaultpack"; }
+std::string ToolTest::ContainerPath() const { return ContainerOf(home_); }
 
-std::string ToolTest::KeyFilePath() const { return ContainerPath() + "/exchange-key.pem"; }
+std::string ToolTest::KeyFilePath() const { return KeyFileOf(home_); }

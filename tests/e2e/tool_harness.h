@@ -17,8 +17,7 @@
 
 #include "process_runner.h"
 #include "scratch_directory.h"
-
-enum class Tool { kPack, kUnpack };
+#include "tool_runs.h"
 
 struct ToolOptions {
   std::optional<std::string> standard_input;

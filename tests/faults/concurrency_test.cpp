@@ -15,18 +15,12 @@ namespace {
 
 constexpr const char* kPassword = "parallel-password";
 
-class Concurrency : public testing::Test {
+class Concurrency : public ScratchTest {
  protected:
-  ToolRunResult Run(Tool tool, const std::vector<std::string>& arguments,
-                    const std::map<std::string, std::string>& fault = {},
-                    const std::function<void(pid_t)>& on_stop = {}) {
-    return RunTool(tool, arguments, scratch_.path(), home_, fault, on_stop);
-  }
-
   // Runs the tool once per argument list, all at the same time.
-  std::vector<ToolRunResult> RunTogether(Tool tool,
+  std::vector<ProcessResult> RunTogether(Tool tool,
                                          const std::vector<std::vector<std::string>>& runs) {
-    std::vector<ToolRunResult> results(runs.size());
+    std::vector<ProcessResult> results(runs.size());
     std::vector<std::thread> threads;
     threads.reserve(runs.size());
     for (std::size_t n = 0; n < runs.size(); ++n) {
@@ -43,19 +37,14 @@ class Concurrency : public testing::Test {
     if (password_mode) {
       arguments.emplace_back(kPassword);
     }
-    const ToolRunResult restored = Run(Tool::kUnpack, arguments);
+    const ProcessResult restored = Run(Tool::kUnpack, arguments);
     EXPECT_EQ(restored.exit_status, 0) << file << restored.standard_error;
     EXPECT_TRUE(scratch_.Read(file + ".restored") == scratch_.Read(plain)) << file;
   }
-
-  Scratch scratch_;
-  std::string home_ = scratch_.PathOf("home");
 };
 
-const std::string kDestinationRefused = ErrorReport("Error opening destination file!\n", 0x20) +
-                                        ErrorReport(FailureMessage(Tool::kPack), 0x20);
-constexpr const char* kNotEmpty =
-    "Blad! Plik, do ktorego maja zostac zapisane zaszyfrowane dane nie jest pusty";
+const std::string kDestinationRefused =
+    FailureReports(Tool::kPack, "Error opening destination file!\n", 0x20);
 
 // A second writer that comes while the first holds the destination, still
 // empty, is refused with a sharing violation, and the first one's file
@@ -63,8 +52,8 @@ constexpr const char* kNotEmpty =
 TEST_F(Concurrency, WriterThatComesWhileAnotherHoldsTheDestinationIsRefused) {
   scratch_.Write("plain.bin", PatternBytes(300000, 21));
   scratch_.Write("other.bin", PatternBytes(5000, 22));
-  ToolRunResult second;
-  const ToolRunResult first =
+  ProcessResult second;
+  const ProcessResult first =
       Run(Tool::kPack, {"plain.bin", "shared.bin", kPassword},
           {{"VAULTPACK_FAULT", "read"},
            {"VAULTPACK_FAULT_PATH", "plain.bin"},
@@ -100,12 +89,12 @@ TEST_P(ParallelWriters, NeverInterleaveAndTheOneFileRestores) {
     }
   }
   int written = 0;
-  for (const ToolRunResult& result : RunTogether(Tool::kPack, runs)) {
+  for (const ProcessResult& result : RunTogether(Tool::kPack, runs)) {
     EXPECT_FALSE(result.timed_out);
     if (result.exit_status == 0) {
       ++written;
     } else if (result.exit_status == 2) {
-      EXPECT_EQ(result.standard_output, kNotEmpty);
+      EXPECT_EQ(result.standard_output, kPackDestinationNotEmpty);
     } else {
       EXPECT_EQ(result.exit_status, 3);
       EXPECT_EQ(result.standard_error, kDestinationRefused);
@@ -129,7 +118,7 @@ TEST_F(Concurrency, EightFirstRunsOnAnEmptyContainerShareOnePair) {
   for (int n = 0; n < 8; ++n) {
     runs.push_back({"plain.bin", "first" + std::to_string(n) + ".bin"});
   }
-  for (const ToolRunResult& result : RunTogether(Tool::kPack, runs)) {
+  for (const ProcessResult& result : RunTogether(Tool::kPack, runs)) {
     EXPECT_EQ(result.exit_status, 0) << result.standard_error;
   }
   int entries = 0;
@@ -150,8 +139,8 @@ TEST_F(Concurrency, EightFirstRunsOnAnEmptyContainerShareOnePair) {
 TEST_F(Concurrency, WriterThatPassedTheGuardNeverOverwritesAnotherRunsFile) {
   scratch_.Write("long.bin", PatternBytes(300000, 25));
   scratch_.Write("short.bin", PatternBytes(5000, 26));
-  ToolRunResult first;
-  const ToolRunResult late = Run(Tool::kPack, {"short.bin", "shared.bin", kPassword},
+  ProcessResult first;
+  const ProcessResult late = Run(Tool::kPack, {"short.bin", "shared.bin", kPassword},
                                  {{"VAULTPACK_FAULT", "open"},
                                   {"VAULTPACK_FAULT_PATH", "shared.bin"},
                                   {"VAULTPACK_FAULT_ACTION", "stop"}},
@@ -161,8 +150,8 @@ TEST_F(Concurrency, WriterThatPassedTheGuardNeverOverwritesAnotherRunsFile) {
   ASSERT_EQ(late.stops, 1);
   ASSERT_EQ(first.exit_status, 0);
   EXPECT_EQ(late.exit_status, 3);
-  EXPECT_EQ(late.standard_error, ErrorReport("Error opening destination file!\n", 0x50) +
-                                     ErrorReport(FailureMessage(Tool::kPack), 0x50));
+  EXPECT_EQ(late.standard_error,
+            FailureReports(Tool::kPack, "Error opening destination file!\n", 0x50));
   EXPECT_EQ(scratch_.Read("shared.bin").size(), 300000U);
   ExpectRestores("shared.bin", true, "long.bin");
 }

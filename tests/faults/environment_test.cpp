@@ -6,7 +6,6 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -24,10 +23,6 @@
 namespace {
 
 constexpr const char* kPassword = "environment-password";
-constexpr const char* kPackNotEmpty =
-    "Blad! Plik, do ktorego maja zostac zapisane zaszyfrowane dane nie jest pusty";
-constexpr const char* kUnpackNotEmpty =
-    "Blad! Plik, do ktorego maja zostac zapisane zdeszyfrowane dane nie jest pusty";
 constexpr const char* kExported = "The key has been exported. \n";
 // A pseudo-file, or another writer, leaves the destination another length
 // than the run wrote.
@@ -68,18 +63,18 @@ class Environment : public testing::Test {
 
   // Runs the tool, under the wrapper when there is one, in the scratch
   // directory with the test's own key container.
-  ToolRunResult Run(Tool tool, const std::vector<std::string>& arguments,
+  ProcessResult Run(Tool tool, const std::vector<std::string>& arguments,
                     const std::vector<std::string>& wrapper = {},
                     const std::map<std::string, std::string>& fault = {},
                     const std::function<void(pid_t)>& on_stop = {}) const {
     std::vector<std::string> argv = wrapper;
-    argv.push_back(ToolBinary(tool));
-    argv.insert(argv.end(), arguments.begin(), arguments.end());
-    ToolRunOptions options;
-    options.environment = ToolEnvironment(home_, fault);
+    const std::vector<std::string> command = ToolCommand(tool, arguments);
+    argv.insert(argv.end(), command.begin(), command.end());
+    ProcessOptions options;
+    options.environment = FaultEnvironment(home_, fault);
     options.working_directory = scratch_.path();
     options.on_stop = on_stop;
-    return RunToolProcess(argv, options);
+    return RunProcess(argv, options);
   }
 
   // The arguments of a run from source to destination in the run's mode.
@@ -155,9 +150,9 @@ TEST_F(Environment, ClosedStandardDescriptorsChangeNothingInTheFiles) {
   for (const ClosedCase& test : cases) {
     for (const ToolMode& run : kToolModes) {
       unlink(scratch_.PathOf("run.out").c_str());
-      const ToolRunResult normal = Run(run.tool, Arguments(run, SourceOf(run), "run.out"));
+      const ProcessResult normal = Run(run.tool, Arguments(run, SourceOf(run), "run.out"));
       unlink(scratch_.PathOf("run.out").c_str());
-      const ToolRunResult closed =
+      const ProcessResult closed =
           Run(run.tool, Arguments(run, SourceOf(run), "run.out"), ClosingShell(test.closed));
       const std::string name = NameOf(run) + ", closed " + test.closed;
       EXPECT_EQ(closed.exit_status, 0) << name;
@@ -174,7 +169,7 @@ TEST_F(Environment, ReportsOfAFailedRunWithClosedStreamsStayOutOfTheDestination)
   scratch_.Write("header-only.bin", LittleEndian32(396));
   for (const char* closed : {"<&- 2>&-", ">&- 2>&-"}) {
     unlink(scratch_.PathOf("out.bin").c_str());
-    const ToolRunResult result =
+    const ProcessResult result =
         Run(Tool::kUnpack, {"header-only.bin", "out.bin"}, ClosingShell(closed));
     EXPECT_EQ(result.exit_status, 3) << closed;
     EXPECT_EQ(scratch_.Read("out.bin"), "") << closed;
@@ -223,9 +218,10 @@ TEST_F(Environment, BlockDeviceHoldingDataIsRefusedAsDestinationAndProtectedWhol
   ASSERT_FALSE(device.path().empty()) << "no loop device could be attached: " << device.why();
 
   for (const ToolMode& run : kToolModes) {
-    const ToolRunResult refused = Run(run.tool, Arguments(run, SourceOf(run), device.path()));
+    const ProcessResult refused = Run(run.tool, Arguments(run, SourceOf(run), device.path()));
     EXPECT_EQ(refused.exit_status, 2) << NameOf(run) << refused.standard_error;
-    EXPECT_EQ(refused.standard_output, run.tool == Tool::kPack ? kPackNotEmpty : kUnpackNotEmpty);
+    EXPECT_EQ(refused.standard_output,
+              run.tool == Tool::kPack ? kPackDestinationNotEmpty : kUnpackDestinationNotEmpty);
   }
   EXPECT_TRUE(scratch_.Read("device.img") == data) << "the device was written";
 
@@ -233,10 +229,10 @@ TEST_F(Environment, BlockDeviceHoldingDataIsRefusedAsDestinationAndProtectedWhol
     const ToolMode pack = {Tool::kPack, password_mode};
     const ToolMode unpack = {Tool::kUnpack, password_mode};
     const std::string protected_name = password_mode ? "device.pw" : "device.kb";
-    const ToolRunResult packed = Run(Tool::kPack, Arguments(pack, device.path(), protected_name));
+    const ProcessResult packed = Run(Tool::kPack, Arguments(pack, device.path(), protected_name));
     EXPECT_EQ(packed.exit_status, 0) << packed.standard_error;
     const std::string restored = protected_name + ".restored";
-    const ToolRunResult unpacked = Run(Tool::kUnpack, Arguments(unpack, protected_name, restored));
+    const ProcessResult unpacked = Run(Tool::kUnpack, Arguments(unpack, protected_name, restored));
     EXPECT_EQ(unpacked.exit_status, 0) << unpacked.standard_error;
     EXPECT_TRUE(scratch_.Read(restored) == data) << NameOf(pack);
   }
@@ -246,7 +242,7 @@ TEST_F(Environment, BlockDeviceHoldingDataIsRefusedAsDestinationAndProtectedWhol
 // finds the destination shorter than what was written, and the run fails.
 TEST_F(Environment, PseudoFileDestinationFailsTheRun) {
   for (const ToolMode& run : kToolModes) {
-    const ToolRunResult result = Run(run.tool, Arguments(run, SourceOf(run), "/proc/self/comm"));
+    const ProcessResult result = Run(run.tool, Arguments(run, SourceOf(run), "/proc/self/comm"));
     EXPECT_EQ(result.exit_status, 3) << NameOf(run);
     EXPECT_EQ(result.standard_error, FailureReports(run.tool, WriteFailure(run.tool), kWriteFault))
         << NameOf(run);
@@ -283,7 +279,7 @@ TEST_F(Environment, LinesAnotherProgramAppendsInTheMiddleOfARunSurviveAndTheRunF
   for (const Tool tool : {Tool::kPack, Tool::kUnpack}) {
     const std::string source = tool == Tool::kPack ? "large.bin" : "large.pw";
     const std::string destination = tool == Tool::kPack ? "large.pw" : "large.restored";
-    const ToolRunResult result =
+    const ProcessResult result =
         Run(tool, {source, destination, kPassword}, {},
             {{"VAULTPACK_FAULT", "write"},
              {"VAULTPACK_FAULT_PATH", destination},
@@ -321,7 +317,7 @@ TEST_F(Environment, LinesAnotherProgramAppendsDuringARunSurvive) {
       std::this_thread::sleep_for(std::chrono::microseconds(100));
     }
   });
-  const ToolRunResult result = Run(Tool::kPack, {"large.bin", "raced.pw", kPassword});
+  const ProcessResult result = Run(Tool::kPack, {"large.bin", "raced.pw", kPassword});
   done = true;
   appender.join();
   const std::string raced = scratch_.Read("raced.pw");
@@ -338,12 +334,7 @@ TEST_F(Environment, LinesAnotherProgramAppendsDuringARunSurvive) {
 // A header that the file system refuses is reported by the header's own
 // step, and no progress line claims it was written.
 TEST_F(Environment, RefusedHeaderIsReportedAtItsOwnStep) {
-  std::string full = scratch_.PathOf("full");
-  // A device of our own that refuses every write as /dev/full does, so
-  // that no other opener of /dev/full shares its lock.
-  if (mknod(full.c_str(), S_IFCHR | 0666, makedev(1, 7)) != 0) {
-    full = "/dev/full";
-  }
+  const std::string full = FullDevice(scratch_);
   struct RefusalCase {
     const char* name;
     std::string destination;
@@ -355,7 +346,7 @@ TEST_F(Environment, RefusedHeaderIsReportedAtItsOwnStep) {
       {"a file-size limit of 0", "limited.kb", Limited("--fsize=0"), kFileTooLarge},
   };
   for (const RefusalCase& test : cases) {
-    const ToolRunResult result = Run(Tool::kPack, {"plain.bin", test.destination}, test.wrapper);
+    const ProcessResult result = Run(Tool::kPack, {"plain.bin", test.destination}, test.wrapper);
     EXPECT_EQ(result.signal, 0) << test.name;
     EXPECT_EQ(result.exit_status, 3) << test.name;
     EXPECT_EQ(result.standard_error,
@@ -372,7 +363,7 @@ TEST_F(Environment, FileSizeLimitFailsTheWriteThatPassesIt) {
   for (const Tool tool : {Tool::kPack, Tool::kUnpack}) {
     const ToolMode run = {tool, true};
     const std::string destination = tool == Tool::kPack ? "limited.pw" : "limited.restored";
-    const ToolRunResult result = Run(tool, Arguments(run, SourceOf(run), destination),
+    const ProcessResult result = Run(tool, Arguments(run, SourceOf(run), destination),
                                      Limited("--fsize=" + std::to_string(kLimit)));
     EXPECT_EQ(result.signal, 0);
     EXPECT_EQ(result.exit_status, 3);
@@ -397,7 +388,7 @@ TEST_F(Environment, AddressSpaceLimitsEndEveryRunWithAStatusOfItsOwn) {
     for (const ToolMode& run : kToolModes) {
       const std::string name = NameOf(run) + " under " + std::to_string(limit) + " bytes";
       unlink(scratch_.PathOf("limited.out").c_str());
-      const ToolRunResult result =
+      const ProcessResult result =
           Run(run.tool, Arguments(run, SourceOf(run), "limited.out"), AddressSpace(limit));
       EXPECT_EQ(result.signal, 0) << name;
       if (result.exit_status == 0) {
@@ -423,7 +414,7 @@ TEST_F(Environment, AddressSpaceLimitsEndEveryFirstRunWithAStatusOfItsOwn) {
     const std::string name = "a first run under " + std::to_string(limit) + " bytes";
     std::filesystem::remove_all(home_);
     unlink(scratch_.PathOf("first.kb").c_str());
-    const ToolRunResult result = Run(Tool::kPack, {"plain.bin", "first.kb"}, AddressSpace(limit));
+    const ProcessResult result = Run(Tool::kPack, {"plain.bin", "first.kb"}, AddressSpace(limit));
     EXPECT_EQ(result.signal, 0) << name;
     EXPECT_TRUE(result.exit_status == 0 || result.exit_status == 2 || result.exit_status == 3)
         << name << ": " << result.exit_status << result.standard_error;

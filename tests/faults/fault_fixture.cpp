@@ -1,25 +1,21 @@
 #include "fault_fixture.h"
 
 #include <sys/stat.h>
-#include <unistd.h>
-
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <stdexcept>
+#include <sys/sysmacros.h>
 
 std::string ToolBinary(Tool tool) {
   return tool == Tool::kPack ? VAULTPACK_BINARY : VAULTUNPACK_BINARY;
 }
 
-std::vector<std::string> ToolEnvironment(const std::string& home,
-                                         const std::map<std::string, std::string>& fault) {
-  std::vector<std::string> environment = {
-      "HOME=" + home, "LANG=C.UTF-8", "PATH=/usr/bin:/bin",
-      // A sanitized build: the injector comes first, and every finding fails the run.
-      "ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=1:abort_on_error=0:exitcode=98",
-      "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1:exitcode=98"};
+std::vector<std::string> ToolCommand(Tool tool, const std::vector<std::string>& arguments) {
+  std::vector<std::string> command = {ToolBinary(tool)};
+  command.insert(command.end(), arguments.begin(), arguments.end());
+  return command;
+}
+
+std::vector<std::string> FaultEnvironment(const std::string& home,
+                                          const std::map<std::string, std::string>& fault) {
+  std::vector<std::string> environment = ToolEnvironment(home);
   if (!fault.empty()) {
     environment.emplace_back(std::string("LD_PRELOAD=") + VAULTPACK_FAULT_INJECTOR);
   }
@@ -40,36 +36,15 @@ void AddPreload(std::vector<std::string>& environment, const std::string& librar
   environment.push_back("LD_PRELOAD=" + library);
 }
 
-ToolRunResult RunTool(Tool tool, const std::vector<std::string>& arguments,
+ProcessResult RunTool(Tool tool, const std::vector<std::string>& arguments,
                       const std::string& directory, const std::string& home,
                       const std::map<std::string, std::string>& fault,
                       const std::function<void(pid_t)>& on_stop) {
-  std::vector<std::string> argv = {ToolBinary(tool)};
-  argv.insert(argv.end(), arguments.begin(), arguments.end());
-  ToolRunOptions options;
-  options.environment = ToolEnvironment(home, fault);
+  ProcessOptions options;
+  options.environment = FaultEnvironment(home, fault);
   options.working_directory = directory;
   options.on_stop = on_stop;
-  return RunToolProcess(argv, options);
-}
-
-std::string ErrorReport(std::string_view message, std::uint32_t code) {
-  char digits[16];
-  std::snprintf(digits, sizeof digits, "%x", code);
-  return "An error occurred in the program. \n" + std::string(message) + "\nError number " +
-         digits + ".\n";
-}
-
-std::string_view FailureMessage(Tool tool) {
-  return tool == Tool::kPack ? "Error encrypting file!\n" : "Error decrypting file!\n";
-}
-
-std::string FailureReports(Tool tool, std::string_view message, std::uint32_t code) {
-  return ErrorReport(message, code) + ErrorReport(FailureMessage(tool), code);
-}
-
-std::string_view WriteFailure(Tool tool) {
-  return tool == Tool::kPack ? "Error writing ciphertext.\n" : "Error writing plaintext.\n";
+  return RunProcess(ToolCommand(tool, arguments), options);
 }
 
 std::string LittleEndian32(std::uint32_t value) {
@@ -80,6 +55,13 @@ std::string LittleEndian32(std::uint32_t value) {
   return bytes;
 }
 
-std::string KeyFileOf(const std::string& home) {
-  return home + "/.local/share/vaultpack/exchange-key.pem";
+std::string FullDevice(const Scratch& scratch) {
+  const std::string device = scratch.PathOf("full");
+  return mknod(device.c_str(), S_IFCHR | 0666, makedev(1, 7)) == 0 ? device : "/dev/full";
+}
+
+ProcessResult ScratchTest::Run(Tool tool, const std::vector<std::string>& arguments,
+                               const std::map<std::string, std::string>& fault,
+                               const std::function<void(pid_t)>& on_stop) const {
+  return RunTool(tool, arguments, scratch_.path(), home_, fault, on_stop);
 }

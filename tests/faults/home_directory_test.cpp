@@ -14,23 +14,12 @@
 #include <vector>
 
 #include "fault_fixture.h"
+#include "file_tree.h"
 
 namespace {
 
 constexpr std::uint32_t kBadKeyset = 0x80090016;
 constexpr const char* kPassword = "home-password";
-
-// Every entry below a directory, with its owner and mode.
-std::set<std::string> TreeOf(const std::string& directory) {
-  std::set<std::string> entries;
-  for (const auto& entry : std::filesystem::recursive_directory_iterator(directory)) {
-    struct stat status {};
-    lstat(entry.path().c_str(), &status);
-    entries.insert(entry.path().string() + " " + std::to_string(status.st_uid) + " " +
-                   std::to_string(status.st_mode));
-  }
-  return entries;
-}
 
 struct ForeignHomeCase {
   const char* name;
@@ -41,17 +30,16 @@ struct ForeignHomeCase {
 
 class ForeignHome : public testing::TestWithParam<ForeignHomeCase> {
  protected:
-  ToolRunResult Run(Tool tool, const std::vector<std::string>& arguments, const std::string& home) {
-    std::vector<std::string> argv = {ToolBinary(tool)};
-    argv.insert(argv.end(), arguments.begin(), arguments.end());
+  ProcessResult Run(Tool tool, const std::vector<std::string>& arguments, const std::string& home) {
+    std::vector<std::string> argv = ToolCommand(tool, arguments);
     if (GetParam().password_mode) {
       argv.emplace_back(kPassword);
     }
-    ToolRunOptions options;
+    ProcessOptions options;
     options.environment = ToolEnvironment(home);
     options.working_directory = scratch_.path();
     options.as_unprivileged_user = GetParam().unprivileged_run;
-    return RunToolProcess(argv, options);
+    return RunProcess(argv, options);
   }
 
   Scratch scratch_;
@@ -65,7 +53,7 @@ TEST_P(ForeignHome, NothingIsMadeThereAndNoPairIsStored) {
   std::filesystem::create_directories(home + "/" + test.existing);
   // A home of root's is open to all, so that only its owner stands in the
   // way; one of the other user's is the user's alone.
-  const uid_t owner = test.unprivileged_run ? 0 : kUnprivilegedUser;
+  const uid_t owner = test.unprivileged_run ? 0 : kUnprivilegedId;
   for (std::string part = home + "/" + test.existing; part.size() >= home.size();
        part = std::filesystem::path(part).parent_path().string()) {
     ASSERT_EQ(chown(part.c_str(), owner, owner), 0);
@@ -73,17 +61,16 @@ TEST_P(ForeignHome, NothingIsMadeThereAndNoPairIsStored) {
   }
   const std::set<std::string> before = TreeOf(home);
 
-  const ToolRunResult packed = Run(Tool::kPack, {"in.bin", "out.bin"}, home);
+  const ProcessResult packed = Run(Tool::kPack, {"in.bin", "out.bin"}, home);
   if (test.password_mode) {
     EXPECT_EQ(packed.exit_status, 0) << packed.standard_error;
-    const ToolRunResult unpacked = Run(Tool::kUnpack, {"out.bin", "restored.bin"}, home);
+    const ProcessResult unpacked = Run(Tool::kUnpack, {"out.bin", "restored.bin"}, home);
     EXPECT_EQ(unpacked.exit_status, 0) << unpacked.standard_error;
     EXPECT_EQ(scratch_.Read("restored.bin"), scratch_.Read("in.bin"));
   } else {
     EXPECT_EQ(packed.exit_status, 3);
     EXPECT_EQ(packed.standard_error,
-              ErrorReport("Could not create a user public key.\n", kBadKeyset) +
-                  ErrorReport(FailureMessage(Tool::kPack), kBadKeyset));
+              FailureReports(Tool::kPack, "Could not create a user public key.\n", kBadKeyset));
     EXPECT_TRUE(packed.standard_output.ends_with("A session key has been created. \n"))
         << packed.standard_output;
   }
@@ -130,7 +117,7 @@ TEST(MissingHome, PasswordModeWorksWithTheHomeOfTheUserDatabase) {
   const MissingHomeCase cases[] = {
       {"unset", nullptr}, {"empty", "HOME="}, {"relative", "HOME=relative/home"}};
   for (const bool unprivileged : {false, true}) {
-    const passwd* user = getpwuid(unprivileged ? kUnprivilegedUser : geteuid());
+    const passwd* user = getpwuid(unprivileged ? kUnprivilegedId : geteuid());
     ASSERT_NE(user, nullptr);
     const std::string container = std::string(user->pw_dir) + "/.local/share/vaultpack";
     const bool container_before = std::filesystem::exists(container);
@@ -138,16 +125,16 @@ TEST(MissingHome, PasswordModeWorksWithTheHomeOfTheUserDatabase) {
       Scratch scratch;
       scratch.Write("plain.bin", PatternBytes(2500, 42));
       scratch.GiveToUnprivilegedUser();
-      ToolRunOptions options;
+      ProcessOptions options;
       options.environment =
           WithHome(test.home_entry == nullptr ? "" : test.home_entry, test.home_entry != nullptr);
       options.working_directory = scratch.path();
       options.as_unprivileged_user = unprivileged;
-      const ToolRunResult packed =
-          RunToolProcess({ToolBinary(Tool::kPack), "plain.bin", "packed.bin", kPassword}, options);
+      const ProcessResult packed =
+          RunProcess({ToolBinary(Tool::kPack), "plain.bin", "packed.bin", kPassword}, options);
       EXPECT_EQ(packed.exit_status, 0) << test.name << packed.standard_error;
-      const ToolRunResult unpacked = RunToolProcess(
-          {ToolBinary(Tool::kUnpack), "packed.bin", "restored.bin", kPassword}, options);
+      const ProcessResult unpacked =
+          RunProcess({ToolBinary(Tool::kUnpack), "packed.bin", "restored.bin", kPassword}, options);
       EXPECT_EQ(unpacked.exit_status, 0) << test.name << unpacked.standard_error;
       EXPECT_EQ(scratch.Read("restored.bin"), scratch.Read("plain.bin")) << test.name;
     }
@@ -159,16 +146,16 @@ TEST(MissingHome, PasswordModeWorksWithTheHomeOfTheUserDatabase) {
 TEST(MissingHome, KeyBlobModeWorksUnderAnAbsoluteDataHome) {
   Scratch scratch;
   scratch.Write("plain.bin", PatternBytes(2500, 43));
-  ToolRunOptions options;
+  ProcessOptions options;
   options.environment = WithHome("", false);
   options.environment.push_back("XDG_DATA_HOME=" + scratch.PathOf("data"));
   options.working_directory = scratch.path();
-  const ToolRunResult packed =
-      RunToolProcess({ToolBinary(Tool::kPack), "plain.bin", "packed.bin"}, options);
+  const ProcessResult packed =
+      RunProcess({ToolBinary(Tool::kPack), "plain.bin", "packed.bin"}, options);
   EXPECT_EQ(packed.exit_status, 0) << packed.standard_error;
   EXPECT_TRUE(scratch.Exists("data/vaultpack/exchange-key.pem"));
-  const ToolRunResult unpacked =
-      RunToolProcess({ToolBinary(Tool::kUnpack), "packed.bin", "restored.bin"}, options);
+  const ProcessResult unpacked =
+      RunProcess({ToolBinary(Tool::kUnpack), "packed.bin", "restored.bin"}, options);
   EXPECT_EQ(unpacked.exit_status, 0) << unpacked.standard_error;
   EXPECT_EQ(scratch.Read("restored.bin"), scratch.Read("plain.bin"));
 }

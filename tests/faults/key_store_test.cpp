@@ -22,8 +22,6 @@
 
 namespace {
 
-constexpr const char* kContainerPath = ".local/share/vaultpack";
-constexpr const char* kKeyFileName = "exchange-key.pem";
 constexpr const char* kTemporaryPrefix = ".exchange-key-";
 constexpr int kPairBits = 3072;
 constexpr std::uint32_t kNoPublicKeyCode = 0x45d;  // the EIO of the failed link
@@ -37,7 +35,7 @@ class KeyStore : public testing::Test {
  protected:
   void SetUp() override { scratch_.Write("plain.bin", PatternBytes(2500, 31)); }
 
-  std::string Container() const { return home_ + "/" + kContainerPath; }
+  std::string Container() const { return ContainerOf(home_); }
 
   // The container's entries; none when it does not exist.
   std::set<std::string> Entries() const {
@@ -50,12 +48,12 @@ class KeyStore : public testing::Test {
   }
 
   // A first run of vaultpack in key-blob mode onto destination.
-  ToolRunResult Pack(Store store, const std::string& destination,
+  ProcessResult Pack(Store store, const std::string& destination,
                      const std::map<std::string, std::string>& fault = {},
                      const std::function<void(pid_t)>& on_stop = {},
                      const std::vector<std::string>& more_environment = {}) {
-    ToolRunOptions options;
-    options.environment = ToolEnvironment(home_, fault);
+    ProcessOptions options;
+    options.environment = FaultEnvironment(home_, fault);
     AddPreload(options.environment, VAULTPACK_KEY_STORE_FAULTS);
     if (store == Store::kTemporaryName) {
       options.environment.emplace_back("VAULTPACK_NO_UNNAMED_FILES=1");
@@ -64,7 +62,7 @@ class KeyStore : public testing::Test {
                                more_environment.end());
     options.working_directory = scratch_.path();
     options.on_stop = on_stop;
-    return RunToolProcess({ToolBinary(Tool::kPack), "plain.bin", destination}, options);
+    return RunProcess({ToolBinary(Tool::kPack), "plain.bin", destination}, options);
   }
 
   // The container holds the one key file, a whole private pair of ours.
@@ -85,7 +83,7 @@ class KeyStore : public testing::Test {
 
   void ExpectRestores(const std::string& packed) {
     const std::string restored = packed + ".restored";
-    const ToolRunResult result = RunTool(Tool::kUnpack, {packed, restored}, scratch_.path(), home_);
+    const ProcessResult result = RunTool(Tool::kUnpack, {packed, restored}, scratch_.path(), home_);
     EXPECT_EQ(result.exit_status, 0) << result.standard_error;
     EXPECT_EQ(scratch_.Read(restored), scratch_.Read("plain.bin"));
   }
@@ -130,7 +128,7 @@ TEST_P(KilledFirstRun, NextRunLeavesOneWholePairAndNothingElse) {
   if (test.path != nullptr) {
     stop["VAULTPACK_FAULT_PATH"] = test.path;
   }
-  const ToolRunResult killed =
+  const ProcessResult killed =
       Pack(test.store, "killed.bin", stop, [](pid_t pid) { kill(pid, SIGKILL); });
   ASSERT_EQ(killed.stops, 1);
   ASSERT_EQ(killed.signal, SIGKILL);
@@ -149,7 +147,7 @@ TEST_P(KilledFirstRun, NextRunLeavesOneWholePairAndNothingElse) {
       break;
   }
 
-  const ToolRunResult next = Pack(test.store, "next.bin");
+  const ProcessResult next = Pack(test.store, "next.bin");
   EXPECT_EQ(next.exit_status, 0) << next.standard_error;
   EXPECT_EQ(
       next.standard_output.find("The user public key has been retrieved. \n") != std::string::npos,
@@ -192,7 +190,7 @@ TEST_P(StoreKind, RemovesOnlyDeadRunsTemporaryFiles) {
     scratch_.Write(std::string("home/") + kContainerPath + "/" + name, "not a key", 0600);
   }
   scratch_.Write(std::string("home/") + kContainerPath + "/" + dead, "a dead run's key", 0400);
-  ASSERT_EQ(chown((Container() + "/" + others).c_str(), kUnprivilegedUser, kUnprivilegedUser), 0);
+  ASSERT_EQ(chown((Container() + "/" + others).c_str(), kUnprivilegedId, kUnprivilegedId), 0);
   const std::string directory = ".exchange-key-00000000000000bb.tmp";
   const std::string link = ".exchange-key-00000000000000cc.tmp";
   ASSERT_EQ(mkdir((Container() + "/" + directory).c_str(), 0700), 0);
@@ -206,7 +204,7 @@ TEST_P(StoreKind, RemovesOnlyDeadRunsTemporaryFiles) {
   lock.l_whence = SEEK_SET;
   ASSERT_EQ(fcntl(held, F_OFD_SETLK, &lock), 0);
 
-  const ToolRunResult result = Pack(GetParam(), "out.bin");
+  const ProcessResult result = Pack(GetParam(), "out.bin");
   close(held);
   EXPECT_EQ(result.exit_status, 0) << result.standard_error;
   std::set<std::string> expected = kept_files;
@@ -219,7 +217,7 @@ TEST_P(StoreKind, RemovesOnlyDeadRunsTemporaryFiles) {
 // the unnamed file vanishes with its descriptor, the temporary name goes.
 TEST_P(StoreKind, FailedLinkLeavesNothing) {
   const bool unnamed = GetParam() == Store::kUnnamedFile;
-  const ToolRunResult result = Pack(
+  const ProcessResult result = Pack(
       GetParam(), "out.bin",
       unnamed ? std::map<std::string, std::string>{}
               : std::map<std::string, std::string>{{"VAULTPACK_FAULT", "link"},
@@ -229,13 +227,12 @@ TEST_P(StoreKind, FailedLinkLeavesNothing) {
       unnamed ? std::vector<std::string>{"VAULTPACK_LINKAT_ERRNO=5"} : std::vector<std::string>{});
   EXPECT_EQ(result.exit_status, 3);
   EXPECT_EQ(result.standard_error,
-            ErrorReport("Could not create a user public key.\n", kNoPublicKeyCode) +
-                ErrorReport(FailureMessage(Tool::kPack), kNoPublicKeyCode));
+            FailureReports(Tool::kPack, "Could not create a user public key.\n", kNoPublicKeyCode));
   EXPECT_TRUE(Entries().empty()) << *Entries().begin();
 }
 
 TEST_P(StoreKind, FirstRunStoresOneWholePair) {
-  const ToolRunResult result = Pack(GetParam(), "out.bin");
+  const ProcessResult result = Pack(GetParam(), "out.bin");
   EXPECT_EQ(result.exit_status, 0) << result.standard_error;
   EXPECT_EQ(scratch_.ModeOf(std::string("home/") + kContainerPath), 0700U);
   ExpectOneWholePair();
@@ -262,7 +259,7 @@ TEST_F(KeyStore, UnnamedFileRefusedForLackOfSupportFallsBackToATemporaryName) {
     std::filesystem::remove_all(home_);
     // The opens of the container: the key file looked for, then the
     // unnamed file.
-    const ToolRunResult result =
+    const ProcessResult result =
         RunTool(Tool::kPack, {"plain.bin", "out.bin"}, scratch_.path(), home_,
                 {{"VAULTPACK_FAULT", "open"},
                  {"VAULTPACK_FAULT_PATH", kContainerPath},
@@ -275,8 +272,7 @@ TEST_F(KeyStore, UnnamedFileRefusedForLackOfSupportFallsBackToATemporaryName) {
     } else {
       EXPECT_EQ(result.exit_status, 3) << test.error_number;
       EXPECT_EQ(result.standard_error,
-                ErrorReport("Could not create a user public key.\n", test.code) +
-                    ErrorReport(FailureMessage(Tool::kPack), test.code));
+                FailureReports(Tool::kPack, "Could not create a user public key.\n", test.code));
       EXPECT_TRUE(Entries().empty()) << test.error_number;
     }
     std::filesystem::remove(scratch_.PathOf("out.bin"));

@@ -3,7 +3,6 @@
 // runs, and a header that names a blob no key pair makes.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <sys/sysmacros.h>
 
 #include <cstdint>
 #include <string>
@@ -13,8 +12,6 @@
 namespace {
 
 constexpr const char* kPassword = "real-fault-password";
-constexpr const char* kPackEmpty = "Blad! Plik z danymi do szyfrowania jest pusty";
-constexpr const char* kUnpackEmpty = "Blad! Plik z danymi do deszyfrowania jest pusty";
 
 class RealFault : public testing::Test {
  protected:
@@ -29,12 +26,12 @@ class RealFault : public testing::Test {
     if (password_mode) {
       arguments.emplace_back(kPassword);
     }
-    const ToolRunResult made = RunTool(Tool::kPack, arguments, scratch_.path(), home_);
+    const ProcessResult made = RunTool(Tool::kPack, arguments, scratch_.path(), home_);
     EXPECT_EQ(made.exit_status, 0) << made.standard_error;
     return "protected.bin";
   }
 
-  ToolRunResult Run(Tool tool, const std::string& source, const std::string& destination,
+  ProcessResult Run(Tool tool, const std::string& source, const std::string& destination,
                     bool password_mode) {
     std::vector<std::string> arguments = {source, destination};
     if (password_mode) {
@@ -54,16 +51,11 @@ struct ToolMode {
 
 class FullDisk : public RealFault, public testing::WithParamInterface<ToolMode> {};
 
-// A device of our own that answers every write with ENOSPC, as /dev/full
-// does, so that no other opener of /dev/full shares its lock.
 TEST_P(FullDisk, DestinationOnAFullDiskFailsWithDiskFull) {
   const auto [tool, password_mode] = GetParam();
   const std::string source = MakeSource(tool, password_mode);
-  std::string full = scratch_.PathOf("full");
-  if (mknod(full.c_str(), S_IFCHR | 0666, makedev(1, 7)) != 0) {
-    full = "/dev/full";
-  }
-  const ToolRunResult result = Run(tool, source, full, password_mode);
+  const std::string full = FullDevice(scratch_);
+  const ProcessResult result = Run(tool, source, full, password_mode);
   // vaultpack's first write in key-blob mode is the header's, refused at
   // its own step.
   const std::string_view first_write_failure = tool == Tool::kPack && !password_mode
@@ -89,10 +81,11 @@ TEST_F(RealFault, SourceThatIsADirectoryOrAFifoCountsAsEmptyAndNeverHangs) {
   ASSERT_EQ(mkfifo(scratch_.PathOf("pipe").c_str(), 0600), 0);
   for (const char* source : {"folder", "pipe"}) {
     for (const Tool tool : {Tool::kPack, Tool::kUnpack}) {
-      const ToolRunResult result = Run(tool, source, "out.bin", true);
+      const ProcessResult result = Run(tool, source, "out.bin", true);
       EXPECT_FALSE(result.timed_out) << source;
       EXPECT_EQ(result.exit_status, 2) << source;
-      EXPECT_EQ(result.standard_output, tool == Tool::kPack ? kPackEmpty : kUnpackEmpty);
+      EXPECT_EQ(result.standard_output,
+                tool == Tool::kPack ? kPackSourceEmpty : kUnpackSourceEmpty);
       EXPECT_EQ(result.standard_error, "");
       EXPECT_FALSE(scratch_.Exists("out.bin"));
     }
@@ -112,7 +105,7 @@ TEST_F(RealFault, DestinationThatIsADirectoryAFifoOrTooLongIsRefusedAtItsOpen) {
   for (const Tool tool : {Tool::kPack, Tool::kUnpack}) {
     const std::string source = MakeSource(tool, true);
     for (const DestinationCase& destination : cases) {
-      const ToolRunResult result = Run(tool, source, destination.name, true);
+      const ProcessResult result = Run(tool, source, destination.name, true);
       EXPECT_FALSE(result.timed_out);
       EXPECT_EQ(result.standard_error,
                 FailureReports(tool, "Error opening destination file!\n", destination.code))
@@ -124,9 +117,9 @@ TEST_F(RealFault, DestinationThatIsADirectoryAFifoOrTooLongIsRefusedAtItsOpen) {
 
 TEST_F(RealFault, SourceNameTooLongCountsAsEmpty) {
   for (const Tool tool : {Tool::kPack, Tool::kUnpack}) {
-    const ToolRunResult result = Run(tool, std::string(300, 's'), "out.bin", true);
+    const ProcessResult result = Run(tool, std::string(300, 's'), "out.bin", true);
     EXPECT_EQ(result.exit_status, 2);
-    EXPECT_EQ(result.standard_output, tool == Tool::kPack ? kPackEmpty : kUnpackEmpty);
+    EXPECT_EQ(result.standard_output, tool == Tool::kPack ? kPackSourceEmpty : kUnpackSourceEmpty);
   }
 }
 
@@ -135,7 +128,7 @@ TEST_F(RealFault, SourceNameTooLongCountsAsEmpty) {
 TEST_F(RealFault, BlobLengthBeyondAnyPairIsRefusedWithoutAllocating) {
   scratch_.Write("huge.bin", LittleEndian32(0xFFFFFFFFU) + PatternBytes(100));
   const std::string trace = scratch_.PathOf("allocations.txt");
-  const ToolRunResult result =
+  const ProcessResult result =
       RunTool(Tool::kUnpack, {"huge.bin", "out.bin"}, scratch_.path(), home_,
               {{"VAULTPACK_FAULT", "malloc"},
                {"VAULTPACK_FAULT_AT", "1000000"},
@@ -156,14 +149,12 @@ class ReadOnlyContainer : public testing::Test {
     scratch_.GiveToUnprivilegedUser("user");
   }
 
-  ToolRunResult Run(Tool tool, const std::vector<std::string>& arguments) {
-    std::vector<std::string> argv = {ToolBinary(tool)};
-    argv.insert(argv.end(), arguments.begin(), arguments.end());
-    ToolRunOptions options;
+  ProcessResult Run(Tool tool, const std::vector<std::string>& arguments) {
+    ProcessOptions options;
     options.environment = ToolEnvironment(scratch_.PathOf("user/home"));
     options.working_directory = scratch_.PathOf("user");
     options.as_unprivileged_user = true;
-    return RunToolProcess(argv, options);
+    return RunProcess(ToolCommand(tool, arguments), options);
   }
 
   void MakeReadOnly(const std::string& name) const {
@@ -176,11 +167,11 @@ class ReadOnlyContainer : public testing::Test {
 TEST_F(ReadOnlyContainer, PairStoredBeforeStillWrapsAndUnwraps) {
   ASSERT_EQ(Run(Tool::kPack, {"plain.bin", "first.bin"}).exit_status, 0);
   MakeReadOnly("user/home/.local/share/vaultpack");
-  const ToolRunResult packed = Run(Tool::kPack, {"plain.bin", "second.bin"});
+  const ProcessResult packed = Run(Tool::kPack, {"plain.bin", "second.bin"});
   EXPECT_EQ(packed.exit_status, 0) << packed.standard_error;
   EXPECT_NE(packed.standard_output.find("The user public key has been retrieved. \n"),
             std::string::npos);
-  const ToolRunResult unpacked = Run(Tool::kUnpack, {"second.bin", "restored.bin"});
+  const ProcessResult unpacked = Run(Tool::kUnpack, {"second.bin", "restored.bin"});
   EXPECT_EQ(unpacked.exit_status, 0) << unpacked.standard_error;
   EXPECT_EQ(scratch_.Read("user/restored.bin"), scratch_.Read("user/plain.bin"));
 }
@@ -191,7 +182,7 @@ TEST_F(ReadOnlyContainer, NoPairCanBeStoredInAReadOnlyContainer) {
   ASSERT_EQ(chmod(scratch_.PathOf("user/home/.local/share/vaultpack").c_str(), 0700), 0);
   for (const char* read_only : {"user/home/.local/share/vaultpack", "user/home/.local/share"}) {
     MakeReadOnly(read_only);
-    const ToolRunResult result = Run(Tool::kPack, {"plain.bin", "out.bin"});
+    const ProcessResult result = Run(Tool::kPack, {"plain.bin", "out.bin"});
     EXPECT_EQ(result.standard_error,
               FailureReports(Tool::kPack, "Could not create a user public key.\n", 5))
         << read_only;

@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cstdio>
 #include <fstream>
 #include <map>
@@ -25,6 +26,7 @@
 #include <vector>
 
 #include "fault_fixture.h"
+#include "independent_check.h"
 
 namespace {
 
@@ -32,25 +34,12 @@ constexpr const char* kPassword = "Secret-Pa55word-xyzzy";
 constexpr const char* kSourceName = "secret-source.bin";
 constexpr const char* kDestinationName = "secret-destination.bin";
 
-std::string Hex(const std::string& bytes, bool upper) {
-  std::string text;
-  for (const char byte : bytes) {
-    std::array<char, 3> digits{};
-    std::snprintf(digits.data(), digits.size(), upper ? "%02X" : "%02x",
-                  static_cast<unsigned char>(byte));
-    text += digits.data();
-  }
+// The bytes as hexadecimal digits, in capitals.
+std::string UpperHexOf(const std::string& bytes) {
+  std::string text = HexOf(bytes);
+  std::transform(text.begin(), text.end(), text.begin(),
+                 [](char digit) { return static_cast<char>(std::toupper(digit)); });
   return text;
-}
-
-// The bytes the password key is made from: the first N bytes of the UTF-16LE
-// form of an ASCII password of N characters.
-std::string PasswordBytesOf(const std::string& password) {
-  std::string bytes;
-  for (std::size_t n = 0; n < password.size(); ++n) {
-    bytes.push_back(n % 2 == 0 ? password[n / 2] : '\0');
-  }
-  return bytes;
 }
 
 std::string PasswordKey(const std::string& password) {
@@ -152,7 +141,7 @@ std::string CommandLineOf(pid_t pid) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-class Secrets : public testing::Test {
+class Secrets : public ScratchTest {
  protected:
   void SetUp() override {
     scratch_.Write("plain.bin", PatternBytes(300000, 11));
@@ -160,15 +149,6 @@ class Secrets : public testing::Test {
     ASSERT_EQ(Run(Tool::kPack, {"plain.bin", "first.bin"}).exit_status, 0);
     ASSERT_EQ(Run(Tool::kPack, {"plain.bin", "password.bin", kPassword}).exit_status, 0);
   }
-
-  ToolRunResult Run(Tool tool, const std::vector<std::string>& arguments,
-                    const std::map<std::string, std::string>& fault = {},
-                    const std::function<void(pid_t)>& on_stop = {}) {
-    return RunTool(tool, arguments, scratch_.path(), home_, fault, on_stop);
-  }
-
-  Scratch scratch_;
-  std::string home_ = scratch_.PathOf("home");
 };
 
 struct StopCase {
@@ -191,7 +171,7 @@ TEST_F(Secrets, PasswordIsGoneFromTheCommandLineWhileTheToolRuns) {
                    scratch_.Read(stop.tool == Tool::kPack ? "plain.bin" : "password.bin"));
     unlink(scratch_.PathOf(kDestinationName).c_str());
     std::string command_line;
-    const ToolRunResult result = Run(stop.tool, {kSourceName, kDestinationName, kPassword},
+    const ProcessResult result = Run(stop.tool, {kSourceName, kDestinationName, kPassword},
                                      {{"VAULTPACK_FAULT", stop.operation},
                                       {"VAULTPACK_FAULT_PATH", stop.path},
                                       {"VAULTPACK_FAULT_AT", std::to_string(stop.at)},
@@ -212,7 +192,7 @@ TEST_F(Secrets, NoPasswordKeyOrPrivateKeyInAnyOutput) {
   ASSERT_EQ(session_key.size(), 16U);
   std::vector<std::string> secrets = {kPassword, PasswordBytesOf(kPassword)};
   for (const std::string& key : {PasswordKey(kPassword), session_key}) {
-    secrets.insert(secrets.end(), {key, Hex(key, false), Hex(key, true)});
+    secrets.insert(secrets.end(), {key, HexOf(key), UpperHexOf(key)});
   }
   for (const std::string& line : PemBodyLines(pem)) {
     secrets.push_back(line);
@@ -242,7 +222,7 @@ TEST_F(Secrets, NoPasswordKeyOrPrivateKeyInAnyOutput) {
       {Tool::kPack, {"plain.bin", "out12.bin", kPassword, "fourth"}, {}},
   };
   for (const OutputCase& run : cases) {
-    const ToolRunResult result = Run(run.tool, run.arguments, run.fault);
+    const ProcessResult result = Run(run.tool, run.arguments, run.fault);
     EXPECT_NE(result.exit_status, -1);
     const std::string output = result.standard_output + result.standard_error;
     for (const std::string& secret : secrets) {
@@ -292,7 +272,7 @@ TEST_F(Secrets, KeysAreClearedFromMemoryOnceReleased) {
                                                         {"VAULTPACK_FAULT_ACTION", "stop"}};
       bool key_found = false;
       std::string key;
-      const ToolRunResult result = Run(test.tool, arguments, stop, [&](pid_t pid) {
+      const ProcessResult result = Run(test.tool, arguments, stop, [&](pid_t pid) {
         if (test.password_mode) {
           key = PasswordKey(kPassword);
         } else {
@@ -349,15 +329,14 @@ TEST(MemoryPrivacy, ToolsRunUndumpable) {
   for (const PrivacyCase& test : cases) {
     std::map<std::string, std::string> fault = test.stop;
     fault["VAULTPACK_FAULT_ACTION"] = "stop";
-    std::vector<std::string> argv = {ToolBinary(test.tool)};
-    argv.insert(argv.end(), test.arguments.begin(), test.arguments.end());
-    ToolRunOptions options;
-    options.environment = ToolEnvironment(scratch.PathOf("home"), fault);
+    const std::vector<std::string> argv = ToolCommand(test.tool, test.arguments);
+    ProcessOptions options;
+    options.environment = FaultEnvironment(scratch.PathOf("home"), fault);
     options.working_directory = scratch.path();
     options.as_unprivileged_user = true;
     std::string status_text;
-    uid_t status_owner = kUnprivilegedUser;
-    uid_t memory_owner = kUnprivilegedUser;
+    uid_t status_owner = kUnprivilegedId;
+    uid_t memory_owner = kUnprivilegedId;
     int peer_read = -1;
     options.on_stop = [&](pid_t pid) {
       const std::string proc = "/proc/" + std::to_string(pid);
@@ -369,8 +348,8 @@ TEST(MemoryPrivacy, ToolsRunUndumpable) {
       // A process of the same user tries to read the tool's memory.
       const pid_t peer = fork();
       if (peer == 0) {
-        if (setgroups(0, nullptr) != 0 || setgid(kUnprivilegedUser) != 0 ||
-            setuid(kUnprivilegedUser) != 0) {
+        if (setgroups(0, nullptr) != 0 || setgid(kUnprivilegedId) != 0 ||
+            setuid(kUnprivilegedId) != 0) {
           _exit(2);
         }
         _exit(open((proc + "/mem").c_str(), O_RDONLY) < 0 ? 0 : 1);
@@ -379,7 +358,7 @@ TEST(MemoryPrivacy, ToolsRunUndumpable) {
       waitpid(peer, &peer_status, 0);
       peer_read = WIFEXITED(peer_status) ? WEXITSTATUS(peer_status) : -1;
     };
-    const ToolRunResult result = RunToolProcess(argv, options);
+    const ProcessResult result = RunProcess(argv, options);
     EXPECT_EQ(result.stops, 1) << test.name;
     EXPECT_NE(status_text.find("Uid:\t65534"), std::string::npos) << test.name << status_text;
     EXPECT_EQ(status_owner, 0U) << test.name;
@@ -425,10 +404,9 @@ TEST_F(Secrets, NoCopyOfThePasswordIsLeftAtExit) {
       PasswordBytesOf(password).substr(password.size() - 10)};
   for (const ExitCase& test : cases) {
     unlink(scratch_.PathOf(kDestinationName).c_str());
-    std::vector<std::string> argv = {ToolBinary(test.tool)};
-    argv.insert(argv.end(), test.arguments.begin(), test.arguments.end());
+    std::vector<std::string> argv = ToolCommand(test.tool, test.arguments);
     argv.emplace_back(kPassword);
-    ToolRunOptions options;
+    ProcessOptions options;
     options.environment = ToolEnvironment(home_);
     AddPreload(options.environment, VAULTPACK_STOP_AT_EXIT);
     options.working_directory = scratch_.path();
@@ -442,7 +420,7 @@ TEST_F(Secrets, NoCopyOfThePasswordIsLeftAtExit) {
       // the allocator's.
       name_found = MemoryHolds(pid, Utf16Le("tination.bin"));
     };
-    const ToolRunResult result = RunToolProcess(argv, options);
+    const ProcessResult result = RunProcess(argv, options);
     EXPECT_EQ(result.exit_status, test.exit_status) << test.name << result.standard_error;
     EXPECT_EQ(result.stops, 1) << test.name;
     EXPECT_FALSE(password_found) << test.name << ": a copy of the password is left at exit";

@@ -10,14 +10,6 @@ std::optional<std::string> Environment(const char* name) {
   return value == nullptr ? std::nullopt : std::optional<std::string>(value);
 }
 
-void Restore(const char* name, const std::optional<std::string>& value) {
-  if (value.has_value()) {
-    setenv(name, value->c_str(), 1);  // NOLINT(concurrency-mt-unsafe)
-  } else {
-    unsetenv(name);  // NOLINT(concurrency-mt-unsafe)
-  }
-}
-
 }  // namespace
 
 PrivateHome::PrivateHome()
@@ -31,8 +23,16 @@ PrivateHome::PrivateHome()
 }
 
 PrivateHome::~PrivateHome() {
-  Restore("HOME", saved_home_);
-  Restore("XDG_DATA_HOME", saved_data_home_);
+  SetOrUnset("HOME", saved_home_);
+  SetOrUnset("XDG_DATA_HOME", saved_data_home_);
   std::error_code ignored;
   std::filesystem::remove_all(path_, ignored);
+}
+
+void SetOrUnset(const char* name, const std::optional<std::string>& value) {
+  if (value.has_value()) {
+    setenv(name, value->c_str(), 1);  // NOLINT(concurrency-mt-unsafe)
+  } else {
+    unsetenv(name);  // NOLINT(concurrency-mt-unsafe)
+  }
 }

@@ -6,6 +6,8 @@
 #include <optional>
 #include <string>
 
+#include "tool_runs.h"
+
 class PrivateHome {
  public:
   PrivateHome();
@@ -14,11 +16,14 @@ class PrivateHome {
   ~PrivateHome();
 
   const std::string& path() const { return path_; }
-  std::string Container() const { return path_ + "/.local/share/vaultpack"; }
-  std::string KeyFile() const { return Container() + "/exchange-key.pem"; }
+  std::string Container() const { return ContainerOf(path_); }
+  std::string KeyFile() const { return KeyFileOf(path_); }
 
  private:
   std::optional<std::string> saved_home_;
   std::optional<std::string> saved_data_home_;
   std::string path_;
 };
+
+// Sets the process's environment variable, or unsets it for none.
+void SetOrUnset(const char* name, const std::optional<std::string>& value);

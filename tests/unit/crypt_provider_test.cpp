@@ -17,36 +17,12 @@
 
 #include "posix_api.h"
 #include "private_home.h"
-#include "rc4.h"
-#include "scratch_directory.h"
 #include "text/password_bytes.h"
+#include "unit_helpers.h"
 
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
-
 constexpr DWORD kRc4KeyOf128Bits = 0x00800000;
-constexpr DWORD kExportableRc4KeyOf128Bits = 0x00800001;
-constexpr DWORD kPieceLength = 1000;
-constexpr uid_t kOtherUser = 65534;
-
-Bytes FromHex(std::string_view hex) {
-  Bytes bytes;
-  for (std::size_t at = 0; at + 1 < hex.size(); at += 2) {
-    bytes.push_back(
-        static_cast<std::uint8_t>(std::stoul(std::string(hex.substr(at, 2)), nullptr, 16)));
-  }
-  return bytes;
-}
-
-Bytes Pattern(std::size_t length) {
-  const std::string bytes = PatternBytes(length, 12345);
-  return {bytes.begin(), bytes.end()};
-}
-
-BOOL AcquireDefault(HCRYPTPROV* provider) {
-  return CryptAcquireContextW(provider, nullptr, MS_ENHANCED_PROV_W, PROV_RSA_FULL, 0);
-}
 
 class ProviderTest : public testing::Test {
  protected:
@@ -86,51 +62,11 @@ class ProviderTest : public testing::Test {
   std::vector<HCRYPTKEY> keys_;
 };
 
-// Enciphers the data as the tools do: pieces of 1000 bytes, the first short
-// one (possibly empty) final. Each piece must keep its length.
-Bytes EncipherInPieces(HCRYPTKEY key, Bytes data) {
-  std::size_t at = 0;
-  for (;;) {
-    const auto count = static_cast<DWORD>(std::min<std::size_t>(kPieceLength, data.size() - at));
-    const BOOL final = count < kPieceLength ? TRUE : FALSE;
-    std::array<BYTE, kPieceLength + 8> buffer{};
-    std::copy_n(data.begin() + static_cast<std::ptrdiff_t>(at), count, buffer.begin());
-    DWORD length = count;
-    EXPECT_TRUE(CryptEncrypt(key, 0, final, 0, buffer.data(), &length, buffer.size()));
-    EXPECT_EQ(length, count);
-    std::copy_n(buffer.begin(), count, data.begin() + static_cast<std::ptrdiff_t>(at));
-    at += count;
-    if (final != FALSE) {
-      return data;
-    }
-  }
-}
-
-Bytes DecipherInPieces(HCRYPTKEY key, Bytes data) {
-  for (std::size_t at = 0;; at += kPieceLength) {
-    const auto count = static_cast<DWORD>(std::min<std::size_t>(kPieceLength, data.size() - at));
-    const BOOL final = count < kPieceLength ? TRUE : FALSE;
-    DWORD length = count;
-    EXPECT_TRUE(CryptDecrypt(key, 0, final, 0, data.data() + at, &length));
-    EXPECT_EQ(length, count);
-    if (final != FALSE) {
-      return data;
-    }
-  }
-}
-
 Bytes EncipherWhole(HCRYPTKEY key, Bytes data) {
   auto length = static_cast<DWORD>(data.size());
   EXPECT_TRUE(CryptEncrypt(key, 0, TRUE, 0, data.data(), &length, length));
   EXPECT_EQ(length, data.size());
   return data;
-}
-
-Bytes Rc4Keystream(const Bytes& key, std::size_t length) {
-  Bytes stream(length, 0);
-  Rc4 cipher(key);
-  cipher.Apply(stream.data(), stream.size());
-  return stream;
 }
 
 // RFC 1321, appendix A.5.

@@ -15,11 +15,11 @@
 #include <vector>
 
 #include "posix_api.h"
+#include "scratch_directory.h"
 #include "text/utf_text.h"
+#include "unit_helpers.h"
 
 namespace {
-
-constexpr DWORD kPieceLength = 1000;
 
 struct OpenForm {
   DWORD access;
@@ -38,42 +38,9 @@ HANDLE Open(const std::string& path, const OpenForm& form) {
                      FILE_ATTRIBUTE_NORMAL, nullptr);
 }
 
-std::string Pattern(std::size_t length) {
-  std::string bytes(length, '\0');
-  std::uint32_t state = 4242;
-  for (char& byte : bytes) {
-    state = state * 1664525U + 1013904223U;
-    byte = static_cast<char>(state >> 24U);
-  }
-  return bytes;
-}
-
 class FileServicesTest : public testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern =
-        (std::filesystem::temp_directory_path() / "vaultpack-files-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    directory_ = pattern;
-  }
-  void TearDown() override {
-    std::error_code ignored;
-    std::filesystem::remove_all(directory_, ignored);
-  }
-
-  std::string PathOf(const std::string& name) const { return directory_ + "/" + name; }
-
-  void Write(const std::string& name, const std::string& contents) const {
-    std::ofstream out(PathOf(name), std::ios::binary | std::ios::trunc);
-    out.write(contents.data(), static_cast<std::streamsize>(contents.size()));
-  }
-
-  std::string Read(const std::string& name) const {
-    std::ifstream in(PathOf(name), std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  }
-
-  std::string directory_;
+  ScratchDirectory scratch_;
 };
 
 // ---------------------------------------------------------------------------
@@ -110,14 +77,14 @@ const FailedOpen kFailedOpens[] = {
 class FailedOpenTest : public FileServicesTest, public testing::WithParamInterface<FailedOpen> {};
 
 TEST_P(FailedOpenTest, GivesThePlatformsCode) {
-  Write("plain", "x");
-  ASSERT_EQ(mkdir(PathOf("folder").c_str(), 0755), 0);
-  const std::string path = GetParam().path(directory_);
+  scratch_.Write("plain", "x");
+  ASSERT_EQ(mkdir(scratch_.PathOf("folder").c_str(), 0755), 0);
+  const std::string path = GetParam().path(scratch_.path());
   SetLastError(ERROR_SUCCESS);
   EXPECT_EQ(Open(path, GetParam().form), INVALID_HANDLE_VALUE);
   EXPECT_EQ(GetLastError(), GetParam().code) << std::hex << GetLastError();
   // A failed destination open creates nothing.
-  EXPECT_FALSE(std::filesystem::exists(directory_ + "/no"));
+  EXPECT_FALSE(std::filesystem::exists(scratch_.path() + "/no"));
 }
 
 INSTANTIATE_TEST_SUITE_P(CreateFileW, FailedOpenTest, testing::ValuesIn(kFailedOpens),
@@ -148,10 +115,10 @@ const ShareCase kShareCases[] = {
 class ShareModeTest : public FileServicesTest, public testing::WithParamInterface<ShareCase> {};
 
 TEST_P(ShareModeTest, SecondOpenIsRefusedOnlyWhereTheShareModeForbidsIt) {
-  Write("shared", "contents");
-  const HANDLE first = Open(PathOf("shared"), GetParam().first);
+  scratch_.Write("shared", "contents");
+  const HANDLE first = Open(scratch_.PathOf("shared"), GetParam().first);
   ASSERT_NE(first, INVALID_HANDLE_VALUE) << std::hex << GetLastError();
-  const HANDLE second = Open(PathOf("shared"), GetParam().second);
+  const HANDLE second = Open(scratch_.PathOf("shared"), GetParam().second);
   if (GetParam().second_opens) {
     ASSERT_NE(second, INVALID_HANDLE_VALUE) << std::hex << GetLastError();
     EXPECT_TRUE(CloseHandle(second));
@@ -161,7 +128,7 @@ TEST_P(ShareModeTest, SecondOpenIsRefusedOnlyWhereTheShareModeForbidsIt) {
   }
   EXPECT_TRUE(CloseHandle(first));
   // Once the first handle is closed, nothing stands in the way.
-  const HANDLE after = Open(PathOf("shared"), GetParam().second);
+  const HANDLE after = Open(scratch_.PathOf("shared"), GetParam().second);
   ASSERT_NE(after, INVALID_HANDLE_VALUE) << std::hex << GetLastError();
   EXPECT_TRUE(CloseHandle(after));
 }
@@ -179,9 +146,9 @@ class PieceReadTest : public FileServicesTest, public testing::WithParamInterfac
 // Full pieces, then a short one at the end, then 0 bytes with success at
 // the end of the file, across the handle's read-ahead buffer.
 TEST_P(PieceReadTest, ShortReadAtTheEndThenZero) {
-  const std::string contents = Pattern(GetParam());
-  Write("source", contents);
-  const HANDLE file = Open(PathOf("source"), kSourceForm);
+  const std::string contents = PatternBytes(GetParam());
+  scratch_.Write("source", contents);
+  const HANDLE file = Open(scratch_.PathOf("source"), kSourceForm);
   ASSERT_NE(file, INVALID_HANDLE_VALUE);
   std::string read_back;
   std::vector<char> piece(kPieceLength);
@@ -203,9 +170,9 @@ INSTANTIATE_TEST_SUITE_P(ReadFile, PieceReadTest,
                                          600 * 1000 + 7));
 
 TEST_F(FileServicesTest, ReadOfMoreThanTheBufferAtOnce) {
-  const std::string contents = Pattern(std::size_t{700} * 1024);
-  Write("source", contents);
-  const HANDLE file = Open(PathOf("source"), kSourceForm);
+  const std::string contents = PatternBytes(std::size_t{700} * 1024);
+  scratch_.Write("source", contents);
+  const HANDLE file = Open(scratch_.PathOf("source"), kSourceForm);
   ASSERT_NE(file, INVALID_HANDLE_VALUE);
   std::string read_back(contents.size() + 10, '\0');
   DWORD first = 0;
@@ -225,8 +192,8 @@ TEST_F(FileServicesTest, ReadOfMoreThanTheBufferAtOnce) {
 // Every byte written is in the file after the close, across the handle's
 // 256 KiB write-behind buffer.
 TEST_F(FileServicesTest, EveryPieceReachesTheFileByTheClose) {
-  const std::string contents = Pattern(1024 * 1024 + 333);
-  const HANDLE file = Open(PathOf("destination"), kDestinationForm);
+  const std::string contents = PatternBytes(1024 * 1024 + 333);
+  const HANDLE file = Open(scratch_.PathOf("destination"), kDestinationForm);
   ASSERT_NE(file, INVALID_HANDLE_VALUE);
   for (std::size_t at = 0; at < contents.size(); at += kPieceLength) {
     const auto count =
@@ -239,26 +206,26 @@ TEST_F(FileServicesTest, EveryPieceReachesTheFileByTheClose) {
   EXPECT_TRUE(WriteFile(file, contents.data(), 0, &written, nullptr));
   EXPECT_EQ(written, 0U);
   EXPECT_TRUE(CloseHandle(file));
-  EXPECT_EQ(Read("destination"), contents);
+  EXPECT_EQ(scratch_.Read("destination"), contents);
 }
 
 TEST_F(FileServicesTest, DestinationIsOpenedWithoutTruncationAndWrittenFromTheStart) {
-  Write("destination", std::string(3000, 'x'));
-  const HANDLE file = Open(PathOf("destination"), kDestinationForm);
+  scratch_.Write("destination", std::string(3000, 'x'));
+  const HANDLE file = Open(scratch_.PathOf("destination"), kDestinationForm);
   ASSERT_NE(file, INVALID_HANDLE_VALUE);
-  const std::string piece = Pattern(1000);
+  const std::string piece = PatternBytes(1000);
   DWORD written = 0;
   ASSERT_TRUE(WriteFile(file, piece.data(), 1000, &written, nullptr));
   EXPECT_TRUE(CloseHandle(file));
-  EXPECT_EQ(Read("destination"), piece + std::string(2000, 'x'));
+  EXPECT_EQ(scratch_.Read("destination"), piece + std::string(2000, 'x'));
 }
 
 TEST_F(FileServicesTest, MissingDestinationIsCreatedEmpty) {
-  const HANDLE file = Open(PathOf("new"), kDestinationForm);
+  const HANDLE file = Open(scratch_.PathOf("new"), kDestinationForm);
   ASSERT_NE(file, INVALID_HANDLE_VALUE);
   EXPECT_TRUE(CloseHandle(file));
-  EXPECT_TRUE(std::filesystem::exists(PathOf("new")));
-  EXPECT_EQ(std::filesystem::file_size(PathOf("new")), 0U);
+  EXPECT_TRUE(std::filesystem::exists(scratch_.PathOf("new")));
+  EXPECT_EQ(std::filesystem::file_size(scratch_.PathOf("new")), 0U);
 }
 
 // /dev/full takes no byte: the failure must show at a WriteFile or at the
@@ -276,7 +243,7 @@ TEST_P(FullDiskTest, WriteOrCloseFailsWithDiskFull) {
     }
   }
   ASSERT_NE(file, INVALID_HANDLE_VALUE) << std::hex << GetLastError();
-  const std::string piece = Pattern(kPieceLength);
+  const std::string piece = PatternBytes(kPieceLength);
   bool failed = false;
   for (std::size_t at = 0; at < GetParam() && !failed; at += kPieceLength) {
     DWORD written = 0;

@@ -13,14 +13,14 @@
 #include <set>
 #include <string>
 
+#include "file_tree.h"
 #include "key_container.h"
 #include "own_directories.h"
 #include "posix_api.h"
 #include "private_home.h"
+#include "unit_helpers.h"
 
 namespace {
-
-constexpr uid_t kOtherUser = 65534;
 
 // The effective user's home as the user database has it.
 std::string DatabaseHome() {
@@ -36,14 +36,6 @@ struct LocationCase {
   // when empty.
   std::function<std::string(const std::string& test_home)> expected;
 };
-
-void SetOrUnset(const char* name, const std::optional<std::string>& value) {
-  if (value.has_value()) {
-    setenv(name, value->c_str(), 1);  // NOLINT(concurrency-mt-unsafe)
-  } else {
-    unsetenv(name);  // NOLINT(concurrency-mt-unsafe)
-  }
-}
 
 std::string FromDatabase(const std::string& /*test_home*/) {
   return DatabaseHome() + "/.local/share/vaultpack";
@@ -71,17 +63,6 @@ TEST(ContainerLocation, HomeFromTheEnvironmentOrElseFromTheUserDatabase) {
     SetOrUnset("XDG_DATA_HOME", test.data_home);
     EXPECT_EQ(DefaultContainerDirectory(), test.expected(home.path())) << test.name;
   }
-}
-
-// The tree below a directory, each entry with its owner.
-std::set<std::string> TreeOf(const std::string& directory) {
-  std::set<std::string> entries;
-  for (const auto& entry : std::filesystem::recursive_directory_iterator(directory)) {
-    struct stat status {};
-    lstat(entry.path().c_str(), &status);
-    entries.insert(entry.path().string() + " " + std::to_string(status.st_uid));
-  }
-  return entries;
 }
 
 struct DirectoryCase {

@@ -26,31 +26,12 @@
 
 #include "posix_api.h"
 #include "private_home.h"
-#include "rc4.h"
-#include "scratch_directory.h"
+#include "unit_helpers.h"
 
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
-
-constexpr DWORD kExportableRc4KeyOf128Bits = 0x00800001;
-constexpr DWORD kPieceLength = 1000;
 constexpr std::size_t kHeaderLength = 12;
 constexpr std::size_t kSessionKeyLength = 16;
-constexpr uid_t kOtherUser = 65534;
-constexpr const char* kKeyFileName = "exchange-key.pem";
-
-HCRYPTPROV AcquireDefault() {
-  HCRYPTPROV provider = 0;
-  EXPECT_TRUE(CryptAcquireContextW(&provider, nullptr, MS_ENHANCED_PROV_W, PROV_RSA_FULL, 0))
-      << std::hex << GetLastError();
-  return provider;
-}
-
-Bytes Pattern(std::size_t length) {
-  const std::string bytes = PatternBytes(length, 777);
-  return {bytes.begin(), bytes.end()};
-}
 
 std::string ReadFileBytes(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -136,31 +117,10 @@ Bytes Export(HCRYPTKEY session, HCRYPTKEY exchange) {
   return blob;
 }
 
-Bytes EncipherInPieces(HCRYPTKEY key, Bytes data, bool deciphering) {
-  for (std::size_t at = 0;; at += kPieceLength) {
-    const auto count = static_cast<DWORD>(std::min<std::size_t>(kPieceLength, data.size() - at));
-    const BOOL final = count < kPieceLength ? TRUE : FALSE;
-    DWORD length = count;
-    EXPECT_TRUE(deciphering ? CryptDecrypt(key, 0, final, 0, data.data() + at, &length)
-                            : CryptEncrypt(key, 0, final, 0, data.data() + at, &length, count));
-    EXPECT_EQ(length, count);
-    if (final != FALSE) {
-      return data;
-    }
-  }
-}
-
 // The first bytes of the key's keystream, as one final piece.
 Bytes Keystream(HCRYPTKEY key, DWORD length) {
   Bytes stream(length, 0);
   EXPECT_TRUE(CryptEncrypt(key, 0, TRUE, 0, stream.data(), &length, length));
-  return stream;
-}
-
-Bytes Rc4Keystream(const Bytes& key, std::size_t length) {
-  Bytes stream(length, 0);
-  Rc4 cipher(key);
-  cipher.Apply(stream.data(), stream.size());
   return stream;
 }
 

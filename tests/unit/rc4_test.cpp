@@ -14,17 +14,9 @@
 #include <vector>
 
 #include "rc4.h"
+#include "unit_helpers.h"
 
 namespace {
-
-std::vector<std::uint8_t> FromHex(std::string_view hex) {
-  std::vector<std::uint8_t> bytes;
-  for (std::size_t n = 0; n + 1 < hex.size(); n += 2) {
-    bytes.push_back(
-        static_cast<std::uint8_t>(std::stoul(std::string(hex.substr(n, 2)), nullptr, 16)));
-  }
-  return bytes;
-}
 
 struct Rfc6229Vector {
   const char* key;
@@ -543,10 +535,10 @@ TEST(Rc4AgainstOpenSsl, RandomKeysAndData) {
     const std::vector<std::uint8_t> plain = TestBytes(generator() % 20000, seed());
     EXPECT_EQ(InPieces(key, plain, {1000}), openssl.Encipher(key, plain)) << "round " << round;
   }
-  // The password key of platform-notes.md: MD5 of 61 00 62 ("abc").
+  // The password key of platform-notes.md, MD5 of 61 00 62 ("abc"), over a
+  // megabyte. Its first keystream bytes are checked with the provider's
+  // password keys, which need no OpenSSL.
   const std::vector<std::uint8_t> key = FromHex("70350f6027bce3713f6b76473084309b");
-  EXPECT_EQ(InOneCall(key, std::vector<std::uint8_t>(16, 0)),
-            FromHex("a501f24dddb8ca3378500257fc367330"));
   const std::vector<std::uint8_t> plain = TestBytes(1 << 20, 9);
   EXPECT_EQ(InPieces(key, plain, {1000}), openssl.Encipher(key, plain));
 }

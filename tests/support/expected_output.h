@@ -3,6 +3,9 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
+
+#include "tool_runs.h"
 
 inline constexpr const char* kUsageText =
     "Usage: <example.exe> <source file> <destination file> | <password>\n"
@@ -15,8 +18,18 @@ inline constexpr const char* kUnpackSourceEmpty = "Blad! Plik z danymi do deszyf
 inline constexpr const char* kUnpackDestinationNotEmpty =
     "Blad! Plik, do ktorego maja zostac zapisane zdeszyfrowane dane nie jest pusty";
 
-// The three-line report of one failure.
-std::string ErrorReport(const std::string& message, std::uint32_t code);
+// The three lines that the tools write on standard error for one failure.
+std::string ErrorReport(std::string_view message, std::uint32_t code);
+
+// The front end's failure text of a tool.
+std::string_view FailureMessage(Tool tool);
+
+// What a failed run writes on standard error: the step's report, then the
+// front end's, both with the step's code.
+std::string FailureReports(Tool tool, std::string_view message, std::uint32_t code);
+
+// A tool's failure text for a write to the destination.
+std::string_view WriteFailure(Tool tool);
 
 // vaultpack: opening both files and acquiring the provider.
 std::string PackOpenedLines(const std::string& source, const std::string& destination);
@@ -38,6 +51,3 @@ std::string PackKeyBlobRun(const std::string& source, const std::string& destina
 std::string UnpackOpenedLines(const std::string& source, const std::string& destination);
 // vaultunpack: all that a successful run writes (either mode).
 std::string UnpackRun(const std::string& source, const std::string& destination);
-
-inline constexpr const char* kPackFailure = "Error encrypting file!\n";
-inline constexpr const char* kUnpackFailure = "Error decrypting file!\n";

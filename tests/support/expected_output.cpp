@@ -2,10 +2,23 @@
 
 #include <cstdio>
 
-std::string ErrorReport(const std::string& message, std::uint32_t code) {
+std::string ErrorReport(std::string_view message, std::uint32_t code) {
   char number[16];
   std::snprintf(number, sizeof number, "%x", static_cast<unsigned>(code));
-  return "An error occurred in the program. \n" + message + "\n" + "Error number " + number + ".\n";
+  return "An error occurred in the program. \n" + std::string(message) + "\n" + "Error number " +
+         number + ".\n";
+}
+
+std::string_view FailureMessage(Tool tool) {
+  return tool == Tool::kPack ? "Error encrypting file!\n" : "Error decrypting file!\n";
+}
+
+std::string FailureReports(Tool tool, std::string_view message, std::uint32_t code) {
+  return ErrorReport(message, code) + ErrorReport(FailureMessage(tool), code);
+}
+
+std::string_view WriteFailure(Tool tool) {
+  return tool == Tool::kPack ? "Error writing ciphertext.\n" : "Error writing plaintext.\n";
 }
 
 std::string PackOpenedLines(const std::string& source, const std::string& destination) {

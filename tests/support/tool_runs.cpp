@@ -1,0 +1,16 @@
+#include "tool_runs.h"
+
+#include <cstdlib>
+
+std::vector<std::string> ToolEnvironment(const std::string& home) {
+  const char* path = std::getenv("PATH");  // NOLINT(concurrency-mt-unsafe)
+  return {"HOME=" + home, "LANG=C.UTF-8",
+          std::string("PATH=") + (path == nullptr ? "/usr/bin:/bin" : path),
+          // A preloaded library comes before the sanitizer's runtime.
+          "ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=1:abort_on_error=0:exitcode=98",
+          "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1:exitcode=98"};
+}
+
+std::string ContainerOf(const std::string& home) { return home + "/" + kContainerPath; }
+
+std::string KeyFileOf(const std::string& home) { return ContainerOf(home) + "/" + kKeyFileName; }

@@ -1,0 +1,24 @@
+// What the end-to-end and the fault tests share about runs of the two
+// programs: which tool runs, the environment it gets and where its key
+// container is. The texts they write are in expected_output.h.
+#pragma once
+
+#include <string>
+#include <vector>
+
+enum class Tool { kPack, kUnpack };
+
+// The environment of a run whose key container is under home: HOME, the
+// locale, the caller's PATH, and for a sanitized build the settings that
+// make every finding fail the run with status 98.
+std::vector<std::string> ToolEnvironment(const std::string& home);
+
+// Where the user's default key container is below the home, and the name
+// of its key-exchange pair's file.
+inline constexpr const char* kContainerPath = ".local/share/vaultpack";
+inline constexpr const char* kKeyFileName = "exchange-key.pem";
+
+// The user's default key container under home, and its key-exchange pair's
+// file.
+std::string ContainerOf(const std::string& home);
+std::string KeyFileOf(const std::string& home);
