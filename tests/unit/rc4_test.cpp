@@ -393,6 +393,14 @@ std::vector<std::uint8_t> InPieces(std::span<const std::uint8_t> key,
   return data;
 }
 
+// The password key of "abc" (MD5 of 61 00 62) and the first keystream bytes
+// the platform's provider gives for it; no OpenSSL needed.
+TEST(Rc4KnownAnswer, PasswordKeyOfAbc) {
+  const std::vector<std::uint8_t> key = FromHex("70350f6027bce3713f6b76473084309b");
+  EXPECT_EQ(InOneCall(key, std::vector<std::uint8_t>(16, 0)),
+            FromHex("a501f24dddb8ca3378500257fc367330"));
+}
+
 TEST(Rc4Pieces, AnyCutGivesTheSameStream) {
   const std::vector<std::uint8_t> key = TestBytes(16, 1);
   const std::vector<std::uint8_t> plain = TestBytes(10007, 2);
@@ -535,9 +543,8 @@ TEST(Rc4AgainstOpenSsl, RandomKeysAndData) {
     const std::vector<std::uint8_t> plain = TestBytes(generator() % 20000, seed());
     EXPECT_EQ(InPieces(key, plain, {1000}), openssl.Encipher(key, plain)) << "round " << round;
   }
-  // The password key of platform-notes.md, MD5 of 61 00 62 ("abc"), over a
-  // megabyte. Its first keystream bytes are checked with the provider's
-  // password keys, which need no OpenSSL.
+  // The password key of "abc", MD5 of 61 00 62, over a megabyte; its first
+  // keystream bytes are checked above without OpenSSL.
   const std::vector<std::uint8_t> key = FromHex("70350f6027bce3713f6b76473084309b");
   const std::vector<std::uint8_t> plain = TestBytes(1 << 20, 9);
   EXPECT_EQ(InPieces(key, plain, {1000}), openssl.Encipher(key, plain));
