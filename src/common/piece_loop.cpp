@@ -1,9 +1,11 @@
 #include "piece_loop.h"
 
+#include "progress_meter.h"
 #include "routine_steps.h"
 
 bool RunPieceLoop(HANDLE source, HANDLE destination, HCRYPTKEY key, BYTE* buffer,
-                  PieceCipher cipher, const PieceLoopTexts& texts) {
+                  PieceCipher cipher, const PieceLoopTexts& texts, std::uint64_t length) {
+  ProgressMeter progress(length);
   for (;;) {
     DWORD count = 0;
     if (!CheckStep(ReadFile(source, buffer, kPieceLength, &count, nullptr), texts.read_failed)) {
@@ -20,5 +22,6 @@ bool RunPieceLoop(HANDLE source, HANDLE destination, HCRYPTKEY key, BYTE* buffer
     if (final != FALSE) {
       return true;
     }
+    progress.Count(count);
   }
 }

@@ -2,6 +2,7 @@
 // deciphered in place, and written, until a short read marks the last one.
 #pragma once
 
+#include <cstdint>
 #include <string_view>
 
 #include "platform/platform.h"
@@ -19,6 +20,8 @@ struct PieceLoopTexts {
 using PieceCipher = BOOL (*)(HCRYPTKEY key, BOOL final, BYTE* data, DWORD* count);
 
 // Streams the source to the destination through the buffer, which holds at
-// least kPieceLength bytes. True only when the last piece has been written.
+// least kPieceLength bytes; length is what is left of the source to stream,
+// for the progress line on a terminal. True only when the last piece has
+// been written.
 bool RunPieceLoop(HANDLE source, HANDLE destination, HCRYPTKEY key, BYTE* buffer,
-                  PieceCipher cipher, const PieceLoopTexts& texts);
+                  PieceCipher cipher, const PieceLoopTexts& texts, std::uint64_t length);

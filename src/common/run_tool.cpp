@@ -27,7 +27,8 @@ int RunRequest(const ToolProfile& profile, const std::vector<std::u16string>& ar
   const std::u16string_view password =
       arguments.size() > 2 ? std::u16string_view(arguments[2]) : std::u16string_view();
 
-  if (MeasureFileLength(source, ProbeForm::Source) == 0) {
+  const std::int64_t source_length = MeasureFileLength(source, ProbeForm::Source);
+  if (source_length == 0) {
     WriteConsoleBytes(ConsoleStream::Output, profile.source_empty_message);
     return kExitRefused;
   }
@@ -36,7 +37,8 @@ int RunRequest(const ToolProfile& profile, const std::vector<std::u16string>& ar
     return kExitRefused;
   }
 
-  const bool succeeded = profile.file_routine(source, destination, password);
+  const bool succeeded = profile.file_routine(source, destination, password,
+                                              static_cast<std::uint64_t>(source_length));
   if (!succeeded) {
     ReportError(profile.failure_message, GetLastError());
     return kExitFailed;

@@ -1,17 +1,19 @@
 // The console front end that both tools run: the tool profile and RunTool.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "platform/platform.h"
 
-// Signature of a tool's file routine: (source, destination, password) -> true
-// only when the last piece has been written. An empty password (none was
-// given, or an empty one) means key-blob mode.
+// Signature of a tool's file routine: (source, destination, password, the
+// source's length as the front end measured it) -> true only when the last
+// piece has been written. An empty password (none was given, or an empty
+// one) means key-blob mode.
 using FileRoutine = bool (*)(const std::u16string& source, const std::u16string& destination,
-                             std::u16string_view password);
+                             std::u16string_view password, std::uint64_t source_length);
 
 // What sets one tool apart in the front end.
 struct ToolProfile {

@@ -15,3 +15,22 @@ void WriteConsoleBytes(ConsoleStream stream, std::string_view bytes);
 // Waits for one key press, read without echo from a terminal; when standard
 // input is not a terminal, reads one byte or the end of input.
 void WaitForKeyPress();
+
+// The progress line of long work: one line on standard error, drawn over
+// itself in place and erased before anything else is written. It is shown
+// only while both standard output and standard error are terminals
+// (consoles), so nothing of it reaches a file or a pipe.
+
+// Starts showing progress; false when the streams are not both terminals.
+// On a terminal that can hang up, a hang-up no longer ends the run from
+// then on: it goes on to its end, and what it writes there is dropped.
+bool StartProgressDisplay();
+
+// Draws the line (ASCII, no line break) in place of the one shown, cut to
+// the terminal's width. Nothing is drawn while the program is not in the
+// terminal's foreground, or once a write to the terminal has failed.
+void DrawProgressLine(std::string_view line);
+
+// Erases the line shown, if there is one. Every other write to the console
+// does this first.
+void EraseProgressLine();

@@ -52,7 +52,8 @@ struct EncryptionState : HeldByRoutine {
 };
 
 bool EncryptSteps(EncryptionState& state, const std::u16string& source,
-                  const std::u16string& destination, std::u16string_view password) {
+                  const std::u16string& destination, std::u16string_view password,
+                  std::uint64_t source_length) {
   if (!OpenFilesAndAcquireProvider(source, destination, kSourceTexts, state)) {
     return false;
   }
@@ -72,15 +73,15 @@ bool EncryptSteps(EncryptionState& state, const std::u16string& source,
   PrintProgress(u"Memory has been allocated for the buffer. \n");
 
   return RunPieceLoop(state.source, state.destination, state.key, state.buffer, EncipherPiece,
-                      kPieceLoopTexts);
+                      kPieceLoopTexts, source_length);
 }
 
 }  // namespace
 
 bool EncryptFileContents(const std::u16string& source, const std::u16string& destination,
-                         std::u16string_view password) {
+                         std::u16string_view password, std::uint64_t source_length) {
   EncryptionState state;
   return RunRoutine(state, [&](EncryptionState& held) {
-    return EncryptSteps(held, source, destination, password);
+    return EncryptSteps(held, source, destination, password, source_length);
   });
 }

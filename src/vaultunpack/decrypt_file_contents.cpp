@@ -32,9 +32,18 @@ BOOL DecipherPiece(HCRYPTKEY key, BOOL final, BYTE* data, DWORD* count) {
   return CryptDecrypt(key, 0, final, 0, data, count);
 }
 
+// The length of the body: the whole source in password mode, what follows
+// the key-blob header otherwise.
+std::uint64_t BodyLength(std::uint64_t source_length, std::u16string_view password,
+                         DWORD key_blob_length) {
+  const std::uint64_t header = password.empty() ? kKeyBlobLengthBytes + key_blob_length : 0;
+  return source_length > header ? source_length - header : 0;
+}
+
 // Everything one call holds; starts with nothing held.
 struct DecryptionState : HeldByRoutine {
   BYTE* key_blob = nullptr;
+  DWORD key_blob_length = 0;  // key-blob mode: N, once read
 
   // The one clean-up, in its fixed order. False when the destination could
   // not be closed, so its data may not have reached the file.
@@ -49,15 +58,16 @@ struct DecryptionState : HeldByRoutine {
 };
 
 bool DecryptSteps(DecryptionState& state, const std::u16string& source,
-                  const std::u16string& destination, std::u16string_view password) {
+                  const std::u16string& destination, std::u16string_view password,
+                  std::uint64_t source_length) {
   if (!OpenFilesAndAcquireProvider(source, destination, kSourceTexts, state)) {
     return false;
   }
 
-  const bool keyed =
-      password.empty()
-          ? ImportSessionKey(state.provider, state.source, state.key, state.key_blob)
-          : DerivePasswordKey(state.provider, password, kPasswordKeyTexts, state.hash, state.key);
+  const bool keyed = password.empty() ? ImportSessionKey(state.provider, state.source, state.key,
+                                                         state.key_blob, state.key_blob_length)
+                                      : DerivePasswordKey(state.provider, password,
+                                                          kPasswordKeyTexts, state.hash, state.key);
   if (!keyed) {
     return false;
   }
@@ -67,15 +77,15 @@ bool DecryptSteps(DecryptionState& state, const std::u16string& source,
     return false;
   }
   return RunPieceLoop(state.source, state.destination, state.key, state.buffer, DecipherPiece,
-                      kPieceLoopTexts);
+                      kPieceLoopTexts, BodyLength(source_length, password, state.key_blob_length));
 }
 
 }  // namespace
 
 bool DecryptFileContents(const std::u16string& source, const std::u16string& destination,
-                         std::u16string_view password) {
+                         std::u16string_view password, std::uint64_t source_length) {
   DecryptionState state;
   return RunRoutine(state, [&](DecryptionState& held) {
-    return DecryptSteps(held, source, destination, password);
+    return DecryptSteps(held, source, destination, password, source_length);
   });
 }

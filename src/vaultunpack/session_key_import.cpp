@@ -51,13 +51,14 @@ DWORD KeyBlobLengthOf(const std::array<BYTE, 4>& length_bytes) {
          (static_cast<DWORD>(length_bytes[3]) << 24U);
 }
 
-bool ImportSessionKey(HCRYPTPROV provider, HANDLE source, HCRYPTKEY& key, BYTE*& key_blob) {
-  std::array<BYTE, 4> length_bytes{};
+bool ImportSessionKey(HCRYPTPROV provider, HANDLE source, HCRYPTKEY& key, BYTE*& key_blob,
+                      DWORD& blob_length) {
+  std::array<BYTE, kKeyBlobLengthBytes> length_bytes{};
   if (!ReadWhole(source, length_bytes.data(), static_cast<DWORD>(length_bytes.size()),
                  u"Error reading key BLOB length!\n")) {
     return false;
   }
-  const DWORD blob_length = KeyBlobLengthOf(length_bytes);
+  blob_length = KeyBlobLengthOf(length_bytes);
   if (!KeyBlobLengthPossible(blob_length)) {
     return FailStep(u"Memory allocation error.\n", static_cast<DWORD>(E_OUTOFMEMORY));
   }

@@ -6,6 +6,9 @@
 
 #include "platform/platform.h"
 
+// The header's first field: the blob length N, little-endian.
+inline constexpr DWORD kKeyBlobLengthBytes = 4;
+
 // The largest key blob there is: 12 bytes and a 16384-bit modulus.
 inline constexpr DWORD kLargestKeyBlob = 12 + 16384 / 8;
 
@@ -18,7 +21,9 @@ DWORD KeyBlobLengthOf(const std::array<BYTE, 4>& length_bytes);
 inline bool KeyBlobLengthPossible(DWORD blob_length) { return blob_length <= kLargestKeyBlob; }
 
 // Reads the header and imports the session key into key, leaving the source
-// at the first byte of the body. The key-blob buffer is held in key_blob
-// until imported, so that the routine's clean-up can release it after a
-// failure. Returns false after reporting the failing step.
-bool ImportSessionKey(HCRYPTPROV provider, HANDLE source, HCRYPTKEY& key, BYTE*& key_blob);
+// at the first byte of the body; blob_length gets N once read. The key-blob
+// buffer is held in key_blob until imported, so that the routine's clean-up
+// can release it after a failure. Returns false after reporting the failing
+// step.
+bool ImportSessionKey(HCRYPTPROV provider, HANDLE source, HCRYPTKEY& key, BYTE*& key_blob,
+                      DWORD& blob_length);

@@ -1,12 +1,16 @@
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <array>
 #include <csignal>
+#include <cstdlib>
+#include <cstring>
 #include <string_view>
 
 #include "descriptor_io.h"
 #include "platform/console.h"
+#include "text/line_in_place.h"
 #include "text/utf_text.h"
 
 namespace {
@@ -79,9 +83,82 @@ class TerminalRestoredOnSignals {
   std::array<bool, kEndingSignals.size()> installed_{};
 };
 
+// The progress line on standard error's terminal.
+struct ProgressDisplay {
+  bool started = false;
+  bool failed = false;  // a write failed: the terminal is gone or unusable
+  LineInPlace line{true};
+};
+
+ProgressDisplay progress;
+
+constexpr std::size_t kColumnsWhenUnknown = 80;
+
+// A terminal without cursor control ("dumb", or none named) gets blanks
+// instead of the erase sequence.
+bool TerminalErasesLines() {
+  const char* terminal = std::getenv("TERM");  // NOLINT(concurrency-mt-unsafe)
+  return terminal != nullptr && terminal[0] != '\0' && std::strcmp(terminal, "dumb") != 0;
+}
+
+std::size_t TerminalColumns() {
+  winsize size{};
+  if (ioctl(STDERR_FILENO, TIOCGWINSZ, &size) != 0 || size.ws_col == 0) {
+    return kColumnsWhenUnknown;
+  }
+  return size.ws_col;
+}
+
+// Whether this process may write to the terminal now without being
+// stopped: a background job of a terminal set to stop such writers would be.
+bool InTerminalForeground() {
+  const pid_t foreground = tcgetpgrp(STDERR_FILENO);
+  return foreground < 0 || foreground == getpgrp();
+}
+
+void WriteProgressBytes(std::string_view bytes) {
+  std::size_t written = 0;
+  if (!bytes.empty() &&
+      WriteToDescriptor(STDERR_FILENO, bytes.data(), bytes.size(), written) != ERROR_SUCCESS) {
+    progress.failed = true;
+  }
+}
+
 }  // namespace
 
+bool StartProgressDisplay() {
+  if (isatty(STDOUT_FILENO) == 0 || isatty(STDERR_FILENO) == 0) {
+    return false;
+  }
+  if (!progress.started) {
+    progress.started = true;
+    progress.line = LineInPlace(TerminalErasesLines());
+    // A terminal that goes away must not end the run half-way: from here on
+    // a hang-up is ignored, the run goes on to its end, and what it writes
+    // to the terminal is dropped.
+    struct sigaction ignoring {};
+    ignoring.sa_handler = SIG_IGN;
+    sigemptyset(&ignoring.sa_mask);
+    sigaction(SIGHUP, &ignoring, nullptr);
+  }
+  return true;
+}
+
+void DrawProgressLine(std::string_view line) {
+  if (progress.started && !progress.failed && InTerminalForeground()) {
+    WriteProgressBytes(progress.line.Draw(line, TerminalColumns()));
+  }
+}
+
+void EraseProgressLine() {
+  const std::string_view erasing = progress.line.Erase();
+  if (!progress.failed) {
+    WriteProgressBytes(erasing);
+  }
+}
+
 void WriteConsoleText(ConsoleStream stream, std::u16string_view text) {
+  EraseProgressLine();
   // Encoded a chunk at a time on the stack: a report must still go out when
   // memory has run out.
   std::array<char, 1024> chunk{};
@@ -93,6 +170,7 @@ void WriteConsoleText(ConsoleStream stream, std::u16string_view text) {
 }
 
 void WriteConsoleBytes(ConsoleStream stream, std::string_view bytes) {
+  EraseProgressLine();
   WriteEvery(DescriptorOf(stream), bytes);
 }
 

@@ -1,12 +1,15 @@
 // The console on Windows: UTF-16 to a real console, UTF-8 bytes to a
-// redirected stream (the bytes the Linux build writes), and one key press read
-// without echo. None of these calls leaves a trace in the thread's last-error
-// code, which the tools read after reporting a failure.
+// redirected stream (the bytes the Linux build writes), the progress line on
+// a console, and one key press read without echo. None of these calls leaves
+// a trace in the thread's last-error code, which the tools read after
+// reporting a failure.
+#include <algorithm>
 #include <array>
 #include <string>
 
 #include "platform/console.h"
 #include "platform/platform.h"
+#include "text/line_in_place.h"
 #include "text/utf_text.h"
 
 namespace {
@@ -78,10 +81,79 @@ void WaitForConsoleKey(HANDLE input) {
   SetConsoleMode(input, mode);
 }
 
+// The progress line on standard error's console, which takes a carriage
+// return but no erase sequence.
+struct ProgressDisplay {
+  bool started = false;
+  bool failed = false;  // a write failed: the console is gone or unusable
+  LineInPlace line{false};
+};
+
+ProgressDisplay progress;
+
+constexpr std::size_t kColumnsWhenUnknown = 80;
+
+// The columns a line can take without wrapping and stay in sight: the
+// narrower of the screen buffer and its window.
+std::size_t ConsoleColumns(HANDLE console) {
+  CONSOLE_SCREEN_BUFFER_INFO information{};
+  if (GetConsoleScreenBufferInfo(console, &information) == FALSE) {
+    return kColumnsWhenUnknown;
+  }
+  const int window = information.srWindow.Right - information.srWindow.Left + 1;
+  const int columns = std::min<int>(window, information.dwSize.X);
+  return columns > 0 ? static_cast<std::size_t>(columns) : kColumnsWhenUnknown;
+}
+
+// Writes the drawing's bytes, all of them ASCII, as UTF-16.
+void WriteProgressBytes(std::string_view bytes) {
+  std::array<char16_t, LineInPlace::kLongest * 2 + 8> units{};
+  const std::size_t length = std::min(bytes.size(), units.size());
+  std::transform(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(length), units.begin(),
+                 [](char byte) { return static_cast<char16_t>(byte); });
+  HANDLE console = StreamHandle(ConsoleStream::Error);
+  DWORD written = 0;
+  if (length != 0 && (!IsUsableHandle(console) ||
+                      WriteConsoleW(console, units.data(), static_cast<DWORD>(length), &written,
+                                    nullptr) == FALSE ||
+                      written != length)) {
+    progress.failed = true;
+  }
+}
+
 }  // namespace
+
+bool StartProgressDisplay() {
+  const LastErrorKeeper keeper;
+  HANDLE output = StreamHandle(ConsoleStream::Output);
+  HANDLE error = StreamHandle(ConsoleStream::Error);
+  if (!IsUsableHandle(output) || !IsUsableHandle(error) || !IsConsole(output) ||
+      !IsConsole(error)) {
+    return false;
+  }
+  progress.started = true;
+  return true;
+}
+
+void DrawProgressLine(std::string_view line) {
+  if (progress.started && !progress.failed) {
+    const LastErrorKeeper keeper;
+    WriteProgressBytes(
+        progress.line.Draw(line, ConsoleColumns(StreamHandle(ConsoleStream::Error))));
+  }
+}
+
+void EraseProgressLine() {
+  const std::string_view erasing = progress.line.Erase();
+  if (!progress.failed && !erasing.empty()) {
+    const LastErrorKeeper keeper;
+    WriteProgressBytes(erasing);
+  }
+}
 
 void WriteConsoleText(ConsoleStream stream, std::u16string_view text) {
   const LastErrorKeeper keeper;
+  EraseProgressLine();
   HANDLE handle = StreamHandle(stream);
   if (!IsUsableHandle(handle)) {
     return;
@@ -102,6 +174,7 @@ void WriteConsoleText(ConsoleStream stream, std::u16string_view text) {
 
 void WriteConsoleBytes(ConsoleStream stream, std::string_view bytes) {
   const LastErrorKeeper keeper;
+  EraseProgressLine();
   HANDLE handle = StreamHandle(stream);
   if (IsUsableHandle(handle)) {
     WriteAllBytes(handle, bytes);

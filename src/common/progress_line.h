@@ -1,0 +1,29 @@
+// The text of the progress line: how much of the work is done, of how much,
+// at what rate, and the time left, as in
+// " 42%  430.1 MiB of 1.0 GiB  215.3 MiB/s  0:03 left".
+// Put together in place, without allocating.
+#pragma once
+
+#include <array>
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+class ProgressLine {
+ public:
+  // The line after elapsed time with done bytes of total.
+  ProgressLine(std::uint64_t done, std::uint64_t total, std::chrono::nanoseconds elapsed);
+
+  std::string_view View() const { return {text_.data(), length_}; }
+
+ private:
+  void Append(std::string_view text);
+  void AppendDecimal(std::uint64_t number, std::size_t least_digits = 1);
+  void AppendSize(std::uint64_t bytes);
+  void AppendApproximateSize(double bytes);
+  void AppendDuration(std::uint64_t seconds);
+
+  std::array<char, 128> text_{};
+  std::size_t length_ = 0;
+};
