@@ -355,6 +355,53 @@ check "a non-ASCII file name is printed as UTF-8 to a redirected stream" \
 check "the usage path on a terminal waits for one key, read without echo" \
   timeout 90 python3 "$repo/tests/wine/usage_on_terminal.py" "$(command -v wine)" "$win_pack"
 
+# --- the progress line ---------------------------------------------------------
+
+ensure_server "the progress line"
+
+# A source that takes the programs well over the quiet first second (a
+# sparse file, so nothing is written for it). Redirected, not one byte of
+# the line may reach either stream; on a terminal the line is drawn and the
+# screen still holds exactly the tools' own lines.
+truncate -s 512M long.src
+printf '%s\n' 'The source plaintext file, long.src, is open. ' 'The destination file, long.win, is open. ' \
+  'A cryptographic provider has been acquired. ' 'A hash object has been created. ' \
+  'The password has been added to the hash. ' 'An encryption key is derived from the password hash. ' \
+  'Memory has been allocated for the buffer. ' 'Encryption of the file long.src was successful. ' \
+  'The encrypted data is in file long.win.' >long.pack.expected
+printf '%s\n' 'The source encrypted file, long.win, is open. ' 'The destination file, long.back, is open. ' \
+  'A cryptographic provider has been acquired. ' 'Decryption of the file long.win was successful. ' \
+  'The decrypted data is in file long.back.' >long.unpack.expected
+long_run() {  # long_run NAME EXPECTED PROGRAM ARGUMENT...: redirected, unchanged, over a second
+  local name=$1 expected=$2 started elapsed status
+  shift 2
+  started=$EPOCHREALTIME
+  win "$@" >long.out 2>long.err
+  status=$?
+  elapsed=$(python3 -c "print(round($EPOCHREALTIME - $started, 1))")
+  if [[ $status == 0 ]] && cmp -s long.out "$expected" && [[ ! -s long.err ]] &&
+    python3 -c "import sys; sys.exit(0 if $elapsed > 1.2 else 1)"; then
+    pass "$name (${elapsed} s)"
+  else
+    fail "$name" "status $status, ${elapsed} s (more than 1.2 s needed), $(head -c 300 long.err | tr '\n' ' ')"
+  fi
+}
+rm -f long.win long.back
+long_run "a long vaultpack.exe run with both streams redirected writes exactly its lines" \
+  long.pack.expected "$win_pack" long.src long.win secret
+long_run "a long vaultunpack.exe run with both streams redirected writes exactly its lines" \
+  long.unpack.expected "$win_unpack" long.win long.back secret
+check "  ... and restores the long source" cmp -s long.back long.src
+rm -f long.win long.back
+check "on a console the progress line is drawn and the screen holds exactly vaultpack.exe's lines" \
+  python3 "$repo/tests/wine/progress_on_terminal.py" on long.pack.expected "$(command -v wine)" \
+  "$win_pack" long.src long.win secret
+rm -f long.win
+check "on a console VAULTPACK_PROGRESS=0 turns the progress line off" \
+  env VAULTPACK_PROGRESS=0 python3 "$repo/tests/wine/progress_on_terminal.py" off long.pack.expected "$(command -v wine)" \
+  "$win_pack" long.src long.win secret
+rm -f long.src long.win long.out long.err
+
 # --- the end-to-end table against the Windows build ---------------------------
 
 ensure_server "the end-to-end table against the Windows build"
