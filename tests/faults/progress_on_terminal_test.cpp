@@ -53,7 +53,6 @@ struct TerminalOptions {
   Streams streams = Streams::kBoth;
   unsigned short columns = 80;
   rlim_t file_size_limit = RLIM_INFINITY;
-  bool hang_up_while_stopped = false;  // the terminal goes away during the stop
 };
 
 struct TerminalRun {
@@ -168,10 +167,6 @@ TerminalRun RunOnTerminal(Tool tool, const std::vector<std::string>& arguments,
     const pid_t waited = waitpid(child, &status, WNOHANG | WUNTRACED);
     if (waited == child && WIFSTOPPED(status)) {
       ++run.stops;
-      if (options.hang_up_while_stopped && terminal >= 0) {
-        close(terminal);
-        terminal = -1;
-      }
       nanosleep(&kStopTime, nullptr);
       kill(child, SIGCONT);
       continue;
@@ -605,29 +600,5 @@ TEST_F(ProgressOnTerminal, FailureReportFollowsTheErasedLine) {
   EXPECT_TRUE(
       ScreenHolds(run.shown, lines + FailureReports(Tool::kPack, WriteFailure(Tool::kPack), 0xdf)));
 }
-
-// The terminal goes away while the line is on (the tool is hung up on and
-// its writes to the terminal fail from then on): the run still ends as a
-// run does, with the whole destination.
-class HangUp : public ProgressOnTerminal, public testing::WithParamInterface<Tool> {};
-
-TEST_P(HangUp, TerminalGoingAwayDoesNotEndTheRun) {
-  const Tool tool = GetParam();
-  Prepare(tool, true, kLargeSource);
-  TerminalOptions options;
-  options.environment = Environment(kTerminal);
-  options.hang_up_while_stopped = true;
-  const TerminalRun run = RunOnTerminal(tool, ModeArguments(SourceOf(tool), kDestinationName, true),
-                                        scratch_.path(), options);
-  EXPECT_EQ(run.signal, 0);
-  EXPECT_EQ(run.exit_status, 0);
-  EXPECT_EQ(run.stops, 1);
-  ExpectDestinationWhole(tool, true);
-}
-
-INSTANTIATE_TEST_SUITE_P(BothTools, HangUp, testing::Values(Tool::kPack, Tool::kUnpack),
-                         [](const testing::TestParamInfo<Tool>& case_info) {
-                           return std::string(case_info.param == Tool::kPack ? "Pack" : "Unpack");
-                         });
 
 }  // namespace

@@ -133,13 +133,6 @@ bool StartProgressDisplay() {
   if (!progress.started) {
     progress.started = true;
     progress.line = LineInPlace(TerminalErasesLines());
-    // A terminal that goes away must not end the run half-way: from here on
-    // a hang-up is ignored, the run goes on to its end, and what it writes
-    // to the terminal is dropped.
-    struct sigaction ignoring {};
-    ignoring.sa_handler = SIG_IGN;
-    sigemptyset(&ignoring.sa_mask);
-    sigaction(SIGHUP, &ignoring, nullptr);
   }
   return true;
 }
