@@ -1,5 +1,7 @@
 // The key-exchange pair of the user's container, and the session key
-// wrapped with it: CryptGetUserKey, CryptExportKey and CryptImportKey.
+// wrapped with it: CryptGetUserKey, CryptExportKey and CryptImportKey. The
+// pair itself goes out as a public-key or private-key blob, and comes in
+// as a private-key blob, which never replaces a pair the container holds.
 #include <openssl/crypto.h>
 #include <openssl/rsa.h>
 
@@ -13,6 +15,7 @@
 #include "exchange_pair.h"
 #include "key_container.h"
 #include "out_of_memory.h"
+#include "pair_blob.h"
 #include "posix_api.h"
 #include "simple_blob.h"
 
@@ -76,12 +79,51 @@ BOOL GetUserKey(HCRYPTPROV provider, DWORD key_spec, HCRYPTKEY* key) {
   return GiveExchangeKey(std::move(pair), key);
 }
 
+// The exchange pair as a public-key or a private-key blob, the latter only
+// for an exportable pair. Blobs are never encrypted here.
+BOOL ExportPairBlob(const KeyObject& pair, HCRYPTKEY exchange_key, DWORD blob_type, DWORD flags,
+                    BYTE* data, DWORD* length) {
+  if (pair.kind != KeyKind::kExchangePair) {
+    return FailWith(NTE_BAD_KEY);
+  }
+  if (exchange_key != 0) {
+    return FailWith(NTE_BAD_KEY);
+  }
+  if (flags != 0) {
+    return FailWith(NTE_BAD_FLAGS);
+  }
+  if (blob_type == PRIVATEKEYBLOB && !pair.exportable) {
+    return FailWith(NTE_BAD_KEY_STATE);
+  }
+  const std::size_t needed = PairBlobLength(pair.pair.get(), blob_type);
+  if (needed == 0) {
+    return FailWith(NTE_BAD_KEY);
+  }
+  if (data == nullptr) {
+    *length = static_cast<DWORD>(needed);
+    return TRUE;
+  }
+  if (*length < needed) {
+    *length = static_cast<DWORD>(needed);
+    return FailWith(ERROR_MORE_DATA);
+  }
+  if (const DWORD code = WritePairBlob(pair.pair.get(), blob_type, std::span<BYTE>(data, needed));
+      code != ERROR_SUCCESS) {
+    return FailWith(code);
+  }
+  *length = static_cast<DWORD>(needed);
+  return TRUE;
+}
+
 BOOL ExportKey(HCRYPTKEY key, HCRYPTKEY exchange_key, DWORD blob_type, DWORD flags, BYTE* data,
                DWORD* length) {
   KeyObject* session = KeyFromHandle(key);
   KeyObject* exchange = KeyFromHandle(exchange_key);
   if (length == nullptr) {
     return FailWith(ERROR_INVALID_PARAMETER);
+  }
+  if (session != nullptr && (blob_type == PUBLICKEYBLOB || blob_type == PRIVATEKEYBLOB)) {
+    return ExportPairBlob(*session, exchange_key, blob_type, flags, data, length);
   }
   if (session == nullptr || session->kind != KeyKind::kSessionRc4) {
     return FailWith(NTE_BAD_KEY);
@@ -120,6 +162,28 @@ BOOL ExportKey(HCRYPTKEY key, HCRYPTKEY exchange_key, DWORD blob_type, DWORD fla
   return TRUE;
 }
 
+// A private-key blob becomes the container's exchange pair, stored as a new
+// pair is; a pair already there stays, and the import fails with
+// NTE_EXISTS.
+BOOL ImportPairBlob(ProviderObject& provider, std::span<const BYTE> blob, HCRYPTKEY public_key,
+                    DWORD flags, HCRYPTKEY* key) {
+  if (public_key != 0) {
+    return FailWith(NTE_BAD_KEY);
+  }
+  if ((flags & ~CRYPT_EXPORTABLE) != 0) {
+    return FailWith(NTE_BAD_FLAGS);
+  }
+  PkeyPointer pair;
+  DWORD code = PairFromPrivateKeyBlob(blob, pair);
+  if (code == ERROR_SUCCESS) {
+    code = StoreImportedPair(provider.container_directory, pair);
+  }
+  if (code != ERROR_SUCCESS) {
+    return FailWith(code);
+  }
+  return GiveExchangeKey(std::move(pair), key);
+}
+
 BOOL ImportKey(HCRYPTPROV provider, const BYTE* data, DWORD length, HCRYPTKEY public_key,
                DWORD flags, HCRYPTKEY* key) {
   if (key == nullptr) {
@@ -132,6 +196,9 @@ BOOL ImportKey(HCRYPTPROV provider, const BYTE* data, DWORD length, HCRYPTKEY pu
   }
   if (data == nullptr && length != 0) {
     return FailWith(ERROR_INVALID_PARAMETER);
+  }
+  if (length > 0 && data[0] == PRIVATEKEYBLOB) {
+    return ImportPairBlob(*object, std::span<const BYTE>(data, length), public_key, flags, key);
   }
   // Only a SIMPLEBLOB wrapped for the container's own pair is taken.
   if (public_key != 0) {

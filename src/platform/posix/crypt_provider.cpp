@@ -28,7 +28,7 @@ BOOL AcquireContext(HCRYPTPROV* provider, LPCWSTR container, LPCWSTR provider_na
   if (provider_type != PROV_RSA_FULL) {
     return FailWith(NTE_BAD_PROV_TYPE);
   }
-  if (flags != 0) {
+  if (flags != 0 && flags != CRYPT_NEWKEYSET) {
     return FailWith(NTE_BAD_FLAGS);
   }
   // Only the user's default container is known here.
@@ -36,7 +36,17 @@ BOOL AcquireContext(HCRYPTPROV* provider, LPCWSTR container, LPCWSTR provider_na
     return FailWith(NTE_BAD_KEYSET);
   }
   const std::optional<std::string> directory = DefaultContainerDirectory();
-  if (!directory.has_value() || !ContainerAcquirable(*directory)) {
+  if (!directory.has_value()) {
+    return FailWith(NTE_BAD_KEYSET);
+  }
+  // A new container is made as storing a pair makes it; an existing one,
+  // whoever's it is, is not made again.
+  if (flags == CRYPT_NEWKEYSET) {
+    if (const DWORD code = MakeContainer(*directory); code != ERROR_SUCCESS) {
+      return FailWith(code);
+    }
+  }
+  if (!ContainerAcquirable(*directory)) {
     return FailWith(NTE_BAD_KEYSET);
   }
   // libcrypto serves this provider alone and is set up without the system's

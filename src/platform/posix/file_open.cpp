@@ -11,6 +11,7 @@
 #include "file_object.h"
 #include "native_path.h"
 #include "posix_api.h"
+#include "security_descriptor.h"
 
 namespace {
 
@@ -69,19 +70,25 @@ FileObject* FileFromHandle(HANDLE handle) {
   return file->tag == FileObject::kTag ? file : nullptr;
 }
 
-HANDLE CreateFileW(LPCWSTR name, DWORD access, DWORD share, SECURITY_ATTRIBUTES* /*security*/,
+HANDLE CreateFileW(LPCWSTR name, DWORD access, DWORD share, SECURITY_ATTRIBUTES* security,
                    DWORD disposition, DWORD /*attributes*/, HANDLE /*template_file*/) {
   const bool readable = (access & FILE_READ_DATA) != 0;
   const bool writable = (access & FILE_WRITE_DATA) != 0;
   if (name == nullptr || !ValidDisposition(disposition) || (!readable && !writable)) {
     return FailOpen(-1, ERROR_INVALID_PARAMETER);
   }
+  // A file that the open creates gets the mode its descriptor allows.
+  mode_t creation_mode = 0;
+  if (!CreationModeOf(security, creation_mode)) {
+    return FailOpen(-1, ERROR_INVALID_SECURITY_DESCR);
+  }
   NativePath path;
   if (const DWORD code = path.Take(name); code != ERROR_SUCCESS) {
     return FailOpen(-1, code);
   }
 
-  const int descriptor = open(path.Get(), OpenFlags(readable, writable, disposition), 0666);
+  const int descriptor =
+      open(path.Get(), OpenFlags(readable, writable, disposition), creation_mode);
   if (descriptor < 0) {
     return FailOpen(-1, errno == ENOENT ? MissingFileCode(path.Get()) : ErrorCodeFromErrno(errno));
   }

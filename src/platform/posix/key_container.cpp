@@ -97,20 +97,31 @@ DWORD LoadExchangePair(const std::string& directory, PkeyPointer& pair) {
   return code;
 }
 
-DWORD StoreExchangePair(const std::string& directory, PkeyPointer& pair) {
+namespace {
+
+// Writes the pair's key file into the container, making the container when
+// missing. ERROR_FILE_EXISTS when it holds a key file already.
+DWORD PlacePair(const std::string& directory, EVP_PKEY* pair) {
   DWORD code = MakeOwnDirectories(directory);
   if (code == ERROR_SUCCESS && !IsPrivateDirectory(directory)) {
     code = NTE_BAD_KEYSET;
   }
   BioPointer key_file;
   if (code == ERROR_SUCCESS) {
-    code = KeyFileOfExchangePair(pair.get(), key_file);
+    code = KeyFileOfExchangePair(pair, key_file);
   }
   if (code == ERROR_SUCCESS) {
     char* data = nullptr;
     const long length = BIO_get_mem_data(key_file.get(), &data);
     code = PlaceKeyFile(directory, std::string_view(data, static_cast<std::size_t>(length)));
   }
+  return code;
+}
+
+}  // namespace
+
+DWORD StoreExchangePair(const std::string& directory, PkeyPointer& pair) {
+  const DWORD code = PlacePair(directory, pair.get());
   if (code == ERROR_SUCCESS) {
     return ERROR_SUCCESS;
   }
@@ -118,4 +129,28 @@ DWORD StoreExchangePair(const std::string& directory, PkeyPointer& pair) {
   // Of two first runs, the one that finds the other's pair in place takes
   // that one.
   return code == ERROR_FILE_EXISTS ? LoadExchangePair(directory, pair) : code;
+}
+
+DWORD StoreImportedPair(const std::string& directory, PkeyPointer& pair) {
+  const DWORD code = PlacePair(directory, pair.get());
+  if (code == ERROR_SUCCESS) {
+    return ERROR_SUCCESS;
+  }
+  pair.reset();
+  return code == ERROR_FILE_EXISTS ? NTE_EXISTS : code;
+}
+
+DWORD MakeContainer(const std::string& directory) {
+  struct stat status {};
+  if (lstat(directory.c_str(), &status) == 0) {
+    return NTE_EXISTS;
+  }
+  if (errno != ENOENT) {
+    return ErrorCodeFromErrno(errno);
+  }
+  DWORD code = MakeOwnDirectories(directory);
+  if (code == ERROR_SUCCESS && !IsPrivateDirectory(directory)) {
+    code = NTE_BAD_KEYSET;
+  }
+  return code;
 }

@@ -32,3 +32,14 @@ DWORD LoadExchangePair(const std::string& directory, PkeyPointer& pair);
 // process stored one first, pair becomes that one. ERROR_SUCCESS, or the
 // failure's code with pair freed.
 DWORD StoreExchangePair(const std::string& directory, PkeyPointer& pair);
+
+// Stores a pair brought in from outside, as StoreExchangePair does, except
+// that a pair already in the container is neither replaced nor taken:
+// NTE_EXISTS then. ERROR_SUCCESS, or the failure's code with pair freed.
+DWORD StoreImportedPair(const std::string& directory, PkeyPointer& pair);
+
+// Makes the container where there is none, as storing a pair makes it.
+// ERROR_SUCCESS, NTE_EXISTS when there is one already (whoever's it is),
+// NTE_BAD_KEYSET where it would go into another user's directory, or the
+// code of the call that failed.
+DWORD MakeContainer(const std::string& directory);

@@ -2,18 +2,28 @@
 // platform's own names, types and values. Only what the tools call is here.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 // Basic types.
 using BOOL = int;
 using BYTE = unsigned char;
+using WORD = std::uint16_t;
 using DWORD = std::uint32_t;
+using ULONG = std::uint32_t;
 using LONG = std::int32_t;
 using ALG_ID = unsigned int;
 using ULONG_PTR = std::uintptr_t;
 using WCHAR = char16_t;
 using LPCWSTR = const WCHAR*;
+using LPWSTR = WCHAR*;
+using LPCSTR = const char*;
+using LPSTR = char*;
 using HANDLE = void*;
+using HLOCAL = void*;
+using PSID = void*;
+using PSECURITY_DESCRIPTOR = void*;
+using SECURITY_INFORMATION = DWORD;
 using HCRYPTPROV = ULONG_PTR;
 using HCRYPTKEY = ULONG_PTR;
 using HCRYPTHASH = ULONG_PTR;
@@ -21,8 +31,13 @@ using HCRYPTHASH = ULONG_PTR;
 inline constexpr BOOL TRUE = 1;
 inline constexpr BOOL FALSE = 0;
 
-struct SECURITY_ATTRIBUTES;
 struct OVERLAPPED;
+
+struct SECURITY_ATTRIBUTES {
+  DWORD nLength;
+  void* lpSecurityDescriptor;
+  BOOL bInheritHandle;
+};
 
 union LARGE_INTEGER {
   std::int64_t QuadPart;
@@ -60,6 +75,32 @@ inline constexpr DWORD OPEN_ALWAYS = 4;
 inline constexpr DWORD TRUNCATE_EXISTING = 5;
 inline constexpr DWORD FILE_ATTRIBUTE_DIRECTORY = 0x0010;
 inline constexpr DWORD FILE_ATTRIBUTE_NORMAL = 0x0080;
+inline constexpr DWORD WRITE_DAC = 0x00040000;
+inline constexpr DWORD WRITE_OWNER = 0x00080000;
+
+// What a handle stands for.
+inline constexpr DWORD FILE_TYPE_UNKNOWN = 0;
+inline constexpr DWORD FILE_TYPE_DISK = 1;
+inline constexpr DWORD FILE_TYPE_CHAR = 2;
+inline constexpr DWORD FILE_TYPE_PIPE = 3;
+
+// Security descriptors, their text form and the parts of one that are set.
+inline constexpr DWORD SDDL_REVISION_1 = 1;
+inline constexpr SECURITY_INFORMATION OWNER_SECURITY_INFORMATION = 0x00000001;
+inline constexpr SECURITY_INFORMATION DACL_SECURITY_INFORMATION = 0x00000004;
+inline constexpr SECURITY_INFORMATION PROTECTED_DACL_SECURITY_INFORMATION = 0x80000000;
+
+// The user an access token stands for.
+enum TOKEN_INFORMATION_CLASS { TokenUser = 1 };
+
+struct SID_AND_ATTRIBUTES {
+  PSID Sid;
+  DWORD Attributes;
+};
+
+struct TOKEN_USER {
+  SID_AND_ATTRIBUTES User;
+};
 
 // Providers, algorithms, key specs, flags and blob types.
 inline constexpr const WCHAR* MS_ENHANCED_PROV_W =
@@ -72,7 +113,28 @@ inline constexpr DWORD AT_KEYEXCHANGE = 1;
 inline constexpr DWORD CRYPT_EXPORTABLE = 0x0001;
 inline constexpr DWORD CRYPT_NEWKEYSET = 0x0008;
 inline constexpr DWORD SIMPLEBLOB = 0x1;
+inline constexpr DWORD PUBLICKEYBLOB = 0x6;
+inline constexpr DWORD PRIVATEKEYBLOB = 0x7;
 inline constexpr BYTE CUR_BLOB_VERSION = 0x02;
+
+// The head of a key blob, and what follows it in an RSA public-key or
+// private-key blob before the numbers, least significant byte first.
+struct BLOBHEADER {
+  BYTE bType;
+  BYTE bVersion;
+  WORD reserved;
+  ALG_ID aiKeyAlg;
+};
+
+struct RSAPUBKEY {
+  DWORD magic;  // "RSA1" for a public key, "RSA2" for a private one
+  DWORD bitlen;
+  DWORD pubexp;
+};
+
+// Base64 text: without a header, and with line feeds alone as line ends.
+inline constexpr DWORD CRYPT_STRING_BASE64 = 0x00000001;
+inline constexpr DWORD CRYPT_STRING_NOCR = 0x80000000;
 
 // Error codes, as GetLastError gives them.
 inline constexpr DWORD ERROR_SUCCESS = 0;
@@ -82,6 +144,7 @@ inline constexpr DWORD ERROR_TOO_MANY_OPEN_FILES = 4;
 inline constexpr DWORD ERROR_ACCESS_DENIED = 5;
 inline constexpr DWORD ERROR_INVALID_HANDLE = 6;
 inline constexpr DWORD ERROR_NOT_ENOUGH_MEMORY = 8;
+inline constexpr DWORD ERROR_INVALID_DATA = 0xd;
 inline constexpr DWORD ERROR_WRITE_PROTECT = 0x13;
 inline constexpr DWORD ERROR_WRITE_FAULT = 0x1d;
 inline constexpr DWORD ERROR_READ_FAULT = 0x1e;
@@ -89,15 +152,19 @@ inline constexpr DWORD ERROR_GEN_FAILURE = 0x1f;
 inline constexpr DWORD ERROR_SHARING_VIOLATION = 0x20;
 inline constexpr DWORD ERROR_LOCK_VIOLATION = 0x21;
 inline constexpr DWORD ERROR_HANDLE_EOF = 0x26;
+inline constexpr DWORD ERROR_NOT_SUPPORTED = 0x32;
 inline constexpr DWORD ERROR_FILE_EXISTS = 0x50;
 inline constexpr DWORD ERROR_INVALID_PARAMETER = 0x57;
 inline constexpr DWORD ERROR_DISK_FULL = 0x70;
+inline constexpr DWORD ERROR_INSUFFICIENT_BUFFER = 0x7a;
 inline constexpr DWORD ERROR_INVALID_NAME = 0x7b;
 inline constexpr DWORD ERROR_FILENAME_EXCED_RANGE = 0xce;
 inline constexpr DWORD ERROR_FILE_TOO_LARGE = 0xdf;
 inline constexpr DWORD ERROR_DIRECTORY = 0x10b;
 inline constexpr DWORD ERROR_IO_DEVICE = 0x45d;
 inline constexpr DWORD ERROR_MORE_DATA = 0xea;
+inline constexpr DWORD ERROR_UNKNOWN_REVISION = 0x519;
+inline constexpr DWORD ERROR_INVALID_SECURITY_DESCR = 0x53a;
 inline constexpr DWORD ERROR_CANT_RESOLVE_FILENAME = 0x781;
 inline constexpr DWORD E_OUTOFMEMORY = 0x8007000e;
 inline constexpr DWORD NTE_BAD_UID = 0x80090001;
@@ -138,6 +205,26 @@ BOOL WriteFile(HANDLE file, const void* buffer, DWORD to_write, DWORD* written,
 BOOL CloseHandle(HANDLE object);
 BOOL GetFileSizeEx(HANDLE file, LARGE_INTEGER* size);
 BOOL GetFileAttributesExW(LPCWSTR name, GET_FILEEX_INFO_LEVELS level, void* information);
+DWORD GetFileType(HANDLE file);
+
+// The process's own user, and security descriptors: made from their text
+// form, given to a file handle, and freed.
+inline HANDLE GetCurrentProcessToken() {
+  return reinterpret_cast<HANDLE>(
+      static_cast<std::intptr_t>(-4));  // NOLINT(performance-no-int-to-ptr)
+}
+BOOL GetTokenInformation(HANDLE token, TOKEN_INFORMATION_CLASS information_class, void* information,
+                         DWORD length, DWORD* needed);
+BOOL ConvertSidToStringSidW(PSID sid, LPWSTR* text);
+BOOL ConvertStringSecurityDescriptorToSecurityDescriptorW(LPCWSTR text, DWORD revision,
+                                                          PSECURITY_DESCRIPTOR* descriptor,
+                                                          ULONG* size);
+BOOL SetKernelObjectSecurity(HANDLE object, SECURITY_INFORMATION information,
+                             PSECURITY_DESCRIPTOR descriptor);
+HLOCAL LocalFree(HLOCAL memory);
+
+// Overwrites memory in a way the compiler may not leave out.
+void* SecureZeroMemory(void* memory, std::size_t length);
 
 // The cryptographic provider.
 BOOL CryptAcquireContextW(HCRYPTPROV* provider, LPCWSTR container, LPCWSTR provider_name,
@@ -160,3 +247,11 @@ BOOL CryptEncrypt(HCRYPTKEY key, HCRYPTHASH hash, BOOL final, DWORD flags, BYTE*
 BOOL CryptDecrypt(HCRYPTKEY key, HCRYPTHASH hash, BOOL final, DWORD flags, BYTE* data,
                   DWORD* length);
 BOOL CryptDestroyKey(HCRYPTKEY key);
+
+// Hashes and base64 text (crypt32).
+BOOL CryptHashCertificate2(LPCWSTR algorithm, DWORD flags, void* reserved, const BYTE* data,
+                           DWORD length, BYTE* hash, DWORD* hash_length);
+BOOL CryptBinaryToStringA(const BYTE* binary, DWORD length, DWORD flags, LPSTR text,
+                          DWORD* characters);
+BOOL CryptStringToBinaryA(LPCSTR text, DWORD characters, DWORD flags, BYTE* binary, DWORD* length,
+                          DWORD* skipped, DWORD* used_flags);

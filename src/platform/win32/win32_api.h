@@ -2,5 +2,6 @@
 #pragma once
 
 #include <windows.h>
-// wincrypt.h needs the types of windows.h.
+// wincrypt.h and sddl.h need the types of windows.h.
+#include <sddl.h>
 #include <wincrypt.h>

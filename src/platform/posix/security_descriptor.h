@@ -1,0 +1,14 @@
+// Security descriptors on this back end. A file's access is its mode bits,
+// so only what those can say is taken: an owner that is the process's own
+// user, and a protected DACL whose entries all allow that user, which
+// becomes the owner's permission bits with none for group and others.
+#pragma once
+
+#include <sys/types.h>
+
+#include "posix_api.h"
+
+// The mode a file created with these security attributes gets: 0666
+// (less the umask) without a descriptor, the descriptor's mode with one.
+// False for a descriptor this back end did not make.
+bool CreationModeOf(const SECURITY_ATTRIBUTES* security, mode_t& mode);
