@@ -1,0 +1,44 @@
+// vaultkey create: the default key container and its key-exchange pair, as
+// vaultpack makes them on its first run without a password.
+#include "key_container_steps.h"
+#include "report_error.h"
+#include "tool_profile.h"
+#include "vaultkey_commands.h"
+
+namespace {
+
+constexpr std::u16string_view kCreated = u"A key-exchange pair has been created: ";
+constexpr std::u16string_view kAlreadyThere =
+    u"The default key container already holds a key-exchange pair: ";
+constexpr std::u16string_view kNothingChanged = u"Nothing has been changed.\n";
+constexpr std::u16string_view kCannotCreate = u"Could not create a key-exchange pair.\n";
+
+}  // namespace
+
+int CreatePair() {
+  ProviderHandle provider;
+  if (!OpenDefaultContainer(provider, ContainerUse::kMakeIfMissing)) {
+    return kExitFailed;
+  }
+  KeyHandle pair;
+  const PairLookup lookup = TakeExchangePair(provider, pair);
+  if (lookup == PairLookup::kFailed) {
+    return kExitFailed;
+  }
+  const bool made = lookup == PairLookup::kNone;
+  // A pair of the provider's default size, exportable, as vaultpack makes it.
+  if (made && CryptGenKey(provider.Get(), AT_KEYEXCHANGE, CRYPT_EXPORTABLE, pair.Out()) == FALSE) {
+    ReportError(kCannotCreate, GetLastError());
+    return kExitFailed;
+  }
+  const std::optional<std::u16string> line = FingerprintLine(pair);
+  if (!line.has_value()) {
+    return kExitFailed;
+  }
+  Say(ConsoleStream::Output, made ? kCreated : kAlreadyThere);
+  Say(ConsoleStream::Output, *line + u"\n");
+  if (!made) {
+    Say(ConsoleStream::Output, kNothingChanged);
+  }
+  return kExitSuccess;
+}

@@ -1,0 +1,128 @@
+// vaultkey export FILE: the pair as an unencrypted PKCS #8 PEM private key,
+// in a file for the user alone. A file that holds data is never written.
+#include <string_view>
+
+#include "der_encoding.h"
+#include "key_container_steps.h"
+#include "measure_file_length.h"
+#include "pem_armor.h"
+#include "private_file.h"
+#include "report_error.h"
+#include "rsa_key_blob.h"
+#include "secret_bytes.h"
+#include "tool_profile.h"
+#include "vaultkey_commands.h"
+
+namespace {
+
+constexpr std::u16string_view kNotEmpty =
+    u"The file %s is not empty; vaultkey export writes only into a new or empty file.\n";
+constexpr std::u16string_view kCannotExport = u"The key-exchange pair cannot be exported.\n";
+constexpr std::u16string_view kCannotEncode = u"The key-exchange pair cannot be encoded.\n";
+constexpr std::u16string_view kCannotWrite = u"Error writing the file %s.\n";
+constexpr std::u16string_view kWritten = u"The key-exchange pair has been written to %s.\n";
+constexpr std::u16string_view kWarning =
+    u"Warning: %s holds the key-exchange pair as an unencrypted private key. Keep it as private "
+    u"as the key container: whoever can read it can open every file you protected without a "
+    u"password.\n";
+
+// The container's pair as a private-key blob. Empty after a report.
+SecretBytes ExportedPair(const KeyHandle& pair) {
+  DWORD length = 0;
+  if (CryptExportKey(pair.Get(), 0, PRIVATEKEYBLOB, 0, nullptr, &length) == FALSE) {
+    ReportError(kCannotExport, GetLastError());
+    return {};
+  }
+  SecretBytes blob(length);
+  if (CryptExportKey(pair.Get(), 0, PRIVATEKEYBLOB, 0, blob.data(), &length) == FALSE) {
+    ReportError(kCannotExport, GetLastError());
+    return {};
+  }
+  blob.Shorten(length);
+  return blob;
+}
+
+// The PEM file's contents for a private-key blob. Empty after a report.
+SecretBytes PemOfPair(const SecretBytes& blob) {
+  RsaBlobFields fields;
+  if (!ReadRsaBlob(blob.span(), PRIVATEKEYBLOB, fields)) {
+    ReportError(kCannotEncode, static_cast<DWORD>(NTE_BAD_DATA));
+    return {};
+  }
+  const SecretBytes der = PrivateKeyInfo(fields);
+  constexpr DWORD kBase64Lines = CRYPT_STRING_BASE64 | CRYPT_STRING_NOCR;
+  DWORD characters = 0;
+  if (CryptBinaryToStringA(der.data(), static_cast<DWORD>(der.size()), kBase64Lines, nullptr,
+                           &characters) == FALSE) {
+    ReportError(kCannotEncode, GetLastError());
+    return {};
+  }
+  const std::string_view begin = PemArmor::kPrivateKeyBegin;
+  const std::string_view end = PemArmor::kPrivateKeyEnd;
+  // The base64 text goes straight to its place, with room for its null.
+  SecretBytes pem(begin.size() + characters + end.size());
+  std::copy(begin.begin(), begin.end(), pem.data());
+  auto* text = reinterpret_cast<char*>(pem.data() + begin.size());  // NOLINT
+  if (CryptBinaryToStringA(der.data(), static_cast<DWORD>(der.size()), kBase64Lines, text,
+                           &characters) == FALSE) {
+    ReportError(kCannotEncode, GetLastError());
+    return {};
+  }
+  std::copy(end.begin(), end.end(), pem.data() + begin.size() + characters);
+  pem.Shorten(begin.size() + characters + end.size());
+  return pem;
+}
+
+int WritePem(const std::u16string& file, const SecretBytes& pem) {
+  HANDLE handle = INVALID_HANDLE_VALUE;
+  const PrivateFileOpening opening = OpenPrivateFile(file, handle);
+  if (opening == PrivateFileOpening::kNotEmpty) {
+    Say(ConsoleStream::Error, Filled(kNotEmpty, file));
+    return kExitRefused;
+  }
+  if (opening == PrivateFileOpening::kFailed) {
+    return kExitFailed;
+  }
+  // One write, so that no layer below holds part of the key back.
+  DWORD written = 0;
+  const bool wrote =
+      WriteFile(handle, pem.data(), static_cast<DWORD>(pem.size()), &written, nullptr) != FALSE &&
+      written == pem.size();
+  DWORD code = wrote ? ERROR_SUCCESS : GetLastError();
+  if (CloseHandle(handle) == FALSE && code == ERROR_SUCCESS) {
+    code = GetLastError();
+  }
+  if (!wrote || code != ERROR_SUCCESS) {
+    ReportError(Filled(kCannotWrite, file), code);
+    return kExitFailed;
+  }
+  return kExitSuccess;
+}
+
+}  // namespace
+
+int ExportPair(const std::u16string& file) {
+  if (MeasureFileLength(file, ProbeForm::Destination) != 0) {
+    Say(ConsoleStream::Error, Filled(kNotEmpty, file));
+    return kExitRefused;
+  }
+  ProviderHandle provider;
+  KeyHandle pair;
+  if (!OpenExistingPair(provider, pair)) {
+    return kExitFailed;
+  }
+  const SecretBytes blob = ExportedPair(pair);
+  if (blob.size() == 0) {
+    return kExitFailed;
+  }
+  const SecretBytes pem = PemOfPair(blob);
+  if (pem.size() == 0) {
+    return kExitFailed;
+  }
+  const int status = WritePem(file, pem);
+  if (status == kExitSuccess) {
+    Say(ConsoleStream::Output, Filled(kWritten, file));
+    Say(ConsoleStream::Error, Filled(kWarning, file));
+  }
+  return status;
+}

@@ -1,0 +1,194 @@
+// vaultkey import FILE: a PEM RSA pair becomes the container's key-exchange
+// pair. A pair already in the container is never replaced.
+#include <string_view>
+
+#include "key_container_steps.h"
+#include "key_file_reading.h"
+#include "report_error.h"
+#include "secret_bytes.h"
+#include "text/text_format.h"
+#include "tool_profile.h"
+#include "vaultkey_commands.h"
+
+namespace {
+
+// A key file is far smaller than this; one request this large reads it
+// whole, so that no layer below keeps part of it in a buffer of its own.
+constexpr std::size_t kReadRequest = std::size_t{1} << 20U;
+constexpr std::size_t kLargestKeyFile = std::size_t{64} * 1024;
+
+constexpr std::u16string_view kCannotOpen = u"The file %s cannot be opened.\n";
+constexpr std::u16string_view kCannotRead = u"Error reading the file %s.\n";
+constexpr std::u16string_view kTooLarge =
+    u"The file %s is larger than any key file (64 KiB); nothing has been imported.\n";
+constexpr std::u16string_view kNoPem = u"The file %s holds no PEM private key.\n";
+constexpr std::u16string_view kEncrypted =
+    u"The file %s holds an encrypted private key; vaultkey import takes only unencrypted ones "
+    u"(\"openssl pkey -in <file> -out <new file>\" asks for the pass phrase and writes one).\n";
+constexpr std::u16string_view kPublicOnly =
+    u"The file %s holds a public key or a certificate, not a key-exchange pair: the private key "
+    u"is needed.\n";
+constexpr std::u16string_view kOtherBlock = u"The file %s holds a \"";
+constexpr std::u16string_view kOtherBlockEnd =
+    u"\" block, not an RSA private key in PKCS #8 (\"PRIVATE KEY\") or PKCS #1 "
+    u"(\"RSA PRIVATE KEY\") form.\n";
+constexpr std::u16string_view kNotRsa =
+    u"The file %s holds a private key that is not an RSA key.\n";
+constexpr std::u16string_view kDamaged = u"The file %s holds a damaged private key.\n";
+constexpr std::u16string_view kNotCarried =
+    u"The file %s holds an RSA pair that the platform's key blob cannot carry (more than two "
+    u"primes, a public exponent of more than 32 bits, or primes of unequal size).\n";
+constexpr std::u16string_view kBadSize = u"The file %s holds an RSA pair of ";
+constexpr std::u16string_view kBadSizeEnd = u" bits; vaultkey takes pairs of 1024 to 16384 bits.\n";
+constexpr std::u16string_view kAlreadyThere =
+    u"The default key container already holds a key-exchange pair: ";
+constexpr std::u16string_view kNeverReplaced =
+    u"vaultkey import never replaces a pair. Files written without a password under that pair "
+    u"open only with it: keep a copy first (\"vaultkey export <file>\"), then remove the pair by "
+    u"hand (on Linux the file exchange-key.pem in $XDG_DATA_HOME/vaultpack or "
+    u"~/.local/share/vaultpack; on Windows the user's default key container of the Microsoft "
+    u"Enhanced Cryptographic Provider, see vaultkey(1)) and import again.\n";
+constexpr std::u16string_view kCannotStore =
+    u"The key-exchange pair cannot be stored in the default key container.\n";
+constexpr std::u16string_view kImported = u"The key-exchange pair has been imported: ";
+
+std::u16string Utf16OfLabel(std::string_view label) {
+  // Labels are ASCII; anything else is shown as a question mark.
+  std::u16string text;
+  for (const char character : label) {
+    const auto byte = static_cast<unsigned char>(character);
+    text.push_back(byte >= 0x20 && byte < 0x7F ? static_cast<char16_t>(byte) : u'?');
+  }
+  return text;
+}
+
+// The file's contents, or an exit status after a report.
+int ReadContents(const std::u16string& file, SecretBytes& contents) {
+  HANDLE handle = CreateFileW(AsPlatformText(file), FILE_READ_DATA, FILE_SHARE_READ, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    ReportError(Filled(kCannotOpen, file), GetLastError());
+    return kExitFailed;
+  }
+  SecretBytes read(kReadRequest);
+  std::size_t total = 0;
+  bool failed = false;
+  while (total <= kLargestKeyFile) {
+    DWORD count = 0;
+    if (ReadFile(handle, read.data() + total, static_cast<DWORD>(read.size() - total), &count,
+                 nullptr) == FALSE) {
+      failed = true;
+      break;
+    }
+    if (count == 0) {
+      break;
+    }
+    total += count;
+  }
+  const DWORD code = GetLastError();
+  CloseHandle(handle);
+  if (failed) {
+    ReportError(Filled(kCannotRead, file), code);
+    return kExitFailed;
+  }
+  if (total > kLargestKeyFile) {
+    Say(ConsoleStream::Error, Filled(kTooLarge, file));
+    return kExitFailed;
+  }
+  read.Shorten(total);
+  contents = std::move(read);
+  return kExitSuccess;
+}
+
+// Says why the file holds no pair that can be imported.
+void SayWhyNot(const std::u16string& file, const KeyFileResult& result) {
+  switch (result.reading) {
+    case KeyFileReading::kNoPem:
+      Say(ConsoleStream::Error, Filled(kNoPem, file));
+      return;
+    case KeyFileReading::kEncrypted:
+      Say(ConsoleStream::Error, Filled(kEncrypted, file));
+      return;
+    case KeyFileReading::kPublicOnly:
+      Say(ConsoleStream::Error, Filled(kPublicOnly, file));
+      return;
+    case KeyFileReading::kOtherBlock:
+      Say(ConsoleStream::Error,
+          Filled(kOtherBlock, file) + Utf16OfLabel(result.label) + std::u16string(kOtherBlockEnd));
+      return;
+    case KeyFileReading::kNotRsa:
+      Say(ConsoleStream::Error, Filled(kNotRsa, file));
+      return;
+    case KeyFileReading::kNotCarried:
+      Say(ConsoleStream::Error, Filled(kNotCarried, file));
+      return;
+    case KeyFileReading::kBadSize: {
+      const NumberDigits bits(result.bits, 10);
+      Say(ConsoleStream::Error,
+          Filled(kBadSize, file) + std::u16string(bits.View()) + std::u16string(kBadSizeEnd));
+      return;
+    }
+    case KeyFileReading::kDamaged:
+    case KeyFileReading::kPair:
+      break;
+  }
+  Say(ConsoleStream::Error, Filled(kDamaged, file));
+}
+
+int RefuseExistingPair(const KeyHandle& pair) {
+  const std::optional<std::u16string> line = FingerprintLine(pair);
+  if (!line.has_value()) {
+    return kExitFailed;
+  }
+  Say(ConsoleStream::Error, kAlreadyThere);
+  Say(ConsoleStream::Error, *line + u"\n");
+  Say(ConsoleStream::Error, kNeverReplaced);
+  return kExitRefused;
+}
+
+}  // namespace
+
+int ImportPair(const std::u16string& file) {
+  SecretBytes contents;
+  if (const int status = ReadContents(file, contents); status != kExitSuccess) {
+    return status;
+  }
+  SecretBytes blob;
+  const KeyFileResult result = ReadKeyFile(contents.span(), blob);
+  if (result.reading != KeyFileReading::kPair) {
+    SayWhyNot(file, result);
+    return kExitFailed;
+  }
+  ProviderHandle provider;
+  if (!OpenDefaultContainer(provider, ContainerUse::kMakeIfMissing)) {
+    return kExitFailed;
+  }
+  KeyHandle pair;
+  const PairLookup lookup = TakeExchangePair(provider, pair);
+  if (lookup == PairLookup::kFound) {
+    return RefuseExistingPair(pair);
+  }
+  if (lookup == PairLookup::kFailed) {
+    return kExitFailed;
+  }
+  // Stored as the key-exchange pair (its blob says so), and exportable.
+  KeyHandle imported;
+  if (CryptImportKey(provider.Get(), blob.data(), static_cast<DWORD>(blob.size()), 0,
+                     CRYPT_EXPORTABLE, imported.Out()) == FALSE) {
+    const DWORD code = GetLastError();
+    // Another program stored a pair in the meantime.
+    if (code == static_cast<DWORD>(NTE_EXISTS) &&
+        TakeExchangePair(provider, pair) == PairLookup::kFound) {
+      return RefuseExistingPair(pair);
+    }
+    ReportError(kCannotStore, code);
+    return kExitFailed;
+  }
+  const std::optional<std::u16string> line = FingerprintLine(imported);
+  if (!line.has_value()) {
+    return kExitFailed;
+  }
+  Say(ConsoleStream::Output, kImported);
+  Say(ConsoleStream::Output, *line + u"\n");
+  return kExitSuccess;
+}

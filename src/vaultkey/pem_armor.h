@@ -1,0 +1,28 @@
+// PEM's armor: "-----BEGIN <label>-----", base64 text, and
+// "-----END <label>-----", each on lines of their own.
+#pragma once
+
+#include <string_view>
+
+struct PemBlock {
+  std::string_view label;
+  std::string_view base64;  // the text between the armor lines, headers left out
+  bool encrypted = false;   // headers saying "Proc-Type: 4,ENCRYPTED"
+  bool other_headers = false;
+};
+
+enum class PemSearch {
+  kFound,
+  kNoBlock,  // no BEGIN line at all
+  kUnended,  // a BEGIN line without its END line
+};
+
+// The first block of the text; what stands before it is passed over, as
+// OpenSSL does (the "Bag Attributes" lines of an export, for one).
+PemSearch FirstPemBlock(std::string_view text, PemBlock& block);
+
+// The armor lines of a block with the label, each with its line feed.
+struct PemArmor {
+  static constexpr std::string_view kPrivateKeyBegin = "-----BEGIN PRIVATE KEY-----\n";
+  static constexpr std::string_view kPrivateKeyEnd = "-----END PRIVATE KEY-----\n";
+};

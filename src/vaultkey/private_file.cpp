@@ -1,0 +1,101 @@
+#include "private_file.h"
+
+#include <vector>
+
+#include "key_container_steps.h"
+#include "report_error.h"
+
+namespace {
+
+constexpr std::u16string_view kNoUser = u"The user this program runs as cannot be named.\n";
+constexpr std::u16string_view kCannotOpen = u"The file %s cannot be opened for writing.\n";
+constexpr std::u16string_view kCannotMakePrivate = u"The file %s cannot be made private to you.\n";
+
+// A security descriptor made from its text form, freed when it goes.
+class Descriptor {
+ public:
+  Descriptor() = default;
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  ~Descriptor() { LocalFree(descriptor_); }
+  PSECURITY_DESCRIPTOR* Out() { return &descriptor_; }
+  PSECURITY_DESCRIPTOR Get() const { return descriptor_; }
+
+ private:
+  PSECURITY_DESCRIPTOR descriptor_ = nullptr;
+};
+
+// The process's user as the text form of its identifier.
+bool UserSidText(std::u16string& text) {
+  DWORD needed = 0;
+  GetTokenInformation(GetCurrentProcessToken(), TokenUser, nullptr, 0, &needed);
+  std::vector<BYTE> information(needed);
+  LPWSTR sid_text = nullptr;
+  if (needed == 0 ||
+      GetTokenInformation(GetCurrentProcessToken(), TokenUser, information.data(), needed,
+                          &needed) == FALSE ||
+      ConvertSidToStringSidW(reinterpret_cast<TOKEN_USER*>(information.data())->User.Sid,  // NOLINT
+                             &sid_text) == FALSE) {
+    return false;
+  }
+  text.assign(reinterpret_cast<const char16_t*>(sid_text));  // NOLINT
+  LocalFree(sid_text);
+  return true;
+}
+
+// The user as owner, and a protected DACL that lets the user alone read,
+// write and delete the file.
+bool MakeUserAloneDescriptor(Descriptor& descriptor) {
+  std::u16string sid;
+  if (!UserSidText(sid)) {
+    return false;
+  }
+  const std::u16string text = u"O:" + sid + u"D:P(A;;FRFWSD;;;" + sid + u")";
+  return ConvertStringSecurityDescriptorToSecurityDescriptorW(AsPlatformText(text), SDDL_REVISION_1,
+                                                              descriptor.Out(), nullptr) != FALSE;
+}
+
+constexpr DWORD kAccess = FILE_WRITE_DATA | WRITE_DAC | WRITE_OWNER;
+
+}  // namespace
+
+PrivateFileOpening OpenPrivateFile(const std::u16string& name, HANDLE& file) {
+  Descriptor descriptor;
+  if (!MakeUserAloneDescriptor(descriptor)) {
+    ReportError(kNoUser, GetLastError());
+    return PrivateFileOpening::kFailed;
+  }
+  SECURITY_ATTRIBUTES security = {sizeof(SECURITY_ATTRIBUTES), descriptor.Get(), FALSE};
+  file = CreateFileW(AsPlatformText(name), kAccess, FILE_SHARE_READ, &security, CREATE_NEW,
+                     FILE_ATTRIBUTE_NORMAL, nullptr);
+  bool made_here = file != INVALID_HANDLE_VALUE;
+  if (!made_here && GetLastError() == ERROR_FILE_EXISTS) {
+    file = CreateFileW(AsPlatformText(name), kAccess, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                       FILE_ATTRIBUTE_NORMAL, nullptr);
+  }
+  if (file == INVALID_HANDLE_VALUE) {
+    ReportError(Filled(kCannotOpen, name), GetLastError());
+    return PrivateFileOpening::kFailed;
+  }
+  // Another program may have written into it since it was measured.
+  LARGE_INTEGER size{};
+  if (GetFileSizeEx(file, &size) != FALSE && size.QuadPart != 0) {
+    CloseHandle(file);
+    file = INVALID_HANDLE_VALUE;
+    return PrivateFileOpening::kNotEmpty;
+  }
+  // A file that was there is made the user's alone; a device or a pipe
+  // keeps what it is.
+  if (!made_here && GetFileType(file) == FILE_TYPE_DISK &&
+      SetKernelObjectSecurity(file,
+                              OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION |
+                                  PROTECTED_DACL_SECURITY_INFORMATION,
+                              descriptor.Get()) == FALSE) {
+    const DWORD code = GetLastError();
+    CloseHandle(file);
+    file = INVALID_HANDLE_VALUE;
+    ReportError(Filled(kCannotMakePrivate, name), code);
+    return PrivateFileOpening::kFailed;
+  }
+  return PrivateFileOpening::kOpened;
+}

@@ -1,0 +1,57 @@
+// The command line of vaultkey: one command and, for export and import, the
+// file it names. Anything else shows the usage text.
+#include <new>
+#include <string_view>
+
+#include "key_container_steps.h"
+#include "platform/entry.h"
+#include "report_error.h"
+#include "tool_profile.h"
+#include "vaultkey_commands.h"
+
+namespace {
+
+constexpr std::u16string_view kUsage =
+    u"Usage: vaultkey create | show | export <file> | import <file>\n"
+    u"  create         make the default key container and its key-exchange pair when missing\n"
+    u"  show           print the pair's size and fingerprint\n"
+    u"  export <file>  write the pair to <file> as an unencrypted PKCS #8 PEM private key\n"
+    u"  import <file>  make a PEM RSA pair (PKCS #8 or PKCS #1) the container's key-exchange "
+    u"pair\n";
+constexpr std::u16string_view kOutOfMemory = u"Out of memory.\n";
+
+int ShowUsage() {
+  Say(ConsoleStream::Output, kUsage);
+  return kExitUsage;
+}
+
+int RunCommand(const std::vector<std::u16string>& arguments) {
+  if (arguments.size() == 1 && arguments[0] == u"create") {
+    return CreatePair();
+  }
+  if (arguments.size() == 1 && arguments[0] == u"show") {
+    return ShowPair();
+  }
+  if (arguments.size() == 2 && arguments[0] == u"export") {
+    return ExportPair(arguments[1]);
+  }
+  if (arguments.size() == 2 && arguments[0] == u"import") {
+    return ImportPair(arguments[1]);
+  }
+  return ShowUsage();
+}
+
+}  // namespace
+
+int ToolMain(const std::vector<std::u16string>& arguments) {
+  try {
+    return RunCommand(arguments);
+  } catch (const std::bad_alloc&) {
+    return ToolOutOfMemory();
+  }
+}
+
+int ToolOutOfMemory() {
+  ReportError(kOutOfMemory, E_OUTOFMEMORY);
+  return kExitFailed;
+}
