@@ -25,6 +25,12 @@ bool ReadWhole(HANDLE source, BYTE* data, DWORD length, std::u16string_view fail
 // when it was made, otherwise with the first one's.
 bool ImportWrappedKey(HCRYPTPROV provider, const BYTE* blob, DWORD length, HCRYPTKEY& key) {
   constexpr std::u16string_view kFailure = u"Error during CryptImportKey!/n";
+  // CryptImportKey takes any kind of key blob: a private-key blob would make
+  // the file's own pair the user's key-exchange pair (on Windows in place of
+  // the user's). Only a session key wrapped for the user's pair is taken.
+  if (length == 0 || blob[0] != SIMPLEBLOB) {
+    return FailStep(kFailure, static_cast<DWORD>(NTE_BAD_TYPE));
+  }
   if (CryptImportKey(provider, blob, length, 0, 0, &key) != FALSE) {
     return true;
   }

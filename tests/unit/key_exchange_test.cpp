@@ -283,7 +283,8 @@ struct DamagedBlob {
 };
 
 const DamagedBlob kDamagedBlobs[] = {
-    {"type_private_key_blob", [](Bytes& blob) { blob[0] = 0x07; }, NTE_BAD_TYPE},
+    // A private-key blob is another import, which takes no RC4 key.
+    {"type_private_key_blob", [](Bytes& blob) { blob[0] = 0x07; }, NTE_BAD_ALGID},
     {"type_zero", [](Bytes& blob) { blob[0] = 0x00; }, NTE_BAD_TYPE},
     {"version_3", [](Bytes& blob) { blob[1] = 0x03; }, NTE_BAD_VER},
     {"reserved_low", [](Bytes& blob) { blob[2] = 0x01; }, NTE_BAD_DATA},
