@@ -11,13 +11,25 @@ std::string EnvironmentValue(const char* name) {
   return value == nullptr ? std::string() : std::string(value);
 }
 
+// The program of this build.
+std::string BuiltProgram(Tool tool) {
+  switch (tool) {
+    case Tool::kPack:
+      return VAULTPACK_BINARY;
+    case Tool::kUnpack:
+      return VAULTUNPACK_BINARY;
+    case Tool::kKey:
+      break;
+  }
+  return VAULTKEY_BINARY;
+}
+
 std::string ToolPath(Tool tool) {
   const std::string directory = EnvironmentValue("VAULTPACK_TOOL_DIR");
   if (directory.empty()) {
-    return tool == Tool::kPack ? VAULTPACK_BINARY : VAULTUNPACK_BINARY;
+    return BuiltProgram(tool);
   }
-  const std::string name = tool == Tool::kPack ? "vaultpack" : "vaultunpack";
-  return directory + "/" + name + EnvironmentValue("VAULTPACK_TOOL_SUFFIX");
+  return directory + "/" + ToolName(tool) + EnvironmentValue("VAULTPACK_TOOL_SUFFIX");
 }
 
 // What a foreign build's launcher needs from the caller's environment: Wine's

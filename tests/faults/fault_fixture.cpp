@@ -4,7 +4,15 @@
 #include <sys/sysmacros.h>
 
 std::string ToolBinary(Tool tool) {
-  return tool == Tool::kPack ? VAULTPACK_BINARY : VAULTUNPACK_BINARY;
+  switch (tool) {
+    case Tool::kPack:
+      return VAULTPACK_BINARY;
+    case Tool::kUnpack:
+      return VAULTUNPACK_BINARY;
+    case Tool::kKey:
+      break;
+  }
+  return VAULTKEY_BINARY;
 }
 
 std::vector<std::string> ToolCommand(Tool tool, const std::vector<std::string>& arguments) {

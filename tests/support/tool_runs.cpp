@@ -11,6 +11,18 @@ std::vector<std::string> ToolEnvironment(const std::string& home) {
           "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1:exitcode=98"};
 }
 
+const char* ToolName(Tool tool) {
+  switch (tool) {
+    case Tool::kPack:
+      return "vaultpack";
+    case Tool::kUnpack:
+      return "vaultunpack";
+    case Tool::kKey:
+      break;
+  }
+  return "vaultkey";
+}
+
 std::string ContainerOf(const std::string& home) { return home + "/" + kContainerPath; }
 
 std::string KeyFileOf(const std::string& home) { return ContainerOf(home) + "/" + kKeyFileName; }

@@ -1,4 +1,4 @@
-// What the end-to-end and the fault tests share about runs of the two
+// What the end-to-end and the fault tests share about runs of the
 // programs: which tool runs, the environment it gets and where its key
 // container is. The texts they write are in expected_output.h.
 #pragma once
@@ -6,7 +6,11 @@
 #include <string>
 #include <vector>
 
-enum class Tool { kPack, kUnpack };
+// vaultpack, vaultunpack, and the key-pair companion vaultkey.
+enum class Tool { kPack, kUnpack, kKey };
+
+// The tool's program name, without the directory or a platform's suffix.
+const char* ToolName(Tool tool);
 
 // The environment of a run whose key container is under home: HOME, the
 // locale, the caller's PATH, and for a sanitized build the settings that

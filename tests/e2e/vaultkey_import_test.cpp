@@ -1,0 +1,214 @@
+// vaultkey import: the forms of an RSA pair it takes, everything it
+// refuses, and a pair moved from one home to another.
+#include <filesystem>
+#include <functional>
+#include <map>
+
+#include "expected_output.h"
+#include "key_pairs.h"
+#include "scratch_directory.h"
+#include "tool_harness.h"
+#include "vaultkey_output.h"
+
+namespace {
+
+// Pairs are slow to make: each size is made once for all cases.
+const std::string& PairOfBits(int bits) {
+  static std::map<int, std::string> pairs;
+  auto [place, made] = pairs.try_emplace(bits);
+  if (made) {
+    place->second = NewRsaPem(bits, PemForm::kPkcs8);
+  }
+  return place->second;
+}
+
+std::string WithCarriageReturns(const std::string& text) {
+  std::string with;
+  for (const char character : text) {
+    if (character == '\n') {
+      with.push_back('\r');
+    }
+    with.push_back(character);
+  }
+  return with;
+}
+
+class VaultkeyImport : public ToolTest {
+ protected:
+  void SetUp() override { StartWithEmptyContainer(); }
+
+  ProcessResult Key(const std::vector<std::string>& arguments, const ToolOptions& options = {}) {
+    return Run(Tool::kKey, arguments, options);
+  }
+
+  // Nothing was made: no container for the Linux build, no pair in the
+  // one container of a foreign build.
+  void ExpectNothingMade() {
+    if (RunningForeignBuild()) {
+      EXPECT_EQ(Key({"show"}).exit_status, 3);
+    } else {
+      EXPECT_FALSE(std::filesystem::exists(ContainerPath()));
+    }
+  }
+};
+
+struct TakenCase {
+  const char* label;
+  int bits;
+  std::function<std::string(const std::string&)> form;  // of a PKCS #8 PEM pair
+};
+
+class VaultkeyTakes : public VaultkeyImport, public ::testing::WithParamInterface<TakenCase> {};
+
+TEST_P(VaultkeyTakes, ThePairBecomesTheContainersPair) {
+  const std::string& pair = PairOfBits(GetParam().bits);
+  scratch_.Write("in.pem", GetParam().form(pair));
+  const std::string line = FingerprintOf(pair);
+
+  const ProcessResult imported = Key({"import", "in.pem"});
+  EXPECT_EQ(imported.standard_output, ImportedLine(line));
+  EXPECT_EQ(imported.standard_error, "");
+  EXPECT_EQ(imported.exit_status, 0);
+  EXPECT_EQ(Key({"show"}).standard_output, line + "\n");
+  if (!RunningForeignBuild()) {
+    EXPECT_EQ(scratch_.Read("home/.local/share/vaultpack/exchange-key.pem"), pair);
+    EXPECT_EQ(scratch_.ModeOf("home/.local/share/vaultpack/exchange-key.pem"), 0600U);
+    EXPECT_EQ(scratch_.ModeOf("home/.local/share/vaultpack"), 0700U);
+  }
+  // Exported again, it is the file OpenSSL writes for it.
+  const ProcessResult exported = Key({"export", "out.pem"});
+  EXPECT_EQ(exported.exit_status, 0) << exported.standard_error;
+  EXPECT_EQ(scratch_.Read("out.pem"), pair);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Forms, VaultkeyTakes,
+    ::testing::Values(
+        TakenCase{"pkcs8_2048", 2048, [](const std::string& pem) { return pem; }},
+        TakenCase{"pkcs1_2048", 2048,
+                  [](const std::string& pem) { return PemAs(pem, PemForm::kPkcs1); }},
+        TakenCase{"pkcs8_1024", 1024, [](const std::string& pem) { return pem; }},
+        TakenCase{"pkcs1_odd_size_1500", 1500,
+                  [](const std::string& pem) { return PemAs(pem, PemForm::kPkcs1); }},
+        TakenCase{"crlf_line_ends", 2048,
+                  [](const std::string& pem) { return WithCarriageReturns(pem); }},
+        TakenCase{"text_before_the_block", 2048,
+                  [](const std::string& pem) {
+                    return "Bag Attributes\n    localKeyID: 01 02 03\nKey Attributes: <none>\n" +
+                           pem;
+                  }}),
+    LabelOfCase());
+
+struct RefusedCase {
+  const char* label;
+  std::function<std::string()> contents;
+  const char* message;  // after "The file in.pem "
+};
+
+class VaultkeyRefuses : public VaultkeyImport, public ::testing::WithParamInterface<RefusedCase> {};
+
+TEST_P(VaultkeyRefuses, WithAClearMessageAndCreatesNothing) {
+  scratch_.Write("in.pem", GetParam().contents());
+  const ProcessResult imported = Key({"import", "in.pem"});
+  EXPECT_EQ(imported.standard_output, "");
+  EXPECT_EQ(imported.standard_error, std::string("The file in.pem ") + GetParam().message);
+  EXPECT_EQ(imported.exit_status, 3);
+  ExpectNothingMade();
+}
+
+// A "PRIVATE KEY" block around the base64 text.
+std::string Pkcs8Block(const std::string& base64) {
+  return "-----BEGIN PRIVATE KEY-----\n" + base64 + "\n-----END PRIVATE KEY-----\n";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Contents, VaultkeyRefuses,
+    ::testing::Values(
+        RefusedCase{"ec_pair", [] { return NewEcPem(); },
+                    "holds a private key that is not an RSA key.\n"},
+        RefusedCase{"public_key_only", [] { return PemAs(PairOfBits(2048), PemForm::kPublic); },
+                    "holds a public key or a certificate, not a key-exchange pair: the private key "
+                    "is needed.\n"},
+        RefusedCase{"encrypted_pkcs8",
+                    [] { return PemAs(PairOfBits(2048), PemForm::kEncryptedPkcs8); },
+                    "holds an encrypted private key; vaultkey import takes only unencrypted ones "
+                    "(\"openssl pkey -in <file> -out <new file>\" asks for the pass phrase and "
+                    "writes one).\n"},
+        RefusedCase{"encrypted_pkcs1",
+                    [] { return PemAs(PairOfBits(2048), PemForm::kEncryptedPkcs1); },
+                    "holds an encrypted private key; vaultkey import takes only unencrypted ones "
+                    "(\"openssl pkey -in <file> -out <new file>\" asks for the pass phrase and "
+                    "writes one).\n"},
+        RefusedCase{"rsa_512", [] { return NewRsaPem(512, PemForm::kPkcs8); },
+                    "holds an RSA pair of 512 bits; vaultkey takes pairs of 1024 to 16384 "
+                    "bits.\n"},
+        RefusedCase{"der_not_pem", [] { return Pkcs8DerOf(PairOfBits(2048)); },
+                    "holds no PEM private key.\n"},
+        RefusedCase{"garbage", [] { return PatternBytes(700, 3); }, "holds no PEM private key.\n"},
+        RefusedCase{"empty", [] { return std::string(); }, "holds no PEM private key.\n"},
+        RefusedCase{"no_end_line",
+                    [] {
+                      const std::string& pem = PairOfBits(2048);
+                      return pem.substr(0, pem.find("-----END"));
+                    },
+                    "holds a damaged private key.\n"},
+        RefusedCase{"damaged_base64",
+                    [] { return Pkcs8Block("MIIE*vQIBADANBgkqhkiG9w0BAQEFAASC"); },
+                    "holds a damaged private key.\n"},
+        RefusedCase{"cut_short", [] { return Pkcs8Block("MIIEvQIBADANBgkqhkiG9w0BAQEFAASC"); },
+                    "holds a damaged private key.\n"},
+        RefusedCase{"openssh_block",
+                    [] {
+                      return std::string(
+                          "-----BEGIN OPENSSH PRIVATE KEY-----\nb3BlbnNzaC1rZXktdjEAAAAA\n"
+                          "-----END OPENSSH PRIVATE KEY-----\n");
+                    },
+                    "holds a \"OPENSSH PRIVATE KEY\" block, not an RSA private key in PKCS #8 "
+                    "(\"PRIVATE KEY\") or PKCS #1 (\"RSA PRIVATE KEY\") form.\n"},
+        RefusedCase{"larger_than_a_key_file",
+                    [] { return PairOfBits(2048) + std::string(70000, '\n'); },
+                    "is larger than any key file (64 KiB); nothing has been imported.\n"}),
+    LabelOfCase());
+
+TEST_F(VaultkeyImport, NeverReplacesAPair) {
+  ASSERT_EQ(Key({"create"}).exit_status, 0);
+  const std::string before = Key({"show"}).standard_output;
+  const std::string line = before.substr(0, before.size() - 1);
+  scratch_.Write("in.pem", PairOfBits(2048));
+
+  const ProcessResult imported = Key({"import", "in.pem"});
+  EXPECT_EQ(imported.standard_output, "");
+  EXPECT_EQ(imported.standard_error, ImportRefusedLines(line));
+  EXPECT_EQ(imported.exit_status, 2);
+  EXPECT_EQ(Key({"show"}).standard_output, before);
+}
+
+TEST_F(VaultkeyImport, AMissingFileFails) {
+  const ProcessResult imported = Key({"import", "absent.pem"});
+  EXPECT_EQ(imported.standard_output, "");
+  EXPECT_EQ(imported.standard_error, ErrorReport("The file absent.pem cannot be opened.\n", 2));
+  EXPECT_EQ(imported.exit_status, 3);
+  ExpectNothingMade();
+}
+
+// A pair exported in one home and imported in another restores there what
+// was protected without a password in the first.
+TEST_F(VaultkeyImport, APairMovedToAnotherHomeRestoresItsFiles) {
+  SKIP_FOR_FOREIGN_BUILD();
+  scratch_.MakeDirectory("other", 0700);
+  const ToolOptions other = {.home = scratch_.PathOf("other")};
+  const std::string source = PatternBytes(2500, 9);
+  scratch_.Write("plain.bin", source);
+  ASSERT_EQ(Run(Tool::kPack, {"plain.bin", "packed.bin"}).exit_status, 0);
+  ASSERT_EQ(Key({"export", "moved.pem"}).exit_status, 0);
+
+  // Without the pair the other home cannot restore the file.
+  EXPECT_EQ(Run(Tool::kUnpack, {"packed.bin", "not-restored.bin"}, other).exit_status, 3);
+  const ProcessResult imported = Key({"import", "moved.pem"}, other);
+  EXPECT_EQ(imported.exit_status, 0) << imported.standard_error;
+  EXPECT_EQ(Key({"show"}, other).standard_output, Key({"show"}).standard_output);
+  ASSERT_EQ(Run(Tool::kUnpack, {"packed.bin", "restored.bin"}, other).exit_status, 0);
+  EXPECT_EQ(scratch_.Read("restored.bin"), source);
+}
+
+}  // namespace

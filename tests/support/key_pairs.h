@@ -1,0 +1,31 @@
+// Key pairs made and read by OpenSSL on its own, to check vaultkey against.
+#pragma once
+
+#include <string>
+
+enum class PemForm {
+  kPkcs8,           // "PRIVATE KEY"
+  kPkcs1,           // "RSA PRIVATE KEY"
+  kEncryptedPkcs8,  // "ENCRYPTED PRIVATE KEY", pass phrase "secret"
+  kEncryptedPkcs1,  // "RSA PRIVATE KEY" with Proc-Type and DEK-Info headers
+  kPublic,          // "PUBLIC KEY"
+};
+
+// A new RSA pair of the size, in PEM of the form.
+std::string NewRsaPem(int bits, PemForm form);
+
+// A new P-256 pair, as PKCS #8 PEM.
+std::string NewEcPem();
+
+// The same pair as another PEM form (from any PEM private key).
+std::string PemAs(const std::string& pem, PemForm form);
+
+// The pair's private key as DER PKCS #8.
+std::string Pkcs8DerOf(const std::string& pem);
+
+// The pair as the platform's private-key blob (OpenSSL's MSBLOB).
+std::string PrivateKeyBlobOf(const std::string& pem);
+
+// "RSA <bits> SHA256:<hex>" for a PEM private key: the SHA-256 of the DER
+// SubjectPublicKeyInfo, as `openssl pkey -pubout -outform DER | sha256sum`.
+std::string FingerprintOf(const std::string& pem);
