@@ -166,7 +166,8 @@ KeyReading RsaPrivateKeyToBlob(std::span<const BYTE> der, SecretBytes& blob, DWO
     return KeyReading::kDamaged;
   }
   bits = static_cast<DWORD>(modulus_bits);
-  if (SignificantBits(exponent) > 32 || SignificantBits(exponent) == 0) {
+  // The platform lays a pair out in fields of bits / 8 and bits / 16 bytes.
+  if (bits % 16 != 0 || SignificantBits(exponent) > 32 || SignificantBits(exponent) == 0) {
     return KeyReading::kNotCarried;
   }
   for (const BYTE digit : exponent) {

@@ -11,7 +11,9 @@ enum class KeyReading {
   kPair,        // an RSA pair, now a private-key blob
   kNotRsa,      // a PKCS #8 key of another algorithm
   kDamaged,     // not DER, or not the structure it should be
-  kNotCarried,  // an RSA pair that the platform's blob cannot carry
+  kNotCarried,  // an RSA pair that the platform's blob cannot carry: more than
+                // two primes, a size that is not a multiple of 16 bits, a
+                // public exponent of more than 32 bits, unequal primes
 };
 
 // The pair of a PKCS #8 PrivateKeyInfo (version 1 taken too), into blob;

@@ -4,6 +4,7 @@
 
 #include "key_container_steps.h"
 #include "key_file_reading.h"
+#include "pair_check.h"
 #include "report_error.h"
 #include "secret_bytes.h"
 #include "text/text_format.h"
@@ -37,7 +38,8 @@ constexpr std::u16string_view kNotRsa =
 constexpr std::u16string_view kDamaged = u"The file %s holds a damaged private key.\n";
 constexpr std::u16string_view kNotCarried =
     u"The file %s holds an RSA pair that the platform's key blob cannot carry (more than two "
-    u"primes, a public exponent of more than 32 bits, or primes of unequal size).\n";
+    u"primes, a size that is not a multiple of 16 bits, a public exponent of more than 32 bits, "
+    u"or primes of unequal size).\n";
 constexpr std::u16string_view kBadSize = u"The file %s holds an RSA pair of ";
 constexpr std::u16string_view kBadSizeEnd = u" bits; vaultkey takes pairs of 1024 to 16384 bits.\n";
 constexpr std::u16string_view kAlreadyThere =
@@ -157,6 +159,9 @@ int ImportPair(const std::u16string& file) {
   const KeyFileResult result = ReadKeyFile(contents.span(), blob);
   if (result.reading != KeyFileReading::kPair) {
     SayWhyNot(file, result);
+    return kExitFailed;
+  }
+  if (!PairWorksTogether(blob, file)) {
     return kExitFailed;
   }
   ProviderHandle provider;

@@ -88,7 +88,7 @@ INSTANTIATE_TEST_SUITE_P(
         TakenCase{"pkcs1_2048", 2048,
                   [](const std::string& pem) { return PemAs(pem, PemForm::kPkcs1); }},
         TakenCase{"pkcs8_1024", 1024, [](const std::string& pem) { return pem; }},
-        TakenCase{"pkcs1_odd_size_1500", 1500,
+        TakenCase{"pkcs1_1040", 1040,
                   [](const std::string& pem) { return PemAs(pem, PemForm::kPkcs1); }},
         TakenCase{"crlf_line_ends", 2048,
                   [](const std::string& pem) { return WithCarriageReturns(pem); }},
@@ -142,6 +142,11 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"rsa_512", [] { return NewRsaPem(512, PemForm::kPkcs8); },
                     "holds an RSA pair of 512 bits; vaultkey takes pairs of 1024 to 16384 "
                     "bits.\n"},
+        RefusedCase{"rsa_1500_not_a_multiple_of_16",
+                    [] { return NewRsaPem(1500, PemForm::kPkcs8); },
+                    "holds an RSA pair that the platform's key blob cannot carry (more than two "
+                    "primes, a size that is not a multiple of 16 bits, a public exponent of more "
+                    "than 32 bits, or primes of unequal size).\n"},
         RefusedCase{"der_not_pem", [] { return Pkcs8DerOf(PairOfBits(2048)); },
                     "holds no PEM private key.\n"},
         RefusedCase{"garbage", [] { return PatternBytes(700, 3); }, "holds no PEM private key.\n"},
@@ -169,6 +174,20 @@ INSTANTIATE_TEST_SUITE_P(
                     [] { return PairOfBits(2048) + std::string(70000, '\n'); },
                     "is larger than any key file (64 KiB); nothing has been imported.\n"}),
     LabelOfCase());
+
+// A pair whose private half does not undo its public half would wrap every
+// later file for a key nothing can unwrap: it is tried first, and refused.
+TEST_F(VaultkeyImport, APairWhoseNumbersDoNotWorkTogetherIsRefused) {
+  scratch_.Write("in.pem", MismatchedRsaPem(1024));
+  const ProcessResult imported = Key({"import", "in.pem"});
+  EXPECT_EQ(imported.standard_output, "");
+  EXPECT_EQ(imported.standard_error,
+            ErrorReport("The file in.pem holds an RSA pair whose numbers do not work together; "
+                        "nothing has been imported.\n",
+                        0x80090005));
+  EXPECT_EQ(imported.exit_status, 3);
+  ExpectNothingMade();
+}
 
 TEST_F(VaultkeyImport, NeverReplacesAPair) {
   ASSERT_EQ(Key({"create"}).exit_status, 0);

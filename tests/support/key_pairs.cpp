@@ -1,14 +1,18 @@
 #include "key_pairs.h"
 
 #include <openssl/bio.h>
+#include <openssl/bn.h>
+#include <openssl/core_names.h>
 #include <openssl/encoder.h>
 #include <openssl/evp.h>
+#include <openssl/param_build.h>
 #include <openssl/pem.h>
 #include <openssl/x509.h>
 
 #include <array>
 #include <memory>
 #include <stdexcept>
+#include <vector>
 
 #include "independent_check.h"
 
@@ -98,6 +102,43 @@ Pkey Generate(const char* algorithm, int bits) {
 }  // namespace
 
 std::string NewRsaPem(int bits, PemForm form) { return Write(Generate("RSA", bits).get(), form); }
+
+std::string MismatchedRsaPem(int bits) {
+  const Pkey public_half = Generate("RSA", bits);
+  const Pkey private_half = Generate("RSA", bits);
+  OSSL_PARAM_BLD* build = OSSL_PARAM_BLD_new();
+  std::vector<BIGNUM*> numbers;
+  auto push = [&](EVP_PKEY* from, const char* name) {
+    BIGNUM* number = nullptr;
+    EVP_PKEY_get_bn_param(from, name, &number);
+    numbers.push_back(number);
+    OSSL_PARAM_BLD_push_BN(build, name, number);
+  };
+  push(public_half.get(), OSSL_PKEY_PARAM_RSA_N);
+  push(public_half.get(), OSSL_PKEY_PARAM_RSA_E);
+  for (const char* name : {OSSL_PKEY_PARAM_RSA_D, OSSL_PKEY_PARAM_RSA_FACTOR1,
+                           OSSL_PKEY_PARAM_RSA_FACTOR2, OSSL_PKEY_PARAM_RSA_EXPONENT1,
+                           OSSL_PKEY_PARAM_RSA_EXPONENT2, OSSL_PKEY_PARAM_RSA_COEFFICIENT1}) {
+    push(private_half.get(), name);
+  }
+  OSSL_PARAM* params = OSSL_PARAM_BLD_to_param(build);
+  EVP_PKEY_CTX* context = EVP_PKEY_CTX_new_from_name(nullptr, "RSA", nullptr);
+  EVP_PKEY* made = nullptr;
+  const bool built = params != nullptr && context != nullptr &&
+                     EVP_PKEY_fromdata_init(context) == 1 &&
+                     EVP_PKEY_fromdata(context, &made, EVP_PKEY_KEYPAIR, params) == 1;
+  EVP_PKEY_CTX_free(context);
+  OSSL_PARAM_free(params);
+  OSSL_PARAM_BLD_free(build);
+  for (BIGNUM* number : numbers) {
+    BN_free(number);
+  }
+  if (!built) {
+    throw std::runtime_error("the mismatched pair cannot be built");
+  }
+  const Pkey mismatched(made);
+  return TraditionalPem(mismatched.get(), false);
+}
 
 std::string NewEcPem() { return Write(Generate("EC", 0).get(), PemForm::kPkcs8); }
 

@@ -17,6 +17,10 @@ std::string NewRsaPem(int bits, PemForm form);
 // A new P-256 pair, as PKCS #8 PEM.
 std::string NewEcPem();
 
+// A PKCS #1 PEM "pair" whose numbers do not work together: the modulus and
+// public exponent of one new pair, the private numbers of another.
+std::string MismatchedRsaPem(int bits);
+
 // The same pair as another PEM form (from any PEM private key).
 std::string PemAs(const std::string& pem, PemForm form);
 

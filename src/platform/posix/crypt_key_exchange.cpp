@@ -48,7 +48,7 @@ BOOL GiveExchangeKey(PkeyPointer pair, HCRYPTKEY* key) {
 BOOL GenerateExchangePair(ProviderObject& provider, HCRYPTKEY* key) {
   PkeyPointer pair;
   DWORD code = NewRsaPair(pair);
-  if (code == ERROR_SUCCESS) {
+  if (code == ERROR_SUCCESS && !provider.ephemeral) {
     code = StoreExchangePair(provider.container_directory, pair);
   }
   if (code != ERROR_SUCCESS) {
@@ -68,7 +68,7 @@ BOOL GetUserKey(HCRYPTPROV provider, DWORD key_spec, HCRYPTKEY* key) {
   if (object == nullptr) {
     return FailWith(NTE_BAD_UID);
   }
-  if (key_spec != AT_KEYEXCHANGE) {
+  if (key_spec != AT_KEYEXCHANGE || object->ephemeral) {
     return FailWith(NTE_NO_KEY);
   }
   PkeyPointer pair;
@@ -175,7 +175,7 @@ BOOL ImportPairBlob(ProviderObject& provider, std::span<const BYTE> blob, HCRYPT
   }
   PkeyPointer pair;
   DWORD code = PairFromPrivateKeyBlob(blob, pair);
-  if (code == ERROR_SUCCESS) {
+  if (code == ERROR_SUCCESS && !provider.ephemeral) {
     code = StoreImportedPair(provider.container_directory, pair);
   }
   if (code != ERROR_SUCCESS) {
@@ -200,18 +200,24 @@ BOOL ImportKey(HCRYPTPROV provider, const BYTE* data, DWORD length, HCRYPTKEY pu
   if (length > 0 && data[0] == PRIVATEKEYBLOB) {
     return ImportPairBlob(*object, std::span<const BYTE>(data, length), public_key, flags, key);
   }
-  // Only a SIMPLEBLOB wrapped for the container's own pair is taken.
-  if (public_key != 0) {
+  // A SIMPLEBLOB is unwrapped with the exchange pair whose handle comes
+  // with it, or else with the container's.
+  const KeyObject* exchange = KeyFromHandle(public_key);
+  if (public_key != 0 && (exchange == nullptr || exchange->kind != KeyKind::kExchangePair)) {
     return FailWith(NTE_BAD_KEY);
   }
   if ((flags & ~CRYPT_EXPORTABLE) != 0) {
     return FailWith(NTE_BAD_FLAGS);
   }
   PkeyPointer pair;
-  DWORD code = LoadExchangePair(object->container_directory, pair);
+  DWORD code = ERROR_SUCCESS;
+  if (exchange == nullptr) {
+    code = object->ephemeral ? NTE_NO_KEY : LoadExchangePair(object->container_directory, pair);
+  }
+  EVP_PKEY* unwrapping = exchange != nullptr ? exchange->pair.get() : pair.get();
   std::array<std::uint8_t, kSessionKeyLength> session_key{};
   if (code == ERROR_SUCCESS) {
-    code = UnwrapSessionKey(pair.get(), std::span<const std::uint8_t>(data, length), session_key);
+    code = UnwrapSessionKey(unwrapping, std::span<const std::uint8_t>(data, length), session_key);
   }
   if (code != ERROR_SUCCESS) {
     return FailWith(code);

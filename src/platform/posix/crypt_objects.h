@@ -24,6 +24,9 @@ enum class ObjectTag : std::uint32_t {
 struct ProviderObject {
   ObjectTag tag = ObjectTag::kProvider;
   std::string container_directory;  // the user's default key container
+  // Acquired with CRYPT_VERIFYCONTEXT: no container, and keys that live
+  // only as long as their handles.
+  bool ephemeral = false;
 };
 
 struct HashObject {

@@ -16,6 +16,23 @@ bool IsEnhancedProvider(LPCWSTR name) {
   return name == nullptr || std::u16string_view(name) == std::u16string_view(MS_ENHANCED_PROV_W);
 }
 
+BOOL GiveProvider(HCRYPTPROV* provider, const std::string& directory, bool ephemeral) {
+  // libcrypto serves this provider alone and is set up without the system's
+  // OpenSSL configuration file: nothing here is configured there, and every
+  // run paid for reading and parsing it.
+  if (OPENSSL_init_crypto(OPENSSL_INIT_NO_LOAD_CONFIG, nullptr) != 1) {
+    return FailWith(NTE_FAIL);
+  }
+  auto* object = new (std::nothrow) ProviderObject;
+  if (object == nullptr) {
+    return FailWith(NTE_NO_MEMORY);
+  }
+  object->container_directory = directory;
+  object->ephemeral = ephemeral;
+  *provider = HandleOf(object);
+  return TRUE;
+}
+
 BOOL AcquireContext(HCRYPTPROV* provider, LPCWSTR container, LPCWSTR provider_name,
                     DWORD provider_type, DWORD flags) {
   if (provider == nullptr) {
@@ -28,12 +45,15 @@ BOOL AcquireContext(HCRYPTPROV* provider, LPCWSTR container, LPCWSTR provider_na
   if (provider_type != PROV_RSA_FULL) {
     return FailWith(NTE_BAD_PROV_TYPE);
   }
-  if (flags != 0 && flags != CRYPT_NEWKEYSET) {
+  if (flags != 0 && flags != CRYPT_NEWKEYSET && flags != CRYPT_VERIFYCONTEXT) {
     return FailWith(NTE_BAD_FLAGS);
   }
   // Only the user's default container is known here.
   if (container != nullptr && container[0] != u'\0') {
     return FailWith(NTE_BAD_KEYSET);
+  }
+  if (flags == CRYPT_VERIFYCONTEXT) {
+    return GiveProvider(provider, std::string(), true);
   }
   const std::optional<std::string> directory = DefaultContainerDirectory();
   if (!directory.has_value()) {
@@ -49,19 +69,7 @@ BOOL AcquireContext(HCRYPTPROV* provider, LPCWSTR container, LPCWSTR provider_na
   if (!ContainerAcquirable(*directory)) {
     return FailWith(NTE_BAD_KEYSET);
   }
-  // libcrypto serves this provider alone and is set up without the system's
-  // OpenSSL configuration file: nothing here is configured there, and every
-  // run paid for reading and parsing it.
-  if (OPENSSL_init_crypto(OPENSSL_INIT_NO_LOAD_CONFIG, nullptr) != 1) {
-    return FailWith(NTE_FAIL);
-  }
-  auto* object = new (std::nothrow) ProviderObject;
-  if (object == nullptr) {
-    return FailWith(NTE_NO_MEMORY);
-  }
-  object->container_directory = *directory;
-  *provider = HandleOf(object);
-  return TRUE;
+  return GiveProvider(provider, *directory, false);
 }
 
 }  // namespace

@@ -112,6 +112,7 @@ inline constexpr ALG_ID CALG_RSA_KEYX = 0xa400;
 inline constexpr DWORD AT_KEYEXCHANGE = 1;
 inline constexpr DWORD CRYPT_EXPORTABLE = 0x0001;
 inline constexpr DWORD CRYPT_NEWKEYSET = 0x0008;
+inline constexpr DWORD CRYPT_VERIFYCONTEXT = 0xF0000000;
 inline constexpr DWORD SIMPLEBLOB = 0x1;
 inline constexpr DWORD PUBLICKEYBLOB = 0x6;
 inline constexpr DWORD PRIVATEKEYBLOB = 0x7;
