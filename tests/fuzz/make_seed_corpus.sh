@@ -5,7 +5,8 @@
 # decrypt_file_fuzzer seeds are a mode byte (0: key-blob, 1: password) and a
 # whole protected file; import_key_fuzzer seeds are the key blobs alone,
 # key_blob_layout_fuzzer seeds the head of the key-blob files; key_file_fuzzer
-# seeds are key files the loader takes or refuses; session_key_unpadding_fuzzer
+# seeds are key files the loader takes or refuses, and pem_key_reading_fuzzer
+# takes the same and a key with CR LF line ends; session_key_unpadding_fuzzer
 # seeds padded blocks for its 256-bit test pair; utf_text_fuzzer seeds names.
 set -euo pipefail
 vaultpack=$1
@@ -21,7 +22,8 @@ install -m 600 "$key" "$work/home/.local/share/vaultpack/exchange-key.pem"
 
 rm -rf "$corpus"
 mkdir -p "$corpus/decrypt_file_fuzzer" "$corpus/import_key_fuzzer" "$corpus/key_blob_layout_fuzzer" \
-  "$corpus/key_file_fuzzer" "$corpus/session_key_unpadding_fuzzer" "$corpus/utf_text_fuzzer"
+  "$corpus/key_file_fuzzer" "$corpus/session_key_unpadding_fuzzer" "$corpus/utf_text_fuzzer" \
+  "$corpus/pem_key_reading_fuzzer"
 for length in 1 16 999 1000 1001 2500; do
   head -c "$length" /dev/zero | tr '\0' 'v' > "$work/plain-$length"
   HOME=$work/home "$vaultpack" "$work/plain-$length" "$work/kb-$length" > /dev/null
@@ -41,6 +43,8 @@ cp "$key" "$files/pkcs8-1024"
 "$openssl" pkey -in "$key" -aes-128-cbc -passout pass:fuzz -out "$files/pass-phrase"
 "$openssl" genpkey -algorithm RSA -pkeyopt rsa_keygen_bits:512 -out "$files/rsa-512" 2> /dev/null
 "$openssl" genpkey -algorithm EC -pkeyopt ec_paramgen_curve:P-256 -out "$files/ec-p256" 2> /dev/null
+cp "$files"/* "$corpus/pem_key_reading_fuzzer/"
+sed 's/$/\r/' "$key" > "$corpus/pem_key_reading_fuzzer/pkcs8-1024-crlf"
 
 # 00 02, 13 bytes of padding, 00 and a 16-byte key: a block of the 256-bit
 # test pair.

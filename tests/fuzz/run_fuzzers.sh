@@ -12,7 +12,7 @@ root=$(cd "$(dirname "$0")/../.." && pwd)
 build=${2:-$root/build/fuzz}
 
 all_targets="import_key_fuzzer decrypt_file_fuzzer key_blob_layout_fuzzer
-  session_key_unpadding_fuzzer utf_text_fuzzer key_file_fuzzer"
+  session_key_unpadding_fuzzer utf_text_fuzzer key_file_fuzzer pem_key_reading_fuzzer"
 read -r -a targets <<< "$(echo ${TARGETS:-$all_targets})"
 
 (cd "$root" && cmake --preset fuzz -B "$build") > "$build.configure.log" 2>&1 ||

@@ -158,6 +158,40 @@ std::string Pkcs8DerOf(const std::string& pem) {
   return bytes;
 }
 
+namespace {
+
+template <typename Encode>
+std::string Der(const std::string& pem, Encode encode) {
+  const Pkey pair = Read(pem);
+  unsigned char* der = nullptr;
+  const int length = encode(pair.get(), &der);
+  if (length < 0) {
+    throw std::runtime_error("DER encoding failed");
+  }
+  std::string bytes(reinterpret_cast<const char*>(der), static_cast<std::size_t>(length));
+  OPENSSL_free(der);
+  return bytes;
+}
+
+}  // namespace
+
+std::string Pkcs1DerOf(const std::string& pem) {
+  return Der(pem, [](EVP_PKEY* pair, unsigned char** der) { return i2d_PrivateKey(pair, der); });
+}
+
+std::string PublicKeyInfoDerOf(const std::string& pem) {
+  return Der(pem, [](EVP_PKEY* pair, unsigned char** der) { return i2d_PUBKEY(pair, der); });
+}
+
+std::string PublicKeyBlobOf(const std::string& pem) {
+  const Pkey pair = Read(pem);
+  const Bio memory(BIO_new(BIO_s_mem()));
+  if (i2b_PublicKey_bio(memory.get(), pair.get()) <= 0) {
+    throw std::runtime_error("public-key blob encoding failed");
+  }
+  return Contents(memory.get());
+}
+
 std::string PrivateKeyBlobOf(const std::string& pem) {
   const Pkey pair = Read(pem);
   const Bio memory(BIO_new(BIO_s_mem()));

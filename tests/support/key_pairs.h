@@ -27,8 +27,15 @@ std::string PemAs(const std::string& pem, PemForm form);
 // The pair's private key as DER PKCS #8.
 std::string Pkcs8DerOf(const std::string& pem);
 
-// The pair as the platform's private-key blob (OpenSSL's MSBLOB).
+// The pair's private key as DER PKCS #1, and its public key as DER
+// SubjectPublicKeyInfo.
+std::string Pkcs1DerOf(const std::string& pem);
+std::string PublicKeyInfoDerOf(const std::string& pem);
+
+// The pair as the platform's private-key and public-key blobs (OpenSSL's
+// MSBLOB).
 std::string PrivateKeyBlobOf(const std::string& pem);
+std::string PublicKeyBlobOf(const std::string& pem);
 
 // "RSA <bits> SHA256:<hex>" for a PEM private key: the SHA-256 of the DER
 // SubjectPublicKeyInfo, as `openssl pkey -pubout -outform DER | sha256sum`.

@@ -1,0 +1,43 @@
+// vaultkey's reading of a PEM key file from outside, in memory: the armor,
+// the base64 text, the DER of PKCS #8 and PKCS #1 and the blob made from
+// them. Only an RSA pair of 1024 to 16384 bits, in a multiple of 16 bits,
+// may come out, as a private-key blob that reads back as one and encodes
+// to a PKCS #8 key that reads back to the same blob.
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+#include "der_decoding.h"
+#include "der_encoding.h"
+#include "key_file_reading.h"
+#include "rsa_key_blob.h"
+
+namespace {
+
+void Check(bool holds) {
+  if (!holds) {
+    __builtin_trap();
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  SecretBytes blob;
+  const KeyFileResult result = ReadKeyFile(std::span<const BYTE>(data, size), blob);
+  if (result.reading != KeyFileReading::kPair) {
+    Check(blob.size() == 0);
+    return 0;
+  }
+  Check(result.bits >= 1024 && result.bits <= 16384 && result.bits % 16 == 0);
+  RsaBlobFields fields;
+  Check(ReadRsaBlob(blob.span(), PRIVATEKEYBLOB, fields) && fields.bits == result.bits);
+  const SecretBytes der = PrivateKeyInfo(fields);
+  SecretBytes again;
+  DWORD bits = 0;
+  Check(PrivateKeyInfoToBlob(der.span(), again, bits) == KeyReading::kPair && bits == result.bits);
+  Check(again.size() == blob.size() &&
+        std::equal(again.data(), again.data() + again.size(), blob.data()));
+  return 0;
+}
