@@ -1,13 +1,12 @@
-// Test set-up helper for the Windows build: creates the user's default key
-// container, which the tools never create, and moves its key-exchange pair in
-// and out as the platform's private-key blob (openssl's MSBLOB format).
+// Test set-up helper for the Windows build, for what vaultkey does not do:
+// it creates the user's default key container empty (vaultkey create makes
+// a pair in it at once), deletes the container with its pair, and restores
+// a key-blob-mode file apart from the tools.
 //
-//   make_key_container [--import FILE] [--export FILE]
+//   make_key_container
 //   make_key_container --delete
 //   make_key_container --unwrap PROTECTED PLAIN
 //
-// --import stores the pair in FILE as the container's exchange pair
-// (exportable); --export writes the container's exchange pair to FILE.
 // --unwrap restores a key-blob-mode file with the container's exchange pair,
 // handing the exchange key to CryptImportKey itself, so tests can check a
 // blob apart from the tools.
@@ -70,45 +69,6 @@ int DeleteContainer() {
   return 0;
 }
 
-int ImportPair(HCRYPTPROV provider, const wchar_t* name) {
-  std::vector<BYTE> blob;
-  if (!ReadWholeFile(name, blob)) {
-    return Fail("reading the private-key blob");
-  }
-  HCRYPTKEY key = 0;
-  if (CryptImportKey(provider, blob.data(), static_cast<DWORD>(blob.size()), 0, CRYPT_EXPORTABLE,
-                     &key) == FALSE) {
-    return Fail("CryptImportKey");
-  }
-  CryptDestroyKey(key);
-  return 0;
-}
-
-int ExportPair(HCRYPTPROV provider, const wchar_t* name) {
-  HCRYPTKEY key = 0;
-  if (CryptGetUserKey(provider, AT_KEYEXCHANGE, &key) == FALSE) {
-    return Fail("CryptGetUserKey(AT_KEYEXCHANGE)");
-  }
-  DWORD length = 0;
-  int status = 0;
-  std::vector<BYTE> blob;
-  if (CryptExportKey(key, 0, PRIVATEKEYBLOB, 0, nullptr, &length) == FALSE) {
-    status = Fail("CryptExportKey(PRIVATEKEYBLOB) sizing");
-  } else {
-    blob.resize(length);
-    if (CryptExportKey(key, 0, PRIVATEKEYBLOB, 0, blob.data(), &length) == FALSE) {
-      status = Fail("CryptExportKey(PRIVATEKEYBLOB)");
-    } else {
-      blob.resize(length);
-      if (!WriteWholeFile(name, blob)) {
-        status = Fail("writing the private-key blob");
-      }
-    }
-  }
-  CryptDestroyKey(key);
-  return status;
-}
-
 int UnwrapFile(const wchar_t* protected_name, const wchar_t* plain_name) {
   std::vector<BYTE> file;
   if (!ReadWholeFile(protected_name, file) || file.size() < 4) {
@@ -152,55 +112,30 @@ int UnwrapFile(const wchar_t* protected_name, const wchar_t* plain_name) {
 }
 
 int Usage() {
-  std::fputs(
-      "usage: make_key_container [--import FILE] [--export FILE] | --delete"
-      " | --unwrap PROTECTED PLAIN\n",
-      stderr);
+  std::fputs("usage: make_key_container [--delete | --unwrap PROTECTED PLAIN]\n", stderr);
   return 1;
 }
 
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
-  const wchar_t* import_name = nullptr;
-  const wchar_t* export_name = nullptr;
-  for (int index = 1; index < argc; ++index) {
-    const std::wstring option = argv[index];
-    if (option == L"--delete" && argc == 2) {
-      return DeleteContainer();
-    }
-    if (option == L"--unwrap" && argc == 4) {
-      return UnwrapFile(argv[2], argv[3]);
-    }
-    if (index + 1 >= argc) {
-      return Usage();
-    }
-    if (option == L"--import") {
-      import_name = argv[++index];
-    } else if (option == L"--export") {
-      export_name = argv[++index];
-    } else {
-      return Usage();
-    }
+  if (argc == 2 && std::wstring(argv[1]) == L"--delete") {
+    return DeleteContainer();
   }
-
+  if (argc == 4 && std::wstring(argv[1]) == L"--unwrap") {
+    return UnwrapFile(argv[2], argv[3]);
+  }
+  if (argc != 1) {
+    return Usage();
+  }
   HCRYPTPROV provider = 0;
   if (CryptAcquireContextW(&provider, nullptr, MS_ENHANCED_PROV_W, PROV_RSA_FULL,
                            CRYPT_NEWKEYSET) == FALSE) {
     if (GetLastError() != static_cast<DWORD>(NTE_EXISTS)) {
       return Fail("CryptAcquireContextW(CRYPT_NEWKEYSET)");
     }
-    if (CryptAcquireContextW(&provider, nullptr, MS_ENHANCED_PROV_W, PROV_RSA_FULL, 0) == FALSE) {
-      return Fail("CryptAcquireContextW");
-    }
-  }
-  int status = 0;
-  if (import_name != nullptr) {
-    status = ImportPair(provider, import_name);
-  }
-  if (status == 0 && export_name != nullptr) {
-    status = ExportPair(provider, export_name);
+    return 0;
   }
   CryptReleaseContext(provider, 0);
-  return status;
+  return 0;
 }

@@ -24,10 +24,14 @@ done
 
 win_pack=$mingw_build/src/vaultpack/vaultpack.exe
 win_unpack=$mingw_build/src/vaultunpack/vaultunpack.exe
+win_key=$mingw_build/src/vaultkey/vaultkey.exe
+# What vaultkey must not do: make an empty container, delete one, and unwrap
+# a file's session key apart from the tools.
 helper=$mingw_build/tests/wine/make_key_container.exe
 no_handles_launcher=$mingw_build/tests/wine/run_without_standard_handles.exe
 linux_pack=$linux_build/src/vaultpack/vaultpack
 linux_unpack=$linux_build/src/vaultunpack/vaultunpack
+linux_key=$linux_build/src/vaultkey/vaultkey
 
 passed=0
 failed=0
@@ -39,7 +43,7 @@ check() {  # check NAME COMMAND...: passes when the command succeeds
   if "$@"; then pass "$name"; else fail "$name"; fi
 }
 
-for tool in "$win_pack" "$win_unpack" "$helper" "$no_handles_launcher"; do
+for tool in "$win_pack" "$win_unpack" "$win_key" "$helper" "$no_handles_launcher"; do
   if [[ ! -f $tool ]]; then
     echo "missing $tool: build the mingw preset first" >&2
     echo "0 passed, 1 failed"
@@ -125,8 +129,44 @@ if [[ $status == 3 && $(<no-container.err) == "${expected_err%$'\n'}" && ! -s pr
 else
   fail "without a default container the provider is not acquired (80090016)" "status $status"
 fi
-check "the helper creates the default key container" win "$helper"
-check "the helper accepts an existing container" win "$helper"
+win "$win_key" show >no-container.show.out 2>no-container.show.err
+status=$?
+expected_err=$'An error occurred in the program. \nThe default key container does not exist or cannot be opened.\n\nError number 80090016.'
+if [[ $status == 3 && $(<no-container.show.err) == "$expected_err" && ! -s no-container.show.out ]]; then
+  pass "vaultkey.exe show without a default container fails (80090016)"
+else
+  fail "vaultkey.exe show without a default container fails (80090016)" "status $status"
+fi
+
+# The pair's line as show prints it: "RSA <bits> SHA256:<hex>", worked out
+# by openssl from a PEM pair.
+openssl_line() {
+  local bits digest
+  bits=$(openssl pkey -in "$1" -noout -text 2>/dev/null | sed -n '1s/.*(\([0-9]*\) bit.*/\1/p')
+  digest=$(openssl pkey -in "$1" -pubout -outform DER 2>/dev/null | sha256sum | cut -d' ' -f1)
+  echo "RSA $bits SHA256:$digest"
+}
+
+# vaultkey.exe create on the fresh prefix: the container and a pair of the
+# provider's default size, 1024 bits; a second create changes nothing.
+win "$win_key" create >create.out 2>create.err
+status=$?
+win "$win_key" show >show.out 2>&1
+wine_line=$(<show.out)
+if [[ $status == 0 && ! -s create.err && $wine_line =~ ^RSA\ 1024\ SHA256:[0-9a-f]{64}$ &&
+  $(<create.out) == "A key-exchange pair has been created: $wine_line" ]]; then
+  pass "vaultkey.exe create makes the default container and a 1024-bit pair"
+else
+  fail "vaultkey.exe create makes the default container and a 1024-bit pair" "status $status, $(<create.out)"
+fi
+win "$win_key" create >create2.out 2>&1
+check "a second vaultkey.exe create changes nothing" test "$(<create2.out)" = \
+  "The default key container already holds a key-exchange pair: $wine_line"$'\n'"Nothing has been changed."
+# The usage path waits for no key, even with standard input open and empty.
+timeout 20 wine "$win_key" < <(exec sleep 30 2>/dev/null) >key-usage.out 2>&1
+status=$?
+check "vaultkey.exe without a command shows its usage and waits for no key" \
+  test "$status" = 1 -a "$(head -1 key-usage.out)" = "Usage: vaultkey create | show | export <file> | import <file>"
 
 # --- password mode across the builds ------------------------------------------
 
@@ -145,9 +185,9 @@ openssl_rc4() {  # openssl_rc4 KEY IN OUT
 }
 
 have_linux=1
-if [[ ! -x $linux_pack || ! -x $linux_unpack ]]; then
+if [[ ! -x $linux_pack || ! -x $linux_unpack || ! -x $linux_key ]]; then
   have_linux=0
-  fail "Linux build present" "missing $linux_pack or $linux_unpack: build the dev preset first"
+  fail "Linux build present" "missing $linux_pack, $linux_unpack or $linux_key: build the dev preset first"
 fi
 
 run_password_case() {  # run_password_case LENGTH PASSWORD
@@ -254,20 +294,25 @@ restore_with_windows() {
 head -c 2500 /dev/urandom >k.src
 win "$win_pack" k.src k.win >k.win.out 2>&1
 check_blob_layout k.win 2500 "a key-blob file written under Wine"
-if grep -q '^The user public key has been retrieved. $' k.win.out; then
-  fail "the first run creates the exchange pair without a progress line"
-else
-  pass "the first run creates the exchange pair without a progress line"
-fi
-win "$win_pack" k.src k2.win >k2.win.out 2>&1
-check "the second run retrieves the exchange pair" grep -q '^The user public key has been retrieved. $' k2.win.out
+check "vaultpack.exe takes the pair that vaultkey.exe created" \
+  grep -q '^The user public key has been retrieved. $' k.win.out
 restore_with_windows "a key-blob file written under Wine" k.win k.src
 
-# The Wine container's pair, made by vaultpack.exe above, as a PEM pair.
-win "$helper" --export wine-pair.msblob >/dev/null 2>&1 &&
-  openssl rsa -inform MSBLOB -in wine-pair.msblob -out wine-pair.pkcs1.pem 2>/dev/null &&
-  openssl pkey -in wine-pair.pkcs1.pem -out wine-pair.pem 2>/dev/null
-check "the helper exports the exchange pair as an MSBLOB" test -s wine-pair.pem
+# The Wine container's pair, exported by vaultkey.exe: a PKCS #8 PEM pair
+# that openssl reads as it is, with the line show prints, kept from others.
+rm -f wine-pair.pem
+win "$win_key" export wine-pair.pem >export.out 2>export.err
+status=$?
+if [[ $status == 0 && $(<export.out) == "The key-exchange pair has been written to wine-pair.pem." ]] &&
+  grep -q '^Warning: wine-pair.pem holds the key-exchange pair as an unencrypted private key' export.err &&
+  cmp -s wine-pair.pem <(openssl pkey -in wine-pair.pem 2>/dev/null) &&
+  [[ $(openssl_line wine-pair.pem) == "$wine_line" ]]; then
+  pass "vaultkey.exe export writes the pair as PKCS #8 PEM with the line show prints"
+else
+  fail "vaultkey.exe export writes the pair as PKCS #8 PEM with the line show prints" "status $status"
+fi
+check "the exported file gives others no access (Wine maps its ACL to $(stat -c %A wine-pair.pem))" \
+  test $(($(stat -c '0%a' wine-pair.pem) & 8#007)) = 0
 openssl_unwrap k.win wine-pair.pem k.win.openssl
 check "openssl unwraps the Wine session key and deciphers the body" cmp -s k.win.openssl k.src
 
@@ -276,11 +321,15 @@ check "openssl unwraps the Wine session key and deciphers the body" cmp -s k.win
 ensure_server "key-blob files across the builds"
 
 if [[ $have_linux == 1 ]]; then
-  # Windows to Linux: the Wine pair in a fresh Linux container.
+  # Windows to Linux: the pair that vaultkey.exe exported, imported by the
+  # Linux vaultkey into a fresh container.
   linux_home=$work/linux-from-wine
-  mkdir -p "$linux_home"
-  mkdir -m 0700 "$linux_home/vaultpack"
-  install -m 0600 wine-pair.pem "$linux_home/vaultpack/exchange-key.pem"
+  mkdir -m 0700 "$linux_home"
+  XDG_DATA_HOME=$linux_home "$linux_key" import wine-pair.pem >import.lin.out 2>&1
+  check "the Linux vaultkey imports the Wine-exported pair" \
+    test "$(<import.lin.out)" = "The key-exchange pair has been imported: $wine_line"
+  check "vaultkey show prints the same line for the Wine pair on both builds" \
+    test "$(XDG_DATA_HOME=$linux_home "$linux_key" show 2>&1)" = "$wine_line"
   rm -f k.win.lin
   XDG_DATA_HOME=$linux_home "$linux_unpack" k.win k.win.lin >k.win.lin.out 2>&1
   check "a key-blob file written under Wine restores with the Linux build and the Wine pair" \
@@ -292,18 +341,34 @@ if [[ $have_linux == 1 ]]; then
   mkdir -m 0700 "$linux_home"
   head -c 1000 /dev/urandom >l.src
   XDG_DATA_HOME=$linux_home "$linux_pack" l.src l.lin >l.lin.out 2>&1
-  linux_key=$linux_home/vaultpack/exchange-key.pem
-  check "the Linux build creates its exchange pair" test -s "$linux_key"
-  openssl rsa -in "$linux_key" -outform MSBLOB -out linux-pair.msblob 2>/dev/null
-  win "$helper" --delete >/dev/null 2>&1 &&
-    win "$helper" --import linux-pair.msblob >/dev/null 2>&1
-  check "the helper imports the Linux pair into a fresh default container" test $? = 0
+  linux_key_file=$linux_home/vaultpack/exchange-key.pem
+  check "the Linux build creates its exchange pair" test -s "$linux_key_file"
+  rm -f linux-pair.pem
+  XDG_DATA_HOME=$linux_home "$linux_key" export linux-pair.pem >/dev/null 2>&1
+  check "the Linux vaultkey exports its pair as the key file holds it" cmp -s linux-pair.pem "$linux_key_file"
+  linux_line=$(XDG_DATA_HOME=$linux_home "$linux_key" show 2>&1)
+  # vaultkey never replaces a pair: the Wine container is deleted by hand.
+  win "$win_key" import linux-pair.pem >import.win.out 2>import.win.err
+  status=$?
+  check "vaultkey.exe refuses to replace the container's pair (status 2)" \
+    test "$status" = 2 -a "$(head -1 import.win.err)" = \
+    "The default key container already holds a key-exchange pair: $wine_line"
+  win "$helper" --delete >/dev/null 2>&1
+  win "$win_key" import linux-pair.pem >import.win.out 2>&1
+  check "vaultkey.exe imports the Linux pair into a fresh default container" \
+    test "$(<import.win.out)" = "The key-exchange pair has been imported: $linux_line"
+  check "vaultkey show prints the same line for the Linux pair on both builds" \
+    test "$(win "$win_key" show 2>&1)" = "$linux_line" -a "$linux_line" = "$(openssl_line "$linux_key_file")"
+  rm -f linux-pair.win.pem
+  win "$win_key" export linux-pair.win.pem >/dev/null 2>&1
+  check "vaultkey.exe exports the Linux pair byte for byte as the Linux build does" \
+    cmp -s linux-pair.win.pem linux-pair.pem
   restore_with_windows "a key-blob file written by the Linux build" l.lin l.src
-  modulus_bits=$(openssl rsa -in "$linux_key" -noout -text 2>/dev/null |
+  modulus_bits=$(openssl rsa -in "$linux_key_file" -noout -text 2>/dev/null |
     sed -n '1s/.*(\([0-9]*\) bit.*/\1/p')
   check "the Linux blob is 12 bytes plus the modulus of its pair" \
     test "$(blob_length l.lin)" = $((12 + modulus_bits / 8))
-  openssl_unwrap l.lin "$linux_key" l.lin.openssl
+  openssl_unwrap l.lin "$linux_key_file" l.lin.openssl
   check "openssl unwraps the Linux session key and deciphers the body" cmp -s l.lin.openssl l.src
 
   # A file wrapped for another pair: the Wine container now holds the Linux
@@ -416,7 +481,7 @@ else
   win "$helper" >/dev/null 2>&1
   tools=$work/tools
   mkdir -p "$tools"
-  cp "$win_pack" "$win_unpack" "$tools/"
+  cp "$win_pack" "$win_unpack" "$win_key" "$tools/"
   if VAULTPACK_TOOL_DIR=$tools VAULTPACK_TOOL_SUFFIX=.exe VAULTPACK_TOOL_LAUNCHER=$(command -v wine) \
     VAULTPACK_KEY_CONTAINER_HELPER=$helper timeout 600 "$e2e" --gtest_brief=1 >e2e.log 2>&1; then
     pass "end-to-end table under Wine ($(grep -o 'PASSED  \] [0-9]* test' e2e.log | grep -o '[0-9]*') cases passed)"
