@@ -5,7 +5,7 @@ include(GNUInstallDirs)
 
 # The programs that both packages ship. Each installs itself to bin from its
 # own CMakeLists.txt and has its man page in docs/man/<program>.1.
-set(VAULTPACK_PROGRAMS vaultpack vaultunpack)
+set(VAULTPACK_PROGRAMS vaultpack vaultunpack vaultkey)
 
 # The name and address that the packages give as their maintainer.
 set(VAULTPACK_PACKAGE_MAINTAINER "vaultpack developers <vaultpack@example.org>"
