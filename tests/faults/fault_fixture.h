@@ -49,6 +49,10 @@ std::string LittleEndian32(std::uint32_t value);
 // lock; /dev/full itself where no device can be made.
 std::string FullDevice(const Scratch& scratch);
 
+// Whether a byte string shows up anywhere in the writable memory of a
+// process (stopped, and ours to read).
+bool MemoryHolds(pid_t pid, const std::string& needle);
+
 // A test with a scratch directory of its own and its key container under
 // the home there.
 class ScratchTest : public testing::Test {

@@ -466,9 +466,10 @@ VAULTPACK_CRYPTO_FAULT(int, 0, EVP_PKEY_decrypt,
 VAULTPACK_CRYPTO_FAULT(BIO*, nullptr, BIO_new, (const BIO_METHOD* method), (method))
 VAULTPACK_CRYPTO_FAULT(BIO*, nullptr, BIO_new_mem_buf, (const void* data, int length),
                        (data, length))
-VAULTPACK_CRYPTO_FAULT(EVP_PKEY*, nullptr, PEM_read_bio_PrivateKey,
-                       (BIO * in, EVP_PKEY** pair, pem_password_cb* callback, void* user),
-                       (in, pair, callback, user))
+VAULTPACK_CRYPTO_FAULT(int, 0, PEM_bytes_read_bio_secmem,
+                       (unsigned char** data, long* length, char** label, const char* name, BIO* in,
+                        pem_password_cb* callback, void* user),
+                       (data, length, label, name, in, callback, user))
 VAULTPACK_CRYPTO_FAULT(int, 0, PEM_write_bio_PKCS8PrivateKey,
                        (BIO * out, const EVP_PKEY* pair, const EVP_CIPHER* cipher,
                         const char* passphrase, int length, pem_password_cb* callback, void* user),

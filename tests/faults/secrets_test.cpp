@@ -91,41 +91,6 @@ std::vector<std::string> PemBodyLines(const std::string& pem) {
   return lines;
 }
 
-// Whether a byte string shows up anywhere in the process's writable memory.
-// Mappings beyond a gigabyte (a sanitizer's shadow) hold no program data.
-bool MemoryHolds(pid_t pid, const std::string& needle) {
-  constexpr unsigned long kLargestMapping = 1UL << 30U;
-  constexpr std::size_t kChunk = 1U << 20U;
-  std::ifstream maps("/proc/" + std::to_string(pid) + "/maps");
-  const int memory = open(("/proc/" + std::to_string(pid) + "/mem").c_str(), O_RDONLY);
-  if (memory < 0) {
-    ADD_FAILURE() << "cannot read the memory of " << pid;
-    return false;
-  }
-  bool found = false;
-  std::string chunk(kChunk + needle.size(), '\0');
-  for (std::string line; !found && std::getline(maps, line);) {
-    unsigned long begin = 0;
-    unsigned long end = 0;
-    std::array<char, 5> permissions{};
-    if (std::sscanf(line.c_str(), "%lx-%lx %4s", &begin, &end, permissions.data()) != 3 ||
-        permissions[0] != 'r' || permissions[1] != 'w' || end - begin > kLargestMapping) {
-      continue;
-    }
-    // Chunks overlap by the needle's length, so that none is missed at a seam.
-    for (unsigned long at = begin; !found && at < end; at += kChunk) {
-      const std::size_t wanted = std::min<std::size_t>(chunk.size(), end - at);
-      const ssize_t count = pread(memory, chunk.data(), wanted, static_cast<off_t>(at));
-      if (count > 0) {
-        found = std::string_view(chunk.data(), static_cast<std::size_t>(count)).find(needle) !=
-                std::string_view::npos;
-      }
-    }
-  }
-  close(memory);
-  return found;
-}
-
 // A text's UTF-16LE form, as the tools hold it.
 std::string Utf16Le(std::string_view text) {
   std::string bytes;

@@ -201,6 +201,18 @@ std::string PrivateKeyBlobOf(const std::string& pem) {
   return Contents(memory.get());
 }
 
+std::string PrivateExponentOf(const std::string& pem) {
+  const Pkey pair = Read(pem);
+  BIGNUM* exponent = nullptr;
+  if (EVP_PKEY_get_bn_param(pair.get(), OSSL_PKEY_PARAM_RSA_D, &exponent) != 1) {
+    throw std::runtime_error("no private exponent");
+  }
+  std::string bytes(static_cast<std::size_t>(BN_num_bytes(exponent)), '\0');
+  BN_bn2bin(exponent, reinterpret_cast<unsigned char*>(bytes.data()));
+  BN_clear_free(exponent);
+  return bytes;
+}
+
 std::string FingerprintOf(const std::string& pem) {
   const Pkey pair = Read(pem);
   unsigned char* der = nullptr;

@@ -37,6 +37,9 @@ std::string PublicKeyInfoDerOf(const std::string& pem);
 std::string PrivateKeyBlobOf(const std::string& pem);
 std::string PublicKeyBlobOf(const std::string& pem);
 
+// The pair's private exponent, most significant byte first.
+std::string PrivateExponentOf(const std::string& pem);
+
 // "RSA <bits> SHA256:<hex>" for a PEM private key: the SHA-256 of the DER
 // SubjectPublicKeyInfo, as `openssl pkey -pubout -outform DER | sha256sum`.
 std::string FingerprintOf(const std::string& pem);

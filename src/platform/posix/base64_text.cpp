@@ -87,7 +87,6 @@ DWORD Decode(std::string_view text, BYTE* out, std::size_t& count) {
     }
     ++count;
   }
-  group = 0;
   return ERROR_SUCCESS;
 }
 

@@ -211,8 +211,8 @@ DWORD GetFileType(HANDLE file);
 // The process's own user, and security descriptors: made from their text
 // form, given to a file handle, and freed.
 inline HANDLE GetCurrentProcessToken() {
-  return reinterpret_cast<HANDLE>(
-      static_cast<std::intptr_t>(-4));  // NOLINT(performance-no-int-to-ptr)
+  // NOLINTNEXTLINE(performance-no-int-to-ptr)
+  return reinterpret_cast<HANDLE>(static_cast<std::intptr_t>(-4));
 }
 BOOL GetTokenInformation(HANDLE token, TOKEN_INFORMATION_CLASS information_class, void* information,
                          DWORD length, DWORD* needed);

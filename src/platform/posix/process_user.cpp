@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cstdint>
@@ -112,7 +113,8 @@ BOOL ConvertSidToStringSidW(PSID sid, LPWSTR* text) {
   if (out == nullptr) {
     return FailWith(ERROR_NOT_ENOUGH_MEMORY);
   }
-  std::memcpy(out, wide.data(), wide.size() * sizeof(WCHAR));
+  // The block is zeroed: the text ends with a null.
+  std::copy(wide.begin(), wide.end(), out);
   *text = out;
   return TRUE;
 }
