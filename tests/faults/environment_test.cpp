@@ -176,38 +176,6 @@ TEST_F(Environment, ReportsOfAFailedRunWithClosedStreamsStayOutOfTheDestination)
   }
 }
 
-// A loop device of the test's own, holding data, detached afterwards.
-class LoopDevice {
- public:
-  explicit LoopDevice(const std::string& image) {
-    ProcessOptions options;
-    options.environment = {"PATH=/usr/sbin:/usr/bin:/sbin:/bin"};
-    const ProcessResult attached = RunProcess({"losetup", "-f", "--show", image}, options);
-    if (attached.exit_status == 0 && !attached.standard_output.empty()) {
-      path_ = attached.standard_output.substr(0, attached.standard_output.find('\n'));
-    } else {
-      why_ = "losetup -f --show failed (status " + std::to_string(attached.exit_status) +
-             "): " + attached.standard_error;
-    }
-  }
-  LoopDevice(const LoopDevice&) = delete;
-  LoopDevice& operator=(const LoopDevice&) = delete;
-  ~LoopDevice() {
-    if (!path_.empty()) {
-      ProcessOptions options;
-      options.environment = {"PATH=/usr/sbin:/usr/bin:/sbin:/bin"};
-      RunProcess({"losetup", "-d", path_}, options);
-    }
-  }
-
-  const std::string& path() const { return path_; }
-  const std::string& why() const { return why_; }
-
- private:
-  std::string path_;
-  std::string why_;
-};
-
 // A block device's size as a file is 0; it is measured as the platform
 // measures it, by its end: one holding data is never written over, and as
 // a source it is protected whole.

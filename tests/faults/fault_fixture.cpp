@@ -115,3 +115,23 @@ bool MemoryHolds(pid_t pid, const std::string& needle) {
   close(memory);
   return found;
 }
+
+LoopDevice::LoopDevice(const std::string& image) {
+  ProcessOptions options;
+  options.environment = {"PATH=/usr/sbin:/usr/bin:/sbin:/bin"};
+  const ProcessResult attached = RunProcess({"losetup", "-f", "--show", image}, options);
+  if (attached.exit_status == 0 && !attached.standard_output.empty()) {
+    path_ = attached.standard_output.substr(0, attached.standard_output.find('\n'));
+  } else {
+    why_ = "losetup -f --show failed (status " + std::to_string(attached.exit_status) +
+           "): " + attached.standard_error;
+  }
+}
+
+LoopDevice::~LoopDevice() {
+  if (!path_.empty()) {
+    ProcessOptions options;
+    options.environment = {"PATH=/usr/sbin:/usr/bin:/sbin:/bin"};
+    RunProcess({"losetup", "-d", path_}, options);
+  }
+}

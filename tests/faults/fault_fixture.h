@@ -49,6 +49,22 @@ std::string LittleEndian32(std::uint32_t value);
 // lock; /dev/full itself where no device can be made.
 std::string FullDevice(const Scratch& scratch);
 
+// A loop device of the test's own, holding data, detached afterwards.
+class LoopDevice {
+ public:
+  explicit LoopDevice(const std::string& image);
+  LoopDevice(const LoopDevice&) = delete;
+  LoopDevice& operator=(const LoopDevice&) = delete;
+  ~LoopDevice();
+
+  const std::string& path() const { return path_; }
+  const std::string& why() const { return why_; }
+
+ private:
+  std::string path_;
+  std::string why_;
+};
+
 // Whether a byte string shows up anywhere in the writable memory of a
 // process (stopped, and ours to read).
 bool MemoryHolds(pid_t pid, const std::string& needle);

@@ -149,6 +149,21 @@ TEST_F(VaultkeyStore, NothingIsMadeInAnotherUsersHome) {
   EXPECT_EQ(TreeOf(home_), before) << "something was made in another user's home";
 }
 
+// A block device that holds data is measured by its end, as the tools'
+// guard measures it, and never written over.
+TEST_F(VaultkeyStore, AnExportNeverWritesOverABlockDeviceThatHoldsData) {
+  ASSERT_EQ(Key({"create"}, {}).exit_status, 0);
+  const std::string data = PatternBytes(std::size_t{1024} * 1024, 43);
+  scratch_.Write("device.img", data);
+  const LoopDevice device(scratch_.PathOf("device.img"));
+  ASSERT_FALSE(device.path().empty()) << "no loop device could be attached: " << device.why();
+  const ProcessResult result = Key({"export", device.path()}, {});
+  EXPECT_EQ(result.standard_output, "");
+  EXPECT_EQ(result.standard_error, ExportNotEmpty(device.path()));
+  EXPECT_EQ(result.exit_status, 2);
+  EXPECT_TRUE(scratch_.Read("device.img") == data) << "the device was written";
+}
+
 // A device that takes nothing: the export fails at its write and says so.
 TEST_F(VaultkeyStore, AnExportThatCannotBeWrittenFails) {
   ASSERT_EQ(Key({"create"}, {}).exit_status, 0);
