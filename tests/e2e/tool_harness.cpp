@@ -11,19 +11,6 @@ std::string EnvironmentValue(const char* name) {
   return value == nullptr ? std::string() : std::string(value);
 }
 
-// The program of this build.
-std::string BuiltProgram(Tool tool) {
-  switch (tool) {
-    case Tool::kPack:
-      return VAULTPACK_BINARY;
-    case Tool::kUnpack:
-      return VAULTUNPACK_BINARY;
-    case Tool::kKey:
-      break;
-  }
-  return VAULTKEY_BINARY;
-}
-
 std::string ToolPath(Tool tool) {
   const std::string directory = EnvironmentValue("VAULTPACK_TOOL_DIR");
   if (directory.empty()) {

@@ -12,16 +12,6 @@
 
 namespace {
 
-// Pairs are slow to make: each size is made once for all cases.
-const std::string& PairOfBits(int bits) {
-  static std::map<int, std::string> pairs;
-  auto [place, made] = pairs.try_emplace(bits);
-  if (made) {
-    place->second = NewRsaPem(bits, PemForm::kPkcs8);
-  }
-  return place->second;
-}
-
 std::string WithCarriageReturns(const std::string& text) {
   std::string with;
   for (const char character : text) {
@@ -61,7 +51,7 @@ struct TakenCase {
 class VaultkeyTakes : public VaultkeyImport, public ::testing::WithParamInterface<TakenCase> {};
 
 TEST_P(VaultkeyTakes, ThePairBecomesTheContainersPair) {
-  const std::string& pair = PairOfBits(GetParam().bits);
+  const std::string& pair = RsaPemOfBits(GetParam().bits);
   scratch_.Write("in.pem", GetParam().form(pair));
   const std::string line = FingerprintOf(pair);
 
@@ -126,16 +116,16 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         RefusedCase{"ec_pair", [] { return NewEcPem(); },
                     "holds a private key that is not an RSA key.\n"},
-        RefusedCase{"public_key_only", [] { return PemAs(PairOfBits(2048), PemForm::kPublic); },
+        RefusedCase{"public_key_only", [] { return PemAs(RsaPemOfBits(2048), PemForm::kPublic); },
                     "holds a public key or a certificate, not a key-exchange pair: the private key "
                     "is needed.\n"},
         RefusedCase{"encrypted_pkcs8",
-                    [] { return PemAs(PairOfBits(2048), PemForm::kEncryptedPkcs8); },
+                    [] { return PemAs(RsaPemOfBits(2048), PemForm::kEncryptedPkcs8); },
                     "holds an encrypted private key; vaultkey import takes only unencrypted ones "
                     "(\"openssl pkey -in <file> -out <new file>\" asks for the pass phrase and "
                     "writes one).\n"},
         RefusedCase{"encrypted_pkcs1",
-                    [] { return PemAs(PairOfBits(2048), PemForm::kEncryptedPkcs1); },
+                    [] { return PemAs(RsaPemOfBits(2048), PemForm::kEncryptedPkcs1); },
                     "holds an encrypted private key; vaultkey import takes only unencrypted ones "
                     "(\"openssl pkey -in <file> -out <new file>\" asks for the pass phrase and "
                     "writes one).\n"},
@@ -147,13 +137,13 @@ INSTANTIATE_TEST_SUITE_P(
                     "holds an RSA pair that the platform's key blob cannot carry (more than two "
                     "primes, a size that is not a multiple of 16 bits, a public exponent of more "
                     "than 32 bits, or primes of unequal size).\n"},
-        RefusedCase{"der_not_pem", [] { return Pkcs8DerOf(PairOfBits(2048)); },
+        RefusedCase{"der_not_pem", [] { return Pkcs8DerOf(RsaPemOfBits(2048)); },
                     "holds no PEM private key.\n"},
         RefusedCase{"garbage", [] { return PatternBytes(700, 3); }, "holds no PEM private key.\n"},
         RefusedCase{"empty", [] { return std::string(); }, "holds no PEM private key.\n"},
         RefusedCase{"no_end_line",
                     [] {
-                      const std::string& pem = PairOfBits(2048);
+                      const std::string& pem = RsaPemOfBits(2048);
                       return pem.substr(0, pem.find("-----END"));
                     },
                     "holds a damaged private key.\n"},
@@ -171,7 +161,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "holds a \"OPENSSH PRIVATE KEY\" block, not an RSA private key in PKCS #8 "
                     "(\"PRIVATE KEY\") or PKCS #1 (\"RSA PRIVATE KEY\") form.\n"},
         RefusedCase{"larger_than_a_key_file",
-                    [] { return PairOfBits(2048) + std::string(70000, '\n'); },
+                    [] { return RsaPemOfBits(2048) + std::string(70000, '\n'); },
                     "is larger than any key file (64 KiB); nothing has been imported.\n"}),
     LabelOfCase());
 
@@ -193,7 +183,7 @@ TEST_F(VaultkeyImport, NeverReplacesAPair) {
   ASSERT_EQ(Key({"create"}).exit_status, 0);
   const std::string before = Key({"show"}).standard_output;
   const std::string line = before.substr(0, before.size() - 1);
-  scratch_.Write("in.pem", PairOfBits(2048));
+  scratch_.Write("in.pem", RsaPemOfBits(2048));
 
   const ProcessResult imported = Key({"import", "in.pem"});
   EXPECT_EQ(imported.standard_output, "");

@@ -66,7 +66,8 @@ TEST_F(VaultkeyTest, UsageWaitsForNoKey) {
   options.environment = ToolEnvironment(home_);
   options.time_limit_seconds = 10;
   const ProcessResult result = RunProcess(
-      {"/bin/bash", "-c", "exec \"$0\" < <(exec sleep 15 2>/dev/null)", VAULTKEY_BINARY}, options);
+      {"/bin/bash", "-c", "exec \"$0\" < <(exec sleep 15 2>/dev/null)", BuiltProgram(Tool::kKey)},
+      options);
   EXPECT_FALSE(result.timed_out);
   EXPECT_EQ(result.exit_status, 1);
   EXPECT_EQ(result.standard_output, kVaultkeyUsage);

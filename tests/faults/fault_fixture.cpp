@@ -11,17 +11,7 @@
 #include <fstream>
 #include <string_view>
 
-std::string ToolBinary(Tool tool) {
-  switch (tool) {
-    case Tool::kPack:
-      return VAULTPACK_BINARY;
-    case Tool::kUnpack:
-      return VAULTUNPACK_BINARY;
-    case Tool::kKey:
-      break;
-  }
-  return VAULTKEY_BINARY;
-}
+std::string ToolBinary(Tool tool) { return BuiltProgram(tool); }
 
 std::vector<std::string> ToolCommand(Tool tool, const std::vector<std::string>& arguments) {
   std::vector<std::string> command = {ToolBinary(tool)};

@@ -10,6 +10,7 @@
 #include <openssl/x509.h>
 
 #include <array>
+#include <map>
 #include <memory>
 #include <stdexcept>
 #include <vector>
@@ -138,6 +139,15 @@ std::string MismatchedRsaPem(int bits) {
   }
   const Pkey mismatched(made);
   return TraditionalPem(mismatched.get(), false);
+}
+
+const std::string& RsaPemOfBits(int bits) {
+  static std::map<int, std::string> pairs;
+  auto [place, made] = pairs.try_emplace(bits);
+  if (made) {
+    place->second = NewRsaPem(bits, PemForm::kPkcs8);
+  }
+  return place->second;
 }
 
 std::string NewEcPem() { return Write(Generate("EC", 0).get(), PemForm::kPkcs8); }

@@ -14,6 +14,9 @@ enum class PemForm {
 // A new RSA pair of the size, in PEM of the form.
 std::string NewRsaPem(int bits, PemForm form);
 
+// A PKCS #8 RSA pair of the size, made once for all the tests of a run.
+const std::string& RsaPemOfBits(int bits);
+
 // A new P-256 pair, as PKCS #8 PEM.
 std::string NewEcPem();
 

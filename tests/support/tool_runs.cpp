@@ -23,6 +23,18 @@ const char* ToolName(Tool tool) {
   return "vaultkey";
 }
 
+std::string BuiltProgram(Tool tool) {
+  switch (tool) {
+    case Tool::kPack:
+      return VAULTPACK_BINARY;
+    case Tool::kUnpack:
+      return VAULTUNPACK_BINARY;
+    case Tool::kKey:
+      break;
+  }
+  return VAULTKEY_BINARY;
+}
+
 std::string ContainerOf(const std::string& home) { return home + "/" + kContainerPath; }
 
 std::string KeyFileOf(const std::string& home) { return ContainerOf(home) + "/" + kKeyFileName; }

@@ -12,6 +12,9 @@ enum class Tool { kPack, kUnpack, kKey };
 // The tool's program name, without the directory or a platform's suffix.
 const char* ToolName(Tool tool);
 
+// The tool's program of this build.
+std::string BuiltProgram(Tool tool);
+
 // The environment of a run whose key container is under home: HOME, the
 // locale, the caller's PATH, and for a sanitized build the settings that
 // make every finding fail the run with status 98.

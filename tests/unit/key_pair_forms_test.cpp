@@ -24,19 +24,10 @@ std::string TextOf(std::span<const BYTE> bytes) {
   return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};  // NOLINT
 }
 
-const std::string& PairOfBits(int bits) {
-  static std::map<int, std::string> pairs;
-  auto [place, made] = pairs.try_emplace(bits);
-  if (made) {
-    place->second = NewRsaPem(bits, PemForm::kPkcs8);
-  }
-  return place->second;
-}
-
 class PairForms : public testing::TestWithParam<int> {};
 
 TEST_P(PairForms, BlobsGiveTheDerThatOpenSslWrites) {
-  const std::string& pem = PairOfBits(GetParam());
+  const std::string& pem = RsaPemOfBits(GetParam());
   const std::string private_blob = PrivateKeyBlobOf(pem);
   RsaBlobFields fields;
   ASSERT_TRUE(ReadRsaBlob(BytesOf(private_blob), PRIVATEKEYBLOB, fields));
@@ -54,7 +45,7 @@ TEST_P(PairForms, BlobsGiveTheDerThatOpenSslWrites) {
 }
 
 TEST_P(PairForms, DerOfEitherFormGivesThePlatformsBlob) {
-  const std::string& pem = PairOfBits(GetParam());
+  const std::string& pem = RsaPemOfBits(GetParam());
   DWORD bits = 0;
   SecretBytes from_pkcs8;
   ASSERT_EQ(PrivateKeyInfoToBlob(BytesOf(Pkcs8DerOf(pem)), from_pkcs8, bits), KeyReading::kPair);
@@ -91,7 +82,7 @@ struct DamagedDer {
 class DamagedPrivateKeyInfo : public testing::TestWithParam<DamagedDer> {};
 
 TEST_P(DamagedPrivateKeyInfo, IsNotTakenForAPair) {
-  const std::string der = GetParam().damage(Pkcs8DerOf(PairOfBits(1024)));
+  const std::string der = GetParam().damage(Pkcs8DerOf(RsaPemOfBits(1024)));
   SecretBytes blob;
   DWORD bits = 0;
   EXPECT_EQ(PrivateKeyInfoToBlob(BytesOf(der), blob, bits), GetParam().reading);
