@@ -37,8 +37,8 @@ std::vector<std::string> SecretPieces(const std::string& pem) {
 struct SecretCase {
   const char* name;
   Tool tool;
-  std::vector<std::string> arguments;
   int exit_status;
+  std::vector<std::string> arguments;
   // A call in which the program holds the pair: stopped there, the search
   // must find it.
   std::map<std::string, std::string> while_held;
@@ -92,29 +92,29 @@ TEST_F(VaultkeySecrets, NoCopyOfThePairIsLeftAtExit) {
   const SecretCase cases[] = {
       {"import, done",
        Tool::kKey,
-       {"import", "secret-pair.pem"},
        0,
+       {"import", "secret-pair.pem"},
        {{"VAULTPACK_FAULT", "PEM_write_bio_PKCS8PrivateKey"}}},
       {"export, done",
        Tool::kKey,
-       {"export", "secret-export.pem"},
        0,
+       {"export", "secret-export.pem"},
        {{"VAULTPACK_FAULT", "write"}, {"VAULTPACK_FAULT_PATH", "secret-export.pem"}}},
       {"import, refused",
        Tool::kKey,
-       {"import", "other-pair.pem"},
        2,
+       {"import", "other-pair.pem"},
        {{"VAULTPACK_FAULT", "open"}, {"VAULTPACK_FAULT_PATH", "exchange-key.pem"}}},
       // The tools load the same pair from the same key file.
       {"vaultpack without a password, done",
        Tool::kPack,
-       {"plain.bin", "packed.bin"},
        0,
+       {"plain.bin", "packed.bin"},
        {{"VAULTPACK_FAULT", "EVP_PKEY_encrypt"}}},
       {"vaultunpack without a password, done",
        Tool::kUnpack,
-       {"packed.bin", "restored.bin"},
        0,
+       {"packed.bin", "restored.bin"},
        {{"VAULTPACK_FAULT", "EVP_PKEY_decrypt"}}},
   };
   scratch_.Write("plain.bin", PatternBytes(3000, 17));

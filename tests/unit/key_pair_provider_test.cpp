@@ -183,9 +183,9 @@ TEST(Base64Text, RoundTripsAndMatchesOpenSsl) {
     for (std::size_t at = 0; at < size; at += 48) {
       const std::size_t take = std::min<std::size_t>(48, size - at);
       std::string line(4 * ((take + 2) / 3) + 1, '\0');
-      EVP_EncodeBlock(reinterpret_cast<unsigned char*>(line.data()), data.data() + at,
-                      static_cast<int>(take));
-      expected += line.c_str() + std::string("\n");
+      const int length = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(line.data()),
+                                         data.data() + at, static_cast<int>(take));
+      expected += line.substr(0, static_cast<std::size_t>(length)) + "\n";
     }
     EXPECT_EQ(text, expected) << size;
 
