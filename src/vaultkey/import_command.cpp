@@ -66,8 +66,11 @@ std::u16string Utf16OfLabel(std::string_view label) {
 
 // The file's contents, or an exit status after a report.
 int ReadContents(const std::u16string& file, SecretBytes& contents) {
-  HANDLE handle = CreateFileW(AsPlatformText(file), FILE_READ_DATA, FILE_SHARE_READ, nullptr,
-                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  // Writers are let in: the file may be a pipe that another program is still
+  // writing into ("vaultkey export /dev/stdout | vaultkey import /dev/stdin").
+  HANDLE handle =
+      CreateFileW(AsPlatformText(file), FILE_READ_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
     ReportError(Filled(kCannotOpen, file), GetLastError());
     return kExitFailed;

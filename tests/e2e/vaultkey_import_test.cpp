@@ -220,4 +220,26 @@ TEST_F(VaultkeyImport, APairMovedToAnotherHomeRestoresItsFiles) {
   EXPECT_EQ(scratch_.Read("restored.bin"), source);
 }
 
+// The pair moves through a pipe, from an export to /dev/stdout straight into
+// an import from /dev/stdin in another home.
+TEST_F(VaultkeyImport, APairMovesThroughAPipe) {
+  SKIP_FOR_FOREIGN_BUILD();
+  ASSERT_EQ(Key({"create"}).exit_status, 0);
+  scratch_.MakeDirectory("other", 0700);
+  ProcessOptions options;
+  options.environment = ToolEnvironment(home_);
+  options.environment.push_back("OTHER_HOME=" + scratch_.PathOf("other"));
+  for (int attempt = 0; attempt < 5; ++attempt) {
+    std::filesystem::remove_all(scratch_.PathOf("other/.local"));
+    const ProcessResult piped = RunProcess(
+        {"/bin/sh", "-c",
+         "\"$0\" export /dev/stdout 2>/dev/null | HOME=\"$OTHER_HOME\" \"$0\" import /dev/stdin",
+         BuiltProgram(Tool::kKey)},
+        options);
+    EXPECT_EQ(piped.exit_status, 0) << piped.standard_error;
+    EXPECT_EQ(Key({"show"}, {.home = scratch_.PathOf("other")}).standard_output,
+              Key({"show"}).standard_output);
+  }
+}
+
 }  // namespace
