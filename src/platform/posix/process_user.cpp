@@ -44,11 +44,17 @@ std::string SidText(const BYTE* sid) {
   for (std::size_t n = 0; n < 6; ++n) {
     authority = (authority << 8U) | sid[2 + n];
   }
-  std::string text = "S-" + std::to_string(sid[0]) + "-" + std::to_string(authority);
+  // Appended part by part: GCC 12 at -O3 takes a temporary's "-" + number
+  // for an overlapping copy.
+  std::string text = "S-";
+  text.append(std::to_string(sid[0]));
+  text.push_back('-');
+  text.append(std::to_string(authority));
   for (std::size_t n = 0; n < count; ++n) {
     DWORD value = 0;
     std::memcpy(&value, sid + 8 + 4 * n, sizeof value);
-    text += "-" + std::to_string(value);
+    text.push_back('-');
+    text.append(std::to_string(value));
   }
   return text;
 }
