@@ -19,6 +19,7 @@
 
 #include "fault_fixture.h"
 #include "process_runner.h"
+#include "thread_sanitizer.h"
 
 namespace {
 
@@ -314,6 +315,9 @@ TEST_F(Environment, RefusedHeaderIsReportedAtItsOwnStep) {
       {"a file-size limit of 0", "limited.kb", Limited("--fsize=0"), kFileTooLarge},
   };
   for (const RefusalCase& test : cases) {
+    if (kUnderThreadSanitizer && !test.wrapper.empty()) {
+      continue;  // ThreadSanitizer's own file at start-up passes the limit
+    }
     const ProcessResult result = Run(Tool::kPack, {"plain.bin", test.destination}, test.wrapper);
     EXPECT_EQ(result.signal, 0) << test.name;
     EXPECT_EQ(result.exit_status, 3) << test.name;
@@ -349,6 +353,9 @@ TEST_F(Environment, AddressSpaceLimitsEndEveryRunWithAStatusOfItsOwn) {
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "AddressSanitizer reserves far more address space than any limit tried here";
 #endif
+  if (kUnderThreadSanitizer) {
+    GTEST_SKIP() << "ThreadSanitizer reserves far more address space than any limit tried here";
+  }
   const std::size_t lowest = LowestStartingLimit();
   ASSERT_LT(lowest, kHighestLimit)
       << "the program does not start under " << kHighestLimit << " bytes";
@@ -378,6 +385,9 @@ TEST_F(Environment, AddressSpaceLimitsEndEveryFirstRunWithAStatusOfItsOwn) {
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "AddressSanitizer reserves far more address space than any limit tried here";
 #endif
+  if (kUnderThreadSanitizer) {
+    GTEST_SKIP() << "ThreadSanitizer reserves far more address space than any limit tried here";
+  }
   for (std::size_t limit = LowestStartingLimit(); limit <= kHighestLimit; limit += 8 * kLimitStep) {
     const std::string name = "a first run under " + std::to_string(limit) + " bytes";
     std::filesystem::remove_all(home_);

@@ -18,6 +18,7 @@
 #include "crypt_objects.h"
 #include "fault_fixture.h"
 #include "file_object.h"
+#include "thread_sanitizer.h"
 
 namespace {
 
@@ -329,7 +330,19 @@ void ExpectOnlyWhatWasWritten(const FaultCase& test, const std::string& left) {
   }
 }
 
+// The faults that the injector can reach in a ThreadSanitizer build, whose
+// runtime takes allocations and fstat calls first (thread_sanitizer.h).
+bool ReachableUnderThreadSanitizer(const Fault& fault) {
+  const std::string operation = fault.operation;
+  return operation != "malloc" && operation != "calloc" && operation != "new" &&
+         operation != "new_array" && operation != "new_throwing" && operation != "fstat";
+}
+
 void ExpectTheStepsReport(const FaultCase& test) {
+  if (kUnderThreadSanitizer && !ReachableUnderThreadSanitizer(test.fault)) {
+    GTEST_SKIP() << "ThreadSanitizer's runtime takes " << test.fault.operation
+                 << " before the injector";
+  }
   Scratch run;
   run.Write(kSourceName, SourceFor(test));
   const std::string home =

@@ -1,5 +1,5 @@
 // ReadFile, WriteFile and CloseHandle over file descriptors and the
-// handle's own buffer.
+// handle's own buffer, or its I/O thread once it has one.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,6 +11,7 @@
 #include "descriptor_io.h"
 #include "error_codes.h"
 #include "file_object.h"
+#include "overlapped_io.h"
 #include "posix_api.h"
 
 namespace {
@@ -46,9 +47,15 @@ DWORD CheckHoldsWhatWasWritten(const FileObject& file) {
 
 DWORD ReadBuffered(FileObject& file, unsigned char* data, std::size_t wanted, std::size_t& got) {
   while (got < wanted) {
+    if (file.read_ahead != nullptr) {
+      return file.read_ahead->Read(data, wanted, got);
+    }
     if (file.window_begin == file.window_end) {
       const std::size_t remaining = wanted - got;
       const bool direct = file.buffer == nullptr || remaining >= FileObject::kBufferCapacity;
+      if (!direct && StartReadingAhead(file)) {
+        continue;
+      }
       unsigned char* target = direct ? data + got : file.buffer.get();
       std::size_t count = 0;
       const DWORD code = ReadFromDescriptor(
@@ -58,6 +65,7 @@ DWORD ReadBuffered(FileObject& file, unsigned char* data, std::size_t wanted, st
       }
       if (direct) {
         got += count;
+        file.delivered += count;
         continue;
       }
       file.window_begin = 0;
@@ -67,11 +75,15 @@ DWORD ReadBuffered(FileObject& file, unsigned char* data, std::size_t wanted, st
     std::memcpy(data + got, file.buffer.get() + file.window_begin, take);
     file.window_begin += take;
     got += take;
+    file.delivered += take;
   }
   return ERROR_SUCCESS;
 }
 
 DWORD WriteBuffered(FileObject& file, const unsigned char* data, std::size_t length) {
+  if (file.write_behind != nullptr) {
+    return file.write_behind->Write(data, length);
+  }
   if (file.buffer == nullptr || (file.pending == 0 && file.accepted < kWriteThroughLength)) {
     return WriteEvery(file, data, length);
   }
@@ -82,6 +94,9 @@ DWORD WriteBuffered(FileObject& file, const unsigned char* data, std::size_t len
     data += take;
     length -= take;
     if (file.pending == FileObject::kBufferCapacity) {
+      if (StartWritingBehind(file)) {
+        return file.write_behind->Write(data, length);
+      }
       if (const DWORD code = FlushPending(file); code != ERROR_SUCCESS) {
         return code;
       }
@@ -145,7 +160,15 @@ BOOL CloseHandle(HANDLE handle) {
   if (file == nullptr) {
     return FailWith(ERROR_INVALID_HANDLE);
   }
-  DWORD code = file->writable && file->pending != 0 ? FlushPending(*file) : ERROR_SUCCESS;
+  DWORD code = ERROR_SUCCESS;
+  if (file->write_behind != nullptr) {
+    code = file->write_behind->Finish(file->accepted);
+  } else if (file->writable && file->pending != 0) {
+    code = FlushPending(*file);
+  }
+  // No thread may use the descriptor once it is closed.
+  file->write_behind.reset();
+  file->read_ahead.reset();
   if (code == ERROR_SUCCESS && file->checks_length) {
     code = CheckHoldsWhatWasWritten(*file);
   }

@@ -2,6 +2,8 @@
 // the platform measures it. A block device has the length of what it holds
 // (its size as a file is 0); a folder has none.
 #include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,19 +17,19 @@
 
 namespace {
 
-// The length behind an open descriptor: a device's by seeking to its end,
-// and back to where the descriptor stood; anything else's from its status.
+// The length behind an open descriptor: a device's from its size, which
+// is where its end is (asked without seeking, so that the position an I/O
+// thread reads or writes at never moves); anything else's from its status.
 DWORD LengthBehind(int descriptor, const struct stat& information, std::int64_t& length) {
   if (!S_ISBLK(information.st_mode)) {
     length = information.st_size;
     return ERROR_SUCCESS;
   }
-  const off_t position = lseek(descriptor, 0, SEEK_CUR);
-  const off_t end = position < 0 ? -1 : lseek(descriptor, 0, SEEK_END);
-  if (end < 0 || lseek(descriptor, position, SEEK_SET) < 0) {
+  std::uint64_t end = 0;
+  if (ioctl(descriptor, BLKGETSIZE64, &end) != 0) {  // NOLINT(cppcoreguidelines-pro-type-vararg)
     return ErrorCodeFromErrno(errno);
   }
-  length = end;
+  length = static_cast<std::int64_t>(end);
   return ERROR_SUCCESS;
 }
 
@@ -60,6 +62,10 @@ BOOL GetFileSizeEx(HANDLE handle, LARGE_INTEGER* size) {
   if (size == nullptr) {
     return FailWith(ERROR_INVALID_PARAMETER);
   }
+  // What a writer holds back counts, as in the platform's cache; its I/O
+  // thread first writes what it has been given.
+  const std::size_t unwritten =
+      file->write_behind != nullptr ? file->write_behind->WaitUntilWritten() : file->pending;
   if (fstat(file->descriptor, &information) != 0) {
     return FailWithErrno(errno);
   }
@@ -68,7 +74,7 @@ BOOL GetFileSizeEx(HANDLE handle, LARGE_INTEGER* size) {
       code != ERROR_SUCCESS) {
     return FailWith(code);
   }
-  size->QuadPart = length + static_cast<std::int64_t>(file->pending);
+  size->QuadPart = length + static_cast<std::int64_t>(unwritten);
   return TRUE;
 }
 

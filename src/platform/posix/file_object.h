@@ -1,6 +1,8 @@
 // What a file handle stands for on this back end: a file descriptor, with a
 // buffer of its own that reads ahead for a reader and writes behind for a
-// writer, so that small pieces do not cost a system call each.
+// writer, so that small pieces do not cost a system call each. A large
+// file's handle then hands its reads or writes to an I/O thread of its own
+// (overlapped_io.h).
 #pragma once
 
 #include <cstddef>
@@ -8,6 +10,8 @@
 #include <memory>
 
 #include "posix_api.h"
+#include "read_ahead.h"
+#include "write_behind.h"
 
 struct FileObject {
   static constexpr std::size_t kBufferCapacity = std::size_t{256} * 1024;
@@ -21,7 +25,15 @@ struct FileObject {
   std::unique_ptr<unsigned char[]> buffer;  // NOLINT(cppcoreguidelines-avoid-c-arrays)
   std::size_t window_begin = 0;             // unread bytes of a reader's buffer
   std::size_t window_end = 0;
-  std::size_t pending = 0;  // unwritten bytes of a writer's buffer
+  std::size_t pending = 0;      // unwritten bytes of a writer's buffer
+  std::uint64_t delivered = 0;  // bytes a reader has taken from its file for the caller
+
+  // The I/O thread's side of the handle, once it has one; the buffer is
+  // then its own.
+  bool reads_always_end = false;  // a regular file or a block device
+  bool overlap_tried = false;
+  std::unique_ptr<WriteBehind> write_behind;
+  std::unique_ptr<ReadAhead> read_ahead;
 
   // A writer opened on an empty regular file writes in append mode, so that
   // none of its writes can land on bytes that another program wrote into the

@@ -128,5 +128,6 @@ HANDLE CreateFileW(LPCWSTR name, DWORD access, DWORD share, SECURITY_ATTRIBUTES*
   file->readable = readable;
   file->writable = writable;
   file->checks_length = checks_length;
+  file->reads_always_end = S_ISREG(information.st_mode) || S_ISBLK(information.st_mode);
   return file;
 }

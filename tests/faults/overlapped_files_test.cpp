@@ -1,0 +1,408 @@
+// The real programs on files large enough for the file handles' I/O
+// threads: the same output as without them, the same report for a read or
+// a write that fails inside a thread (the thread makes the same read and
+// write calls, so a fault "at N" strikes the same call in either layer),
+// what the file system took left in the destination and nothing after it,
+// no thread ended by a signal, and a run that cannot have its threads made
+// as it would have been without them.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "fault_fixture.h"
+#include "file_object.h"
+#include "overlapped_io.h"
+#include "thread_sanitizer.h"
+
+namespace {
+
+constexpr const char* kPassword = "overlapped-password";
+constexpr std::uint64_t kSlot = FileObject::kBufferCapacity;
+constexpr std::uint64_t kPiece = 1000;
+constexpr std::uint64_t kBlobLength = 396;
+constexpr std::uint64_t kKeyBlobHeader = 4 + kBlobLength;
+// A few slots past the point where both handles have their threads, and
+// not a whole number of slots, so that the close writes a last short one.
+constexpr std::uint64_t kSourceLength = kOverlapFrom + 5 * kSlot + 777;
+
+constexpr std::uint32_t kDiskFull = 0x70;
+constexpr std::uint32_t kIoDevice = 0x45d;
+constexpr std::uint32_t kFileTooLarge = 0xdf;
+constexpr std::uint32_t kGeneralFailure = 0x1f;
+
+struct ToolMode {
+  Tool tool;
+  bool password_mode;
+};
+
+std::string NameOf(const ToolMode& run) {
+  return std::string(run.tool == Tool::kPack ? "vaultpack" : "vaultunpack") +
+         (run.password_mode ? " with a password" : " with the key pair");
+}
+
+// Where the destination's writes stand: the first bytes go through a
+// write each, until kWriteThroughLength; from there on each write is one
+// full buffer, and the close writes the rest. The bytes before the buffer
+// are the key-blob header and the pieces.
+struct WritePlan {
+  int through = 0;              // writes of the header, the blob and pieces
+  std::uint64_t buffered_from;  // the bytes written through
+};
+
+WritePlan PlanOf(const ToolMode& run) {
+  WritePlan plan{};
+  std::uint64_t at = 0;
+  if (run.tool == Tool::kPack && !run.password_mode) {
+    plan.through = 2;
+    at = kKeyBlobHeader;
+  }
+  while (at < kWriteThroughLength) {
+    at += kPiece;
+    ++plan.through;
+  }
+  plan.buffered_from = at;
+  return plan;
+}
+
+std::uint64_t OutputLength(const ToolMode& run) {
+  return run.tool == Tool::kPack && !run.password_mode ? kSourceLength + kKeyBlobHeader
+                                                       : kSourceLength;
+}
+
+// The number of the destination's first write made by its I/O thread:
+// the first full buffer at or past kOverlapFrom.
+int FirstThreadWrite(const ToolMode& run) {
+  const WritePlan plan = PlanOf(run);
+  int buffers = 1;
+  while (plan.buffered_from + buffers * kSlot < kOverlapFrom) {
+    ++buffers;
+  }
+  return plan.through + buffers;
+}
+
+// The number of the last write, the one the close hands on.
+int LastWrite(const ToolMode& run) {
+  const WritePlan plan = PlanOf(run);
+  return plan.through +
+         static_cast<int>((OutputLength(run) - plan.buffered_from + kSlot - 1) / kSlot);
+}
+
+// The bytes that the writes before write number n put into the file.
+std::uint64_t WrittenBefore(const ToolMode& run, int n) {
+  const WritePlan plan = PlanOf(run);
+  return plan.buffered_from + static_cast<std::uint64_t>(n - 1 - plan.through) * kSlot;
+}
+
+// The source's reads fill its buffer each; the first refill once
+// kOverlapFrom bytes were taken is the reader thread's first read.
+constexpr int kFirstThreadRead = static_cast<int>((kOverlapFrom + kSlot - 1) / kSlot) + 1;
+
+// What the destination holds once read number n has failed: every piece
+// that the reads before it gave whole has been written; the piece that
+// needed the failed read has not.
+std::uint64_t WrittenBeforeRead(const ToolMode& run, int n) {
+  const std::uint64_t taken = static_cast<std::uint64_t>(n - 1) * kSlot;
+  const bool key_blob = !run.password_mode;
+  const std::uint64_t header_read = run.tool == Tool::kUnpack && key_blob ? kKeyBlobHeader : 0;
+  const std::uint64_t header_written = run.tool == Tool::kPack && key_blob ? kKeyBlobHeader : 0;
+  return (taken - header_read) / kPiece * kPiece + header_written;
+}
+
+class OverlappedRun : public testing::Test {
+ protected:
+  void SetUp() override {
+    scratch_.Write("plain.bin", PatternBytes(kSourceLength, 61));
+    ASSERT_EQ(Run(Tool::kPack, {"plain.bin", "password.bin", kPassword}).exit_status, 0);
+    ASSERT_EQ(Run(Tool::kPack, {"plain.bin", "key-blob.bin"}).exit_status, 0);
+  }
+
+  ProcessResult Run(Tool tool, const std::vector<std::string>& arguments,
+                    const std::map<std::string, std::string>& fault = {},
+                    const std::vector<std::string>& wrapper = {}) const {
+    std::vector<std::string> argv = wrapper;
+    const std::vector<std::string> command = ToolCommand(tool, arguments);
+    argv.insert(argv.end(), command.begin(), command.end());
+    ProcessOptions options;
+    options.environment = FaultEnvironment(home_, fault);
+    options.working_directory = scratch_.path();
+    options.as_unprivileged_user = unprivileged_;
+    return RunProcess(argv, options);
+  }
+
+  static std::vector<std::string> Arguments(const ToolMode& run, const std::string& source,
+                                            const std::string& destination) {
+    std::vector<std::string> arguments = {source, destination};
+    if (run.password_mode) {
+      arguments.emplace_back(kPassword);
+    }
+    return arguments;
+  }
+
+  static std::string SourceOf(const ToolMode& run) {
+    if (run.tool == Tool::kPack) {
+      return "plain.bin";
+    }
+    return run.password_mode ? "password.bin" : "key-blob.bin";
+  }
+
+  // The start of what a whole run writes: the plaintext for vaultunpack,
+  // the same bytes for vaultpack with a password, and for vaultpack
+  // without one (whose session key is new each run) the header's length.
+  void ExpectStartOfANormalRun(const ToolMode& run, const std::string& left) const {
+    if (run.tool == Tool::kUnpack) {
+      EXPECT_TRUE(left == scratch_.Read("plain.bin").substr(0, left.size())) << NameOf(run);
+    } else if (run.password_mode) {
+      EXPECT_TRUE(left == scratch_.Read("password.bin").substr(0, left.size())) << NameOf(run);
+    } else if (left.size() >= 4) {
+      EXPECT_EQ(left.substr(0, 4), LittleEndian32(kBlobLength)) << NameOf(run);
+    }
+  }
+
+  // A whole run's output: what a normal run writes, and a key-blob file
+  // that restores.
+  void ExpectWhatANormalRunWrites(const ToolMode& run, const std::string& destination) const {
+    const std::string written = scratch_.Read(destination);
+    EXPECT_EQ(written.size(), OutputLength(run)) << NameOf(run);
+    ExpectStartOfANormalRun(run, written);
+    if (run.tool == Tool::kPack && !run.password_mode) {
+      const std::string restored = destination + ".restored";
+      std::filesystem::remove(scratch_.PathOf(restored));
+      EXPECT_EQ(Run(Tool::kUnpack, {destination, restored}).exit_status, 0) << NameOf(run);
+      EXPECT_TRUE(scratch_.Read(restored) == scratch_.Read("plain.bin")) << NameOf(run);
+    }
+  }
+
+  Scratch scratch_;
+  std::string home_ = scratch_.PathOf("home");
+  bool unprivileged_ = false;  // every run as the unprivileged test user
+};
+
+const ToolMode kToolModes[] = {
+    {Tool::kPack, true}, {Tool::kPack, false}, {Tool::kUnpack, true}, {Tool::kUnpack, false}};
+
+// Every length around the point where the handles take their threads
+// gives what a normal run gives: vaultpack's body is the one keystream over
+// the source (the start of it the same as that of a shorter source, which
+// no thread touched), and both tools restore the source in both modes.
+TEST_F(OverlappedRun, LengthsAroundTheThresholdRoundTrip) {
+  const std::uint64_t lengths[] = {kOverlapFrom - 1, kOverlapFrom, kOverlapFrom + 4 * kPiece + 1,
+                                   kOverlapFrom + kSlot + 5000, 3 * kOverlapFrom + 17};
+  const std::string plain = PatternBytes(3 * kOverlapFrom + 17, 62);
+  scratch_.Write("short.bin", plain.substr(0, 1 << 20));
+  ASSERT_EQ(Run(Tool::kPack, {"short.bin", "short.pw", kPassword}).exit_status, 0);
+  const std::string short_body = scratch_.Read("short.pw");
+  for (const std::uint64_t length : lengths) {
+    const std::string name = "length-" + std::to_string(length);
+    scratch_.Write(name, plain.substr(0, length));
+    for (const bool password_mode : {true, false}) {
+      const std::string mode = password_mode ? ".pw" : ".kb";
+      std::vector<std::string> pack = {name, name + mode};
+      std::vector<std::string> unpack = {name + mode, name + mode + ".restored"};
+      if (password_mode) {
+        pack.emplace_back(kPassword);
+        unpack.emplace_back(kPassword);
+      }
+      const ProcessResult packed = Run(Tool::kPack, pack);
+      ASSERT_EQ(packed.exit_status, 0) << name << mode << packed.standard_error;
+      const ProcessResult unpacked = Run(Tool::kUnpack, unpack);
+      ASSERT_EQ(unpacked.exit_status, 0) << name << mode << unpacked.standard_error;
+      EXPECT_TRUE(scratch_.Read(name + mode + ".restored") == plain.substr(0, length))
+          << name << mode;
+      if (password_mode) {
+        EXPECT_TRUE(scratch_.Read(name + mode).starts_with(short_body)) << name;
+      }
+    }
+  }
+}
+
+struct ThreadFault {
+  const char* name;
+  ToolMode run;
+  const char* operation;  // read or write, on the run's own source or destination
+  int at;
+  const char* error_number;
+  std::uint32_t code;
+  bool reading;  // a read of the source; else a write to the destination
+};
+
+std::string ReportOf(const ThreadFault& test) {
+  if (test.reading) {
+    return test.run.tool == Tool::kPack ? "Error reading plaintext!\n"
+                                        : "Error reading from source file!\n";
+  }
+  return std::string(WriteFailure(test.run.tool));
+}
+
+std::vector<ThreadFault> ThreadFaults() {
+  std::vector<ThreadFault> faults;
+  for (const ToolMode& run : kToolModes) {
+    const int first = FirstThreadWrite(run);
+    faults.push_back({"first thread write", run, "write", first, "ENOSPC", kDiskFull, false});
+    faults.push_back({"later thread write", run, "write", first + 2, "EIO", kIoDevice, false});
+    faults.push_back(
+        {"last write, at the close", run, "write", LastWrite(run), "ENOSPC", kDiskFull, false});
+    faults.push_back({"first thread read", run, "read", kFirstThreadRead, "EIO", kIoDevice, true});
+    faults.push_back(
+        {"later thread read", run, "read", kFirstThreadRead + 3, "EIO", kIoDevice, true});
+  }
+  return faults;
+}
+
+// A read or a write that fails inside a thread is reported by the step
+// that the caller's thread is at, or by the close, once, with its code;
+// no success line; what the file system took stays in the destination,
+// and nothing written after the failure.
+TEST_F(OverlappedRun, FaultInsideAThreadIsReportedAsWithoutIt) {
+  for (const ThreadFault& test : ThreadFaults()) {
+    const std::string name = NameOf(test.run) + ", " + test.name;
+    const std::string destination = "faulted.out";
+    std::filesystem::remove(scratch_.PathOf(destination));
+    const std::string path = test.reading ? SourceOf(test.run) : destination;
+    const ProcessResult result =
+        Run(test.run.tool, Arguments(test.run, SourceOf(test.run), destination),
+            {{"VAULTPACK_FAULT", test.operation},
+             {"VAULTPACK_FAULT_AT", std::to_string(test.at)},
+             {"VAULTPACK_FAULT_PATH", path},
+             {"VAULTPACK_FAULT_ERRNO", test.error_number}});
+    EXPECT_EQ(result.signal, 0) << name;
+    EXPECT_EQ(result.exit_status, 3) << name;
+    EXPECT_EQ(result.standard_error, FailureReports(test.run.tool, ReportOf(test), test.code))
+        << name;
+    EXPECT_EQ(result.standard_output.find("successful"), std::string::npos) << name;
+    const std::string left = scratch_.Read(destination);
+    const std::uint64_t expected =
+        test.reading ? WrittenBeforeRead(test.run, test.at) : WrittenBefore(test.run, test.at);
+    EXPECT_EQ(left.size(), expected) << name;
+    ExpectStartOfANormalRun(test.run, left);
+  }
+}
+
+// A file-size limit that a thread's write passes fails that write: the
+// run reports it with its code, the destination holds the bytes up to the
+// limit, and no thread dies by SIGXFSZ (left at its default action here).
+TEST_F(OverlappedRun, FileSizeLimitReachedInsideAThreadFailsTheRun) {
+  constexpr std::uint64_t kLimit = kOverlapFrom + 2 * kSlot + 100;
+  for (const ToolMode& run : kToolModes) {
+    std::filesystem::remove(scratch_.PathOf("limited.out"));
+    const ProcessResult result =
+        Run(run.tool, Arguments(run, SourceOf(run), "limited.out"), {},
+            {"/usr/bin/prlimit", "--fsize=" + std::to_string(kLimit), "--"});
+    EXPECT_EQ(result.signal, 0) << NameOf(run);
+    EXPECT_EQ(result.exit_status, 3) << NameOf(run);
+    EXPECT_EQ(result.standard_error,
+              FailureReports(run.tool, WriteFailure(run.tool), kFileTooLarge))
+        << NameOf(run);
+    const std::string left = scratch_.Read("limited.out");
+    EXPECT_EQ(left.size(), kLimit) << NameOf(run);
+    ExpectStartOfANormalRun(run, left);
+  }
+}
+
+// A destination whose reader goes away: the write that finds no reader
+// fails (SIGPIPE is ignored in every thread), and the run reports it.
+TEST_F(OverlappedRun, PipeWhoseReaderLeavesFailsTheRunWithoutASignal) {
+  constexpr std::uint64_t kReadBeforeLeaving = kOverlapFrom + 2 * kSlot;
+  for (const ToolMode& run : {ToolMode{Tool::kPack, true}, ToolMode{Tool::kUnpack, true}}) {
+    const std::string pipe = scratch_.PathOf("pipe");
+    std::filesystem::remove(pipe);
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    // Open before the program, so that its open finds a reader; read until
+    // the program has written past the threshold, or has gone.
+    const int reader = open(pipe.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
+    std::uint64_t got = 0;
+    std::thread leaving_reader([&] {
+      std::vector<char> chunk(65536);
+      const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+      while (got < kReadBeforeLeaving && std::chrono::steady_clock::now() < deadline) {
+        const ssize_t count = read(reader, chunk.data(), chunk.size());
+        if (count > 0) {
+          got += static_cast<std::uint64_t>(count);
+        } else if (count == 0 && got > 0) {
+          break;  // the program has closed its end
+        } else {
+          pollfd wait = {reader, POLLIN, 0};
+          poll(&wait, 1, 10);
+        }
+      }
+      close(reader);
+    });
+    const ProcessResult result = Run(run.tool, Arguments(run, SourceOf(run), pipe));
+    leaving_reader.join();
+    EXPECT_GE(got, kReadBeforeLeaving) << NameOf(run);
+    EXPECT_EQ(result.signal, 0) << NameOf(run);
+    EXPECT_EQ(result.exit_status, 3) << NameOf(run);
+    EXPECT_EQ(result.standard_error,
+              FailureReports(run.tool, WriteFailure(run.tool), kGeneralFailure))
+        << NameOf(run);
+  }
+}
+
+// Under a limit of one process for the user, no thread can be made: the
+// handles do their own reads and writes, and the run is a normal one.
+TEST_F(OverlappedRun, RunThatCannotHaveItsThreadsIsANormalRun) {
+  if (kUnderThreadSanitizer) {
+    GTEST_SKIP() << "ThreadSanitizer's runtime needs a thread of its own for the program to run";
+  }
+  ASSERT_EQ(geteuid(), 0U) << "the test runs the programs as another user";
+  scratch_.GiveToUnprivilegedUser();
+  unprivileged_ = true;
+  int number = 0;
+  for (const ToolMode& run : kToolModes) {
+    const std::string destination = "limited-" + std::to_string(++number) + ".out";
+    const ProcessResult result = Run(run.tool, Arguments(run, SourceOf(run), destination), {},
+                                     {"/usr/bin/prlimit", "--nproc=1", "--"});
+    EXPECT_EQ(result.signal, 0) << NameOf(run);
+    EXPECT_EQ(result.exit_status, 0) << NameOf(run) << result.standard_error;
+    ExpectWhatANormalRunWrites(run, destination);
+  }
+}
+
+// Under an address-space limit at which the program starts at all, a run
+// on a large file ends with one of its own statuses; where the threads'
+// memory or stacks cannot be had, the handles work without them.
+TEST_F(OverlappedRun, AddressSpaceLimitsEndEveryLargeRunWithAStatusOfItsOwn) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "AddressSanitizer reserves far more address space than any limit tried here";
+#endif
+  if (kUnderThreadSanitizer) {
+    GTEST_SKIP() << "ThreadSanitizer reserves far more address space than any limit tried here";
+  }
+  constexpr std::size_t kStep = std::size_t{512} * 1024;
+  constexpr std::size_t kHighest = std::size_t{16} * 1024 * 1024;
+  const auto limited = [](std::size_t limit) {
+    return std::vector<std::string>{"/usr/bin/prlimit", "--as=" + std::to_string(limit), "--"};
+  };
+  std::size_t lowest = kStep;
+  while (lowest < kHighest && Run(Tool::kPack, {}, {}, limited(lowest)).exit_status != 1) {
+    lowest += kStep;
+  }
+  ASSERT_LT(lowest, kHighest) << "the program does not start under " << kHighest << " bytes";
+  for (std::size_t limit = lowest; limit <= kHighest; limit += kStep) {
+    for (const ToolMode& run : kToolModes) {
+      const std::string name = NameOf(run) + " under " + std::to_string(limit) + " bytes";
+      std::filesystem::remove(scratch_.PathOf("limited.out"));
+      const ProcessResult result =
+          Run(run.tool, Arguments(run, SourceOf(run), "limited.out"), {}, limited(limit));
+      EXPECT_EQ(result.signal, 0) << name;
+      if (result.exit_status == 0) {
+        ExpectWhatANormalRunWrites(run, "limited.out");
+      } else {
+        EXPECT_TRUE(result.exit_status == 2 || result.exit_status == 3)
+            << name << ": " << result.exit_status << result.standard_error;
+      }
+    }
+  }
+}
+
+}  // namespace

@@ -1,0 +1,299 @@
+// The file handles' I/O threads: a handle takes one only once
+// kOverlapFrom bytes have passed through it (never in the single-threaded
+// build), every byte arrives in its order either way, the thread runs with
+// every signal blocked and is gone after the close, and a write that the
+// file system refuses is reported once, at a later WriteFile or at the
+// close, with what the file system took left in the file.
+#include <dirent.h>
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <csignal>
+#include <cstdint>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "file_object.h"
+#include "io_thread.h"
+#include "overlapped_io.h"
+#include "posix_api.h"
+#include "scratch_directory.h"
+#include "text/utf_text.h"
+#include "unit_helpers.h"
+
+namespace {
+
+constexpr std::size_t kPiece = kPieceLength;
+constexpr std::uint64_t kSlot = FileObject::kBufferCapacity;
+
+// The first bytes of a destination go through a write each, a piece at a
+// time; the buffer holds the rest back from there.
+constexpr std::uint64_t BufferedFrom() {
+  std::uint64_t at = 0;
+  while (at < kWriteThroughLength) {
+    at += kPiece;
+  }
+  return at;
+}
+
+// Whether a writer given length bytes in pieces takes its thread: at the
+// first full buffer at or past kOverlapFrom.
+bool WriterTakesThread(std::uint64_t length) {
+  std::uint64_t full = BufferedFrom() + kSlot;
+  while (full < kOverlapFrom) {
+    full += kSlot;
+  }
+  return kOverlappedFiles && length >= full;
+}
+
+// Whether a reader of a file of length bytes, read in pieces to its end,
+// takes its thread: at the first refill after kOverlapFrom bytes.
+bool ReaderTakesThread(std::uint64_t length) {
+  const std::uint64_t refill_at = (kOverlapFrom + kSlot - 1) / kSlot * kSlot;
+  return kOverlappedFiles && length >= refill_at;
+}
+
+// The lengths around the point where a handle takes its thread.
+std::vector<std::uint64_t> LengthsAroundTheThreshold() {
+  return {kOverlapFrom - 1,     kOverlapFrom,          kOverlapFrom + 1,
+          kOverlapFrom + 5000,  kOverlapFrom + kSlot,  kOverlapFrom + 3 * kSlot + 17,
+          4 * kOverlapFrom + 1, std::uint64_t{1000000}};
+}
+
+// How many threads of this process go by the name.
+int ThreadsNamed(const char* name) {
+  int count = 0;
+  DIR* tasks = opendir("/proc/self/task");
+  if (tasks == nullptr) {
+    return -1;
+  }
+  while (const dirent* entry = readdir(tasks)) {
+    std::ifstream comm(std::string("/proc/self/task/") + entry->d_name + "/comm");
+    std::string line;
+    if (std::getline(comm, line) && line == name) {
+      ++count;
+    }
+  }
+  closedir(tasks);
+  return count;
+}
+
+// The blocked-signal mask of the thread of that name, from its status.
+std::uint64_t BlockedSignalsOf(const char* name) {
+  DIR* tasks = opendir("/proc/self/task");
+  std::uint64_t blocked = 0;
+  while (tasks != nullptr) {
+    const dirent* entry = readdir(tasks);
+    if (entry == nullptr) {
+      break;
+    }
+    const std::string task = std::string("/proc/self/task/") + entry->d_name;
+    std::ifstream comm(task + "/comm");
+    std::string line;
+    if (!std::getline(comm, line) || line != name) {
+      continue;
+    }
+    std::ifstream status(task + "/status");
+    while (std::getline(status, line)) {
+      if (line.starts_with("SigBlk:")) {
+        blocked = std::stoull(line.substr(7), nullptr, 16);
+      }
+    }
+  }
+  if (tasks != nullptr) {
+    closedir(tasks);
+  }
+  return blocked;
+}
+
+class OverlappedFiles : public testing::Test {
+ protected:
+  HANDLE OpenDestination(const std::string& name) const {
+    const std::u16string path = DecodeUtf8Lossless(scratch_.PathOf(name));
+    return CreateFileW(path.c_str(), FILE_WRITE_DATA, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
+                       FILE_ATTRIBUTE_NORMAL, nullptr);
+  }
+
+  HANDLE OpenSource(const std::string& name) const {
+    const std::u16string path = DecodeUtf8Lossless(scratch_.PathOf(name));
+    return CreateFileW(path.c_str(), FILE_READ_DATA, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                       FILE_ATTRIBUTE_NORMAL, nullptr);
+  }
+
+  // Writes the bytes in pieces; the number of WriteFile calls that failed,
+  // and the code of the first.
+  static int WritePieces(HANDLE file, const std::string& bytes, DWORD& first_code) {
+    int failures = 0;
+    for (std::size_t at = 0; at < bytes.size(); at += kPiece) {
+      const auto count = static_cast<DWORD>(std::min(kPiece, bytes.size() - at));
+      DWORD written = 0;
+      if (WriteFile(file, bytes.data() + at, count, &written, nullptr) == FALSE) {
+        first_code = failures == 0 ? GetLastError() : first_code;
+        ++failures;
+      }
+    }
+    return failures;
+  }
+
+  ScratchDirectory scratch_;
+};
+
+class AroundTheThreshold : public OverlappedFiles,
+                           public testing::WithParamInterface<std::uint64_t> {};
+
+TEST_P(AroundTheThreshold, WriterTakesItsThreadOnlyPastTheThresholdAndWritesEveryByte) {
+  const std::string bytes = PatternBytes(GetParam(), 5);
+  const HANDLE file = OpenDestination("destination");
+  ASSERT_NE(file, INVALID_HANDLE_VALUE);
+  DWORD code = ERROR_SUCCESS;
+  EXPECT_EQ(WritePieces(file, bytes, code), 0) << std::hex << code;
+  EXPECT_EQ(FileFromHandle(file)->write_behind != nullptr, WriterTakesThread(GetParam()));
+  EXPECT_EQ(ThreadsNamed(kWriterThreadName), WriterTakesThread(GetParam()) ? 1 : 0);
+  EXPECT_EQ(ThreadsNamed(kReaderThreadName), 0);
+  EXPECT_TRUE(CloseHandle(file)) << std::hex << GetLastError();
+  EXPECT_EQ(ThreadsNamed(kWriterThreadName), 0);
+  EXPECT_TRUE(scratch_.Read("destination") == bytes);
+}
+
+TEST_P(AroundTheThreshold, ReaderTakesItsThreadOnlyPastTheThresholdAndReadsEveryByte) {
+  const std::string bytes = PatternBytes(GetParam(), 6);
+  scratch_.Write("source", bytes);
+  const HANDLE file = OpenSource("source");
+  ASSERT_NE(file, INVALID_HANDLE_VALUE);
+  std::string read_back;
+  std::vector<char> piece(kPiece);
+  DWORD count = 0;
+  do {
+    ASSERT_TRUE(ReadFile(file, piece.data(), kPiece, &count, nullptr))
+        << std::hex << GetLastError();
+    ASSERT_EQ(count, std::min<std::uint64_t>(kPiece, bytes.size() - read_back.size()));
+    read_back.append(piece.data(), count);
+  } while (count == kPiece);
+  ASSERT_TRUE(ReadFile(file, piece.data(), kPiece, &count, nullptr));
+  EXPECT_EQ(count, 0U);
+  // Its thread ends by itself at the end of the file.
+  EXPECT_EQ(FileFromHandle(file)->read_ahead != nullptr, ReaderTakesThread(GetParam()));
+  EXPECT_EQ(ThreadsNamed(kWriterThreadName), 0);
+  EXPECT_TRUE(CloseHandle(file));
+  EXPECT_EQ(ThreadsNamed(kReaderThreadName), 0);
+  EXPECT_TRUE(read_back == bytes);
+}
+
+INSTANTIATE_TEST_SUITE_P(Lengths, AroundTheThreshold,
+                         testing::ValuesIn(LengthsAroundTheThreshold()));
+
+// No signal can end the program, or reach a handler, inside an I/O
+// thread's system call: the threads block every signal the system lets a
+// thread block.
+TEST_F(OverlappedFiles, IoThreadsBlockEverySignal) {
+  if (!kOverlappedFiles) {
+    GTEST_SKIP() << "the single-threaded build takes no thread";
+  }
+  // Long enough that the reader's thread is still ahead of the caller.
+  const std::string bytes = PatternBytes(kOverlapFrom + 8 * kSlot, 7);
+  scratch_.Write("source", bytes);
+  const HANDLE source = OpenSource("source");
+  const HANDLE destination = OpenDestination("destination");
+  ASSERT_NE(source, INVALID_HANDLE_VALUE);
+  ASSERT_NE(destination, INVALID_HANDLE_VALUE);
+  std::vector<char> piece(kPiece);
+  for (std::uint64_t at = 0; at < kOverlapFrom + 2 * kSlot; at += kPiece) {
+    DWORD count = 0;
+    ASSERT_TRUE(ReadFile(source, piece.data(), kPiece, &count, nullptr));
+    ASSERT_TRUE(WriteFile(destination, piece.data(), count, &count, nullptr));
+  }
+  for (const char* name : {kReaderThreadName, kWriterThreadName}) {
+    EXPECT_EQ(ThreadsNamed(name), 1) << name;
+    const std::uint64_t blocked = BlockedSignalsOf(name);
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGXFSZ, SIGALRM, SIGUSR1,
+                             SIGCHLD, SIGTSTP, SIGRTMIN + 1}) {
+      EXPECT_NE(blocked & (std::uint64_t{1} << (signal - 1)), 0U)
+          << name << " leaves signal " << signal << " unblocked";
+    }
+  }
+  EXPECT_TRUE(CloseHandle(source));
+  EXPECT_TRUE(CloseHandle(destination));
+}
+
+// What a writer has been given counts in its size, with its thread too.
+TEST_F(OverlappedFiles, SizeOfAWriterCountsWhatItHoldsBack) {
+  const std::string bytes = PatternBytes(kOverlapFrom + 2 * kSlot + 333, 8);
+  const HANDLE file = OpenDestination("destination");
+  ASSERT_NE(file, INVALID_HANDLE_VALUE);
+  DWORD code = ERROR_SUCCESS;
+  ASSERT_EQ(WritePieces(file, bytes, code), 0);
+  LARGE_INTEGER size{};
+  ASSERT_TRUE(GetFileSizeEx(file, &size));
+  EXPECT_EQ(static_cast<std::uint64_t>(size.QuadPart), bytes.size());
+  EXPECT_TRUE(CloseHandle(file));
+  EXPECT_TRUE(scratch_.Read("destination") == bytes);
+}
+
+// A file-size limit that a write past the threshold reaches. SIGXFSZ is
+// ignored, as the programs ignore it, for the test's length.
+class FileSizeLimit : public OverlappedFiles {
+ protected:
+  void SetUp() override {
+    previous_action_ = std::signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &previous_limit_), 0);
+  }
+  void TearDown() override {
+    Unlimit();
+    std::signal(SIGXFSZ, previous_action_);
+  }
+  void Unlimit() const { setrlimit(RLIMIT_FSIZE, &previous_limit_); }
+  void Limit(std::uint64_t bytes) const {
+    rlimit limit = previous_limit_;
+    limit.rlim_cur = bytes;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+  }
+
+ private:
+  rlimit previous_limit_{};
+  void (*previous_action_)(int) = SIG_DFL;
+};
+
+struct LimitCase {
+  const char* name;
+  std::uint64_t limit;
+  std::uint64_t length;
+  bool reported_by_a_write;  // else only the close reports it
+};
+
+// Reached in the middle: a later WriteFile reports it, and so do the ones
+// after it, but the close does not report it again. Reached by the last
+// bytes: only the close can report it.
+TEST_F(FileSizeLimit, RefusedWriteIsReportedOnceAndWhatWasTakenStays) {
+  const LimitCase cases[] = {
+      {"middle", kOverlapFrom + 3 * kSlot + 123, kOverlapFrom + 8 * kSlot, true},
+      {"last bytes", kOverlapFrom + 3 * kSlot + 1990, kOverlapFrom + 3 * kSlot + 2000, false},
+  };
+  for (const LimitCase& test : cases) {
+    const std::string name = std::string("destination ") + test.name;
+    const std::string bytes = PatternBytes(test.length, 9);
+    const HANDLE file = OpenDestination(name);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    Limit(test.limit);
+    DWORD code = ERROR_SUCCESS;
+    const int failures = WritePieces(file, bytes, code);
+    SetLastError(ERROR_SUCCESS);
+    const BOOL closed = CloseHandle(file);
+    const DWORD close_code = GetLastError();
+    Unlimit();
+    if (test.reported_by_a_write) {
+      EXPECT_GT(failures, 0) << test.name;
+      EXPECT_EQ(code, ERROR_FILE_TOO_LARGE) << test.name << std::hex << code;
+      EXPECT_TRUE(closed) << test.name << std::hex << close_code;
+    } else {
+      EXPECT_EQ(failures, 0) << test.name;
+      EXPECT_FALSE(closed) << test.name;
+      EXPECT_EQ(close_code, ERROR_FILE_TOO_LARGE) << test.name << std::hex << close_code;
+    }
+    EXPECT_TRUE(scratch_.Read(name) == bytes.substr(0, test.limit)) << test.name;
+  }
+}
+
+}  // namespace
