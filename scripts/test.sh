@@ -1,20 +1,22 @@
 #!/usr/bin/env bash
 # Runs every test: formatting, the Linux build with warnings as errors and its
 # tests (fault injection and valgrind among them), the same under
-# AddressSanitizer and UndefinedBehaviorSanitizer, a short run of each fuzz
+# AddressSanitizer and UndefinedBehaviorSanitizer, the same under
+# ThreadSanitizer (the file layer's I/O threads), a short run of each fuzz
 # target, the Windows build under Wine, and the packages (the .deb under
 # lintian, and the .zip).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh --with-windows --with-packaging
 
-jobs=$(nproc)
+# VAULTPACK_JOBS sets the parallelism, for a machine shared with others.
+jobs=${VAULTPACK_JOBS:-$(nproc)}
 [ "$jobs" -gt 8 ] && jobs=8
 
 echo "== formatting"
 git ls-files '*.cpp' '*.h' '*.c' | xargs clang-format --dry-run --Werror
 
-for preset in dev asan; do
+for preset in dev asan tsan; do
   echo "== build and test: $preset"
   cmake --preset "$preset" >/dev/null
   cmake --build --preset "$preset" -j"$jobs"

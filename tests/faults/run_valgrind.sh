@@ -19,6 +19,8 @@ unset XDG_DATA_HOME
 cd "$work"
 head -c 2500 /dev/urandom > plain.bin
 head -c 1000 /dev/urandom > thousand.bin
+# Large enough for the files' I/O threads.
+head -c $((3 << 20)) /dev/urandom > large.bin
 
 passed=0
 failed=0
@@ -47,13 +49,16 @@ check pack-key-blob 0 "$vaultpack" thousand.bin kb1000.bin ""
 check unpack-key-blob 0 "$vaultunpack" kb.bin kb.restored
 check pack-password 0 "$vaultpack" plain.bin pw.bin "pass word"
 check unpack-password 0 "$vaultunpack" pw.bin pw.restored "pass word"
+check pack-password-large 0 "$vaultpack" large.bin large.pw "pass word"
+check unpack-password-large 0 "$vaultunpack" large.pw large.restored "pass word"
 check unpack-password-file-without-password 3 "$vaultunpack" pw.bin pw.nopassword
 check unpack-key-blob-file-with-password 0 "$vaultunpack" kb.bin kb.withpassword "pass word"
 check pack-destination-not-empty 2 "$vaultpack" plain.bin pw.bin "pass word"
 check pack-destination-is-a-folder 3 "$vaultpack" plain.bin "$work" "pass word"
 check usage 1 "$vaultpack" plain.bin
 
-for pair in "plain.bin kb.restored" "plain.bin pw.restored" "thousand.bin kb1000.bin"; do
+for pair in "plain.bin kb.restored" "plain.bin pw.restored" "large.bin large.restored" \
+  "thousand.bin kb1000.bin"; do
   read -r original copy <<< "$pair"
   if [[ $copy == kb1000.bin ]]; then
     "$vaultunpack" kb1000.bin kb1000.restored > /dev/null && copy=kb1000.restored
