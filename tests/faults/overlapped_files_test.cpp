@@ -134,6 +134,14 @@ class OverlappedRun : public testing::Test {
     argv.insert(argv.end(), command.begin(), command.end());
     ProcessOptions options;
     options.environment = FaultEnvironment(home_, fault);
+    if (!leak_check_) {
+      for (std::string& entry : options.environment) {
+        const std::size_t at = entry.find("detect_leaks=1");
+        if (entry.starts_with("ASAN_OPTIONS=") && at != std::string::npos) {
+          entry[at + 13] = '0';
+        }
+      }
+    }
     options.working_directory = scratch_.path();
     options.as_unprivileged_user = unprivileged_;
     return RunProcess(argv, options);
@@ -185,6 +193,7 @@ class OverlappedRun : public testing::Test {
   Scratch scratch_;
   std::string home_ = scratch_.PathOf("home");
   bool unprivileged_ = false;  // every run as the unprivileged test user
+  bool leak_check_ = true;     // a sanitized build's leak check at the exit
 };
 
 const ToolMode kToolModes[] = {
@@ -357,6 +366,8 @@ TEST_F(OverlappedRun, RunThatCannotHaveItsThreadsIsANormalRun) {
   ASSERT_EQ(geteuid(), 0U) << "the test runs the programs as another user";
   scratch_.GiveToUnprivilegedUser();
   unprivileged_ = true;
+  // The leak check of an AddressSanitizer build needs a thread of its own.
+  leak_check_ = false;
   int number = 0;
   for (const ToolMode& run : kToolModes) {
     const std::string destination = "limited-" + std::to_string(++number) + ".out";
