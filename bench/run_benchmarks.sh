@@ -1,19 +1,27 @@
 #!/usr/bin/env bash
 # The benchmarks of docs/performance.md, in one command (never run by ctest):
 #
-#   bench/run_benchmarks.sh [--slow] [--runs N] [--dir DIR]
+#   bench/run_benchmarks.sh [--slow] [--sweep] [--runs N] [--dir DIR]
 #
-# 1. configures and builds a release build in build/bench with -DVAULTPACK_BENCH=ON;
+# 1. configures and builds two release builds with -DVAULTPACK_BENCH=ON:
+#    build/bench (the file layer as shipped, with its I/O threads for large
+#    files) and build/bench-single (-DVAULTPACK_OVERLAPPED_FILES=OFF, the
+#    single-threaded layer), so that both are timed side by side in one run;
 # 2. runs the micro-benchmark (our RC4 against OpenSSL's, MD5), interleaved
 #    repetitions, and prints the medians and the ratio ours/OpenSSL;
-# 3. times both tools in password mode and key-blob mode against
-#    `openssl enc -rc4 -nosalt -K <MD5 of the password bytes>` and against
-#    `cp` on a 1 KiB and a 1 GiB file in the page cache (DIR, default a
-#    directory under /dev/shm), after checking with cmp that the tools'
-#    password-mode output equals openssl's and that every round trip restores
-#    the source; prints wall time, CPU time (user + system) and peak RSS, and
-#    each as a ratio to openssl enc and to cp, all taken in this one run;
-# 4. with --slow: a sparse source of 4 GiB + 1000 bytes round-trips through
+# 3. times both tools of both builds in password mode and key-blob mode
+#    against `openssl enc -rc4 -nosalt -K <MD5 of the password bytes>` and
+#    against `cp` on a 1 KiB, a 1 MiB, a 512 MiB and a 1 GiB file in the page
+#    cache (DIR, default a directory under /dev/shm), after checking with cmp
+#    that the tools' password-mode output equals openssl's and that every
+#    round trip restores the source; prints wall time, CPU time (user +
+#    system, all threads) and peak RSS, and each as a ratio to openssl enc,
+#    to the same tool of the single-threaded build and to cp, all taken in
+#    this one run;
+# 4. with --sweep: a third build whose handles take their threads from the
+#    first byte on (-DVAULTPACK_OVERLAP_FROM=0), timed against the other two
+#    on sources of 1 to 16 MiB, the figures behind the 2 MiB threshold;
+# 5. with --slow: a sparse source of 4 GiB + 1000 bytes round-trips through
 #    both tools (written under build/bench/slow, on disk; needs ~9 GiB free).
 #
 # Needs: cmake, ninja, g++, libbenchmark-dev, libssl-dev, hyperfine, /usr/bin/time
@@ -23,25 +31,39 @@ set -euo pipefail
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
 BUILD="$ROOT/build/bench"
 SLOW=0
+SWEEP=0
 RUNS=10
 WORK=""
 while [ $# -gt 0 ]; do
   case "$1" in
     --slow) SLOW=1 ;;
+    --sweep) SWEEP=1 ;;
     --runs) RUNS="$2"; shift ;;
     --dir) WORK="$2"; shift ;;
-    -h|--help) sed -n '2,22p' "$0"; exit 0 ;;
+    -h|--help) sed -n '2,30p' "$0"; exit 0 ;;
     *) echo "unknown option: $1" >&2; exit 2 ;;
   esac
   shift
 done
 
-echo "== build (release, -DVAULTPACK_BENCH=ON) in $BUILD"
-cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVAULTPACK_BENCH=ON >/dev/null
-cmake --build "$BUILD" -j4 --target vaultpack vaultunpack vaultpack_micro_bench >/dev/null
+build() {  # directory, cache options...
+  local directory=$1
+  shift
+  echo "== build (release, -DVAULTPACK_BENCH=ON $*) in $directory"
+  cmake -S "$ROOT" -B "$directory" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVAULTPACK_BENCH=ON \
+    -DVAULTPACK_TESTS=OFF "$@" >/dev/null
+  cmake --build "$directory" -j4 --target vaultpack vaultunpack vaultpack_micro_bench >/dev/null
+}
+build "$BUILD" -DVAULTPACK_OVERLAPPED_FILES=ON -DVAULTPACK_OVERLAP_FROM=
+build "$BUILD-single" -DVAULTPACK_OVERLAPPED_FILES=OFF -DVAULTPACK_OVERLAP_FROM=
 PACK="$BUILD/src/vaultpack/vaultpack"
 UNPACK="$BUILD/src/vaultunpack/vaultunpack"
+PACK1="$BUILD-single/src/vaultpack/vaultpack"
+UNPACK1="$BUILD-single/src/vaultunpack/vaultunpack"
 MICRO="$BUILD/bench/vaultpack_micro_bench"
+if [ "$SWEEP" = 1 ]; then
+  build "$BUILD-from0" -DVAULTPACK_OVERLAPPED_FILES=ON -DVAULTPACK_OVERLAP_FROM=0
+fi
 
 echo "== machine"
 echo "nproc: $(nproc)"
@@ -95,15 +117,19 @@ make_source() {  # name bytes
 check_outputs() {  # source
   local src="$WORK/$1"
   rm -f "$WORK/o.pw" "$WORK/o.ssl" "$WORK/o.pwdec" "$WORK/o.kb" "$WORK/o.kbdec"
-  "$PACK" "$src" "$WORK/o.pw" "$PASSWORD" >/dev/null
   "${OPENSSL_ENC[@]}" -in "$src" -out "$WORK/o.ssl"
-  cmp "$WORK/o.pw" "$WORK/o.ssl"
-  "$UNPACK" "$WORK/o.pw" "$WORK/o.pwdec" "$PASSWORD" >/dev/null
-  cmp "$src" "$WORK/o.pwdec"
-  "$PACK" "$src" "$WORK/o.kb" >/dev/null
-  "$UNPACK" "$WORK/o.kb" "$WORK/o.kbdec" >/dev/null
-  cmp "$src" "$WORK/o.kbdec"
-  echo "  cmp: vaultpack (password) = openssl enc; both tools round-trip in both modes"
+  for build in "$PACK $UNPACK" "$PACK1 $UNPACK1"; do
+    read -r pack unpack <<<"$build"
+    rm -f "$WORK/o.pw" "$WORK/o.pwdec" "$WORK/o.kb" "$WORK/o.kbdec"
+    "$pack" "$src" "$WORK/o.pw" "$PASSWORD" >/dev/null
+    cmp "$WORK/o.pw" "$WORK/o.ssl"
+    "$unpack" "$WORK/o.pw" "$WORK/o.pwdec" "$PASSWORD" >/dev/null
+    cmp "$src" "$WORK/o.pwdec"
+    "$pack" "$src" "$WORK/o.kb" >/dev/null
+    "$unpack" "$WORK/o.kb" "$WORK/o.kbdec" >/dev/null
+    cmp "$src" "$WORK/o.kbdec"
+  done
+  echo "  cmp: vaultpack (password) = openssl enc; both tools round-trip in both modes; both builds"
   # Inputs for the decrypting runs stay; the rest goes.
   mv "$WORK/o.pw" "$WORK/$1.pw"
   mv "$WORK/o.kb" "$WORK/$1.kb"
@@ -116,20 +142,25 @@ peak_rss_kib() {  # command...: peak RSS in KiB of one run (the output file is r
   cat "$WORK/rss"
 }
 
-measure() {  # source runs
-  local src="$WORK/$1" runs="$2" out="$WORK/out"
-  local names=("vaultpack password" "vaultunpack password" "vaultpack key-blob" "vaultunpack key-blob"
+measure() {  # source runs warmup-rounds
+  local src="$WORK/$1" runs="$2" warmup="$3" out="$WORK/out"
+  # Each tool and mode of the threaded build, and of the single-threaded
+  # one (the same name with " 1T").
+  local names=("vaultpack password" "vaultpack password 1T"
+               "vaultunpack password" "vaultunpack password 1T"
+               "vaultpack key-blob" "vaultpack key-blob 1T"
+               "vaultunpack key-blob" "vaultunpack key-blob 1T"
                "openssl enc -rc4" "cp")
-  local cmds=("$PACK $src $out $PASSWORD"
-              "$UNPACK $src.pw $out $PASSWORD"
-              "$PACK $src $out"
-              "$UNPACK $src.kb $out"
+  local cmds=("$PACK $src $out $PASSWORD" "$PACK1 $src $out $PASSWORD"
+              "$UNPACK $src.pw $out $PASSWORD" "$UNPACK1 $src.pw $out $PASSWORD"
+              "$PACK $src $out" "$PACK1 $src $out"
+              "$UNPACK $src.kb $out" "$UNPACK1 $src.kb $out"
               "${OPENSSL_ENC[*]} -in $src -out $out"
               "cp $src $out")
-  local args=()
-  for n in "${!names[@]}"; do args+=(-n "${names[$n]}" "${cmds[$n]}"); done
-  hyperfine -N --style none --warmup 2 --runs "$runs" --prepare "rm -f $out" \
-    --export-json "$WORK/$1.json" "${args[@]}" >/dev/null
+  for n in "${!names[@]}"; do printf '%s\t%s\n' "${names[$n]}" "${cmds[$n]}"; done |
+    python3 "$ROOT/bench/time_interleaved.py" "$WORK/$1.json" "$runs" "$warmup" "$out"
+  # Peak RSS from a run of its own under /usr/bin/time: a child of the
+  # timing script would start from the script's own high-water mark.
   : >"$WORK/$1.rss"
   for n in "${!names[@]}"; do
     # shellcheck disable=SC2086
@@ -141,20 +172,26 @@ measure() {  # source runs
 report() {  # source label
   python3 - "$WORK/$1.json" "$WORK/$1.rss" "$2" <<'PY'
 import json, statistics, sys
-results = json.load(open(sys.argv[1]))["results"]
+results = json.load(open(sys.argv[1]))
 rss = dict(line.strip().split("=", 1) for line in open(sys.argv[2]) if "=" in line)
-rows = {}
-for r in results:
-    name = r["command"]
-    wall = statistics.median(r["times"])
-    cpu = statistics.median([u + s for u, s in zip(r["user"], r["system"])]) if "user" in r and isinstance(r["user"], list) else r["user"] + r["system"]
-    rows[name] = (wall, cpu, int(rss[name]))
+rows = {name: (statistics.median(r["wall"]), statistics.median(r["cpu"]), int(rss[name]))
+        for name, r in results.items()}
+runs = len(next(iter(results.values()))["wall"])
 ssl, cp = rows["openssl enc -rc4"], rows["cp"]
-print(f"  {sys.argv[3]}: medians of {len(results[0]['times'])} runs; ratios are to openssl enc -rc4 and to cp, same run")
-print(f"  {'command':22s} {'wall ms':>9s} {'cpu ms':>9s} {'rss KiB':>8s} | {'wall/ssl':>8s} {'cpu/ssl':>8s} {'rss/ssl':>8s} | {'wall/cp':>8s} {'cpu/cp':>8s}")
+print(f"  {sys.argv[3]}: medians of {runs} interleaved runs (CPU: user + system of all threads), peak RSS;"
+      " ratios to openssl enc -rc4, to the single-threaded build (1T) and to cp, same run")
+print(f"  {'command':24s} {'wall ms':>9s} {'cpu ms':>9s} {'rss KiB':>8s} | {'wall/ssl':>8s} {'cpu/ssl':>8s} {'rss/ssl':>8s} |"
+      f" {'wall/1T':>8s} {'cpu/1T':>8s} | {'wall/cp':>8s}")
 for name, (wall, cpu, kib) in rows.items():
-    print(f"  {name:22s} {wall*1e3:9.2f} {cpu*1e3:9.2f} {kib:8d} | {wall/ssl[0]:8.2f} {cpu/ssl[1]:8.2f} {kib/ssl[2]:8.2f} |"
-          f" {wall/cp[0]:8.2f} {cpu/cp[1] if cp[1] > 0 else float('nan'):8.2f}")
+    single = rows.get(name + " 1T")
+    versus = f"{wall/single[0]:8.2f} {cpu/single[1]:8.2f}" if single else f"{'':8s} {'':8s}"
+    print(f"  {name:24s} {wall*1e3:9.2f} {cpu*1e3:9.2f} {kib:8d} | {wall/ssl[0]:8.2f} {cpu/ssl[1]:8.2f} {kib/ssl[2]:8.2f} |"
+          f" {versus} | {wall/cp[0]:8.2f}")
+if runs >= 4:
+    # How noisy the run was: the widest spread of a command's wall times.
+    spread = max((statistics.quantiles(r["wall"], n=4)[2] - statistics.quantiles(r["wall"], n=4)[0])
+                 / statistics.median(r["wall"]) for r in results.values())
+    print(f"  widest interquartile range of a command's wall times: {spread:.0%} of its median")
 PY
 }
 
@@ -174,31 +211,55 @@ echo
 echo "== 1 KiB source (start-up included)"
 make_source small 1024
 check_outputs small
-measure small 200
+measure small 200 5
 report small "1 KiB"
 
 echo
 echo "== 1 MiB source (peak RSS against the 1 GiB source)"
 make_source medium $((1 << 20))
 check_outputs medium
-measure medium 50
+measure medium 100 3
 report medium "1 MiB"
 
-echo
-echo "== 1 GiB source"
-make_source large $((1 << 30))
-check_outputs large
-measure large "$RUNS"
-report large "1 GiB"
-python3 - "$WORK/medium.rss" "$WORK/large.rss" <<'PY'
+for size in 512 1024; do
+  echo
+  echo "== $size MiB source"
+  make_source "large$size" $((size << 20))
+  check_outputs "large$size"
+  measure "large$size" "$RUNS" 1
+  report "large$size" "$size MiB"
+  rm -f "$WORK/large$size" "$WORK/large$size.pw" "$WORK/large$size.kb"
+done
+python3 - "$WORK/medium.rss" "$WORK/large1024.rss" <<'PY'
 import sys
 m = dict(l.strip().split("=", 1) for l in open(sys.argv[1]) if "=" in l)
 g = dict(l.strip().split("=", 1) for l in open(sys.argv[2]) if "=" in l)
 print("  peak RSS, 1 GiB source minus 1 MiB source (target: within 1024 KiB, and at most 8192 KiB):")
 for name in m:
-    print(f"  {name:22s} {int(g[name]) - int(m[name]):6d} KiB  (1 GiB: {int(g[name])} KiB)")
+    print(f"  {name:24s} {int(g[name]) - int(m[name]):6d} KiB  (1 GiB: {int(g[name])} KiB)")
 PY
-rm -f "$WORK/large" "$WORK/large.pw" "$WORK/large.kb"
+
+if [ "$SWEEP" = 1 ]; then
+  echo
+  echo "== threshold: vaultpack with a password, threads from the first byte (from0), from 2 MiB (as shipped) and none (1T)"
+  PACK0="$BUILD-from0/src/vaultpack/vaultpack"
+  for mib in 1 2 3 4 8 16; do
+    make_source "sweep$mib" $((mib << 20))
+    printf '%s\t%s\n' "1T" "$PACK1 $WORK/sweep$mib $WORK/out $PASSWORD" \
+      "from0" "$PACK0 $WORK/sweep$mib $WORK/out $PASSWORD" \
+      "shipped" "$PACK $WORK/sweep$mib $WORK/out $PASSWORD" |
+      python3 "$ROOT/bench/time_interleaved.py" "$WORK/sweep$mib.json" 60 3 "$WORK/out"
+    python3 - "$WORK/sweep$mib.json" "$mib" <<'PY'
+import json, statistics, sys
+rows = {name: (statistics.median(r["wall"]), statistics.median(r["cpu"]))
+        for name, r in json.load(open(sys.argv[1])).items()}
+single = rows["1T"]
+print(f"  {sys.argv[2]:>2s} MiB: " + "  ".join(
+    f"{name} {wall*1e3:7.2f} ms ({wall/single[0]:.2f}, cpu {cpu/single[1]:.2f})" for name, (wall, cpu) in rows.items()))
+PY
+    rm -f "$WORK/sweep$mib"
+  done
+fi
 
 if [ "$SLOW" = 1 ]; then
   echo
