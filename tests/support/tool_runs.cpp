@@ -8,7 +8,8 @@ std::vector<std::string> ToolEnvironment(const std::string& home) {
           std::string("PATH=") + (path == nullptr ? "/usr/bin:/bin" : path),
           // A preloaded library comes before the sanitizer's runtime.
           "ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=1:abort_on_error=0:exitcode=98",
-          "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1:exitcode=98"};
+          "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1:exitcode=98",
+          "TSAN_OPTIONS=halt_on_error=1:exitcode=98"};
 }
 
 const char* ToolName(Tool tool) {
