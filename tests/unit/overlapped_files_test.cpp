@@ -123,19 +123,18 @@ class OverlappedFiles : public testing::Test {
                        FILE_ATTRIBUTE_NORMAL, nullptr);
   }
 
-  // Writes the bytes in pieces; the number of WriteFile calls that failed,
-  // and the code of the first.
-  static int WritePieces(HANDLE file, const std::string& bytes, DWORD& first_code) {
-    int failures = 0;
+  // Writes the bytes in pieces, up to the first WriteFile that fails, as
+  // the tools do; whether one failed, and its code.
+  static bool WritePieces(HANDLE file, const std::string& bytes, DWORD& code) {
     for (std::size_t at = 0; at < bytes.size(); at += kPiece) {
       const auto count = static_cast<DWORD>(std::min(kPiece, bytes.size() - at));
       DWORD written = 0;
       if (WriteFile(file, bytes.data() + at, count, &written, nullptr) == FALSE) {
-        first_code = failures == 0 ? GetLastError() : first_code;
-        ++failures;
+        code = GetLastError();
+        return true;
       }
     }
-    return failures;
+    return false;
   }
 
   ScratchDirectory scratch_;
@@ -149,7 +148,7 @@ TEST_P(AroundTheThreshold, WriterTakesItsThreadOnlyPastTheThresholdAndWritesEver
   const HANDLE file = OpenDestination("destination");
   ASSERT_NE(file, INVALID_HANDLE_VALUE);
   DWORD code = ERROR_SUCCESS;
-  EXPECT_EQ(WritePieces(file, bytes, code), 0) << std::hex << code;
+  EXPECT_FALSE(WritePieces(file, bytes, code)) << std::hex << code;
   EXPECT_EQ(FileFromHandle(file)->write_behind != nullptr, WriterTakesThread(GetParam()));
   EXPECT_EQ(ThreadsNamed(kWriterThreadName), WriterTakesThread(GetParam()) ? 1 : 0);
   EXPECT_EQ(ThreadsNamed(kReaderThreadName), 0);
@@ -224,7 +223,7 @@ TEST_F(OverlappedFiles, SizeOfAWriterCountsWhatItHoldsBack) {
   const HANDLE file = OpenDestination("destination");
   ASSERT_NE(file, INVALID_HANDLE_VALUE);
   DWORD code = ERROR_SUCCESS;
-  ASSERT_EQ(WritePieces(file, bytes, code), 0);
+  ASSERT_FALSE(WritePieces(file, bytes, code));
   LARGE_INTEGER size{};
   ASSERT_TRUE(GetFileSizeEx(file, &size));
   EXPECT_EQ(static_cast<std::uint64_t>(size.QuadPart), bytes.size());
@@ -263,9 +262,9 @@ struct LimitCase {
   bool reported_by_a_write;  // else only the close reports it
 };
 
-// Reached in the middle: a later WriteFile reports it, and so do the ones
-// after it, but the close does not report it again. Reached by the last
-// bytes: only the close can report it.
+// Reached in the middle: a later WriteFile reports it, and the close does
+// not report it again. Reached by the last bytes: only the close can
+// report it.
 TEST_F(FileSizeLimit, RefusedWriteIsReportedOnceAndWhatWasTakenStays) {
   const LimitCase cases[] = {
       {"middle", kOverlapFrom + 3 * kSlot + 123, kOverlapFrom + 8 * kSlot, true},
@@ -278,17 +277,17 @@ TEST_F(FileSizeLimit, RefusedWriteIsReportedOnceAndWhatWasTakenStays) {
     ASSERT_NE(file, INVALID_HANDLE_VALUE);
     Limit(test.limit);
     DWORD code = ERROR_SUCCESS;
-    const int failures = WritePieces(file, bytes, code);
+    const bool failed = WritePieces(file, bytes, code);
     SetLastError(ERROR_SUCCESS);
     const BOOL closed = CloseHandle(file);
     const DWORD close_code = GetLastError();
     Unlimit();
     if (test.reported_by_a_write) {
-      EXPECT_GT(failures, 0) << test.name;
+      EXPECT_TRUE(failed) << test.name;
       EXPECT_EQ(code, ERROR_FILE_TOO_LARGE) << test.name << std::hex << code;
       EXPECT_TRUE(closed) << test.name << std::hex << close_code;
     } else {
-      EXPECT_EQ(failures, 0) << test.name;
+      EXPECT_FALSE(failed) << test.name;
       EXPECT_FALSE(closed) << test.name;
       EXPECT_EQ(close_code, ERROR_FILE_TOO_LARGE) << test.name << std::hex << close_code;
     }
