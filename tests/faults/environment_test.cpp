@@ -31,19 +31,6 @@ constexpr std::uint32_t kWriteFault = 0x1d;
 constexpr std::uint32_t kDiskFull = 0x70;
 constexpr std::uint32_t kFileTooLarge = 0xdf;
 
-struct ToolMode {
-  Tool tool;
-  bool password_mode;
-};
-
-const ToolMode kToolModes[] = {
-    {Tool::kPack, true}, {Tool::kPack, false}, {Tool::kUnpack, true}, {Tool::kUnpack, false}};
-
-std::string NameOf(const ToolMode& run) {
-  return std::string(run.tool == Tool::kPack ? "vaultpack" : "vaultunpack") +
-         (run.password_mode ? " with a password" : " with the key pair");
-}
-
 // Runs a program under a shell that closes the named descriptors first.
 std::vector<std::string> ClosingShell(const std::string& closed) {
   return {"/bin/sh", "-c", "exec \"$0\" \"$@\" " + closed};
@@ -76,24 +63,6 @@ class Environment : public testing::Test {
     options.working_directory = scratch_.path();
     options.on_stop = on_stop;
     return RunProcess(argv, options);
-  }
-
-  // The arguments of a run from source to destination in the run's mode.
-  static std::vector<std::string> Arguments(const ToolMode& run, const std::string& source,
-                                            const std::string& destination) {
-    std::vector<std::string> arguments = {source, destination};
-    if (run.password_mode) {
-      arguments.emplace_back(kPassword);
-    }
-    return arguments;
-  }
-
-  // The source a tool takes in the run's mode: plaintext or a protected file.
-  static std::string SourceOf(const ToolMode& run) {
-    if (run.tool == Tool::kPack) {
-      return "plain.bin";
-    }
-    return run.password_mode ? "password.bin" : "key-blob.bin";
   }
 
   // Whether a destination that a run wrote is what a normal run writes:
@@ -151,10 +120,12 @@ TEST_F(Environment, ClosedStandardDescriptorsChangeNothingInTheFiles) {
   for (const ClosedCase& test : cases) {
     for (const ToolMode& run : kToolModes) {
       unlink(scratch_.PathOf("run.out").c_str());
-      const ProcessResult normal = Run(run.tool, Arguments(run, SourceOf(run), "run.out"));
+      const ProcessResult normal =
+          Run(run.tool, ModeArguments(run, SourceOf(run), "run.out", kPassword));
       unlink(scratch_.PathOf("run.out").c_str());
       const ProcessResult closed =
-          Run(run.tool, Arguments(run, SourceOf(run), "run.out"), ClosingShell(test.closed));
+          Run(run.tool, ModeArguments(run, SourceOf(run), "run.out", kPassword),
+              ClosingShell(test.closed));
       const std::string name = NameOf(run) + ", closed " + test.closed;
       EXPECT_EQ(closed.exit_status, 0) << name;
       EXPECT_EQ(closed.standard_output, test.output_open ? normal.standard_output : "") << name;
@@ -187,7 +158,8 @@ TEST_F(Environment, BlockDeviceHoldingDataIsRefusedAsDestinationAndProtectedWhol
   ASSERT_FALSE(device.path().empty()) << "no loop device could be attached: " << device.why();
 
   for (const ToolMode& run : kToolModes) {
-    const ProcessResult refused = Run(run.tool, Arguments(run, SourceOf(run), device.path()));
+    const ProcessResult refused =
+        Run(run.tool, ModeArguments(run, SourceOf(run), device.path(), kPassword));
     EXPECT_EQ(refused.exit_status, 2) << NameOf(run) << refused.standard_error;
     EXPECT_EQ(refused.standard_output,
               run.tool == Tool::kPack ? kPackDestinationNotEmpty : kUnpackDestinationNotEmpty);
@@ -198,10 +170,12 @@ TEST_F(Environment, BlockDeviceHoldingDataIsRefusedAsDestinationAndProtectedWhol
     const ToolMode pack = {Tool::kPack, password_mode};
     const ToolMode unpack = {Tool::kUnpack, password_mode};
     const std::string protected_name = password_mode ? "device.pw" : "device.kb";
-    const ProcessResult packed = Run(Tool::kPack, Arguments(pack, device.path(), protected_name));
+    const ProcessResult packed =
+        Run(Tool::kPack, ModeArguments(pack, device.path(), protected_name, kPassword));
     EXPECT_EQ(packed.exit_status, 0) << packed.standard_error;
     const std::string restored = protected_name + ".restored";
-    const ProcessResult unpacked = Run(Tool::kUnpack, Arguments(unpack, protected_name, restored));
+    const ProcessResult unpacked =
+        Run(Tool::kUnpack, ModeArguments(unpack, protected_name, restored, kPassword));
     EXPECT_EQ(unpacked.exit_status, 0) << unpacked.standard_error;
     EXPECT_TRUE(scratch_.Read(restored) == data) << NameOf(pack);
   }
@@ -211,7 +185,8 @@ TEST_F(Environment, BlockDeviceHoldingDataIsRefusedAsDestinationAndProtectedWhol
 // finds the destination shorter than what was written, and the run fails.
 TEST_F(Environment, PseudoFileDestinationFailsTheRun) {
   for (const ToolMode& run : kToolModes) {
-    const ProcessResult result = Run(run.tool, Arguments(run, SourceOf(run), "/proc/self/comm"));
+    const ProcessResult result =
+        Run(run.tool, ModeArguments(run, SourceOf(run), "/proc/self/comm", kPassword));
     EXPECT_EQ(result.exit_status, 3) << NameOf(run);
     EXPECT_EQ(result.standard_error, FailureReports(run.tool, WriteFailure(run.tool), kWriteFault))
         << NameOf(run);
@@ -335,8 +310,9 @@ TEST_F(Environment, FileSizeLimitFailsTheWriteThatPassesIt) {
   for (const Tool tool : {Tool::kPack, Tool::kUnpack}) {
     const ToolMode run = {tool, true};
     const std::string destination = tool == Tool::kPack ? "limited.pw" : "limited.restored";
-    const ProcessResult result = Run(tool, Arguments(run, SourceOf(run), destination),
-                                     Limited("--fsize=" + std::to_string(kLimit)));
+    const ProcessResult result =
+        Run(tool, ModeArguments(run, SourceOf(run), destination, kPassword),
+            Limited("--fsize=" + std::to_string(kLimit)));
     EXPECT_EQ(result.signal, 0);
     EXPECT_EQ(result.exit_status, 3);
     EXPECT_EQ(result.standard_error, FailureReports(tool, WriteFailure(tool), kFileTooLarge));
@@ -364,7 +340,8 @@ TEST_F(Environment, AddressSpaceLimitsEndEveryRunWithAStatusOfItsOwn) {
       const std::string name = NameOf(run) + " under " + std::to_string(limit) + " bytes";
       unlink(scratch_.PathOf("limited.out").c_str());
       const ProcessResult result =
-          Run(run.tool, Arguments(run, SourceOf(run), "limited.out"), AddressSpace(limit));
+          Run(run.tool, ModeArguments(run, SourceOf(run), "limited.out", kPassword),
+              AddressSpace(limit));
       EXPECT_EQ(result.signal, 0) << name;
       if (result.exit_status == 0) {
         ExpectWhatANormalRunWrites(run, "limited.out");

@@ -53,6 +53,28 @@ ProcessResult RunTool(Tool tool, const std::vector<std::string>& arguments,
   return RunProcess(ToolCommand(tool, arguments), options);
 }
 
+std::string NameOf(const ToolMode& run) {
+  return std::string(run.tool == Tool::kPack ? "vaultpack" : "vaultunpack") +
+         (run.password_mode ? " with a password" : " with the key pair");
+}
+
+std::vector<std::string> ModeArguments(const ToolMode& run, const std::string& source,
+                                       const std::string& destination,
+                                       const std::string& password) {
+  std::vector<std::string> arguments = {source, destination};
+  if (run.password_mode) {
+    arguments.push_back(password);
+  }
+  return arguments;
+}
+
+std::string SourceOf(const ToolMode& run) {
+  if (run.tool == Tool::kPack) {
+    return "plain.bin";
+  }
+  return run.password_mode ? "password.bin" : "key-blob.bin";
+}
+
 std::string LittleEndian32(std::uint32_t value) {
   std::string bytes(4, '\0');
   for (std::size_t n = 0; n < 4; ++n) {

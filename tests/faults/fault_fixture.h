@@ -41,6 +41,27 @@ ProcessResult RunTool(Tool tool, const std::vector<std::string>& arguments,
                       const std::map<std::string, std::string>& fault = {},
                       const std::function<void(pid_t)>& on_stop = {});
 
+// A tool and the mode it runs in, and the four of them.
+struct ToolMode {
+  Tool tool;
+  bool password_mode;
+};
+inline constexpr ToolMode kToolModes[] = {
+    {Tool::kPack, true}, {Tool::kPack, false}, {Tool::kUnpack, true}, {Tool::kUnpack, false}};
+
+// "vaultpack with a password", "vaultunpack with the key pair", ...
+std::string NameOf(const ToolMode& run);
+
+// The arguments of a run from source to destination in the run's mode,
+// with the password in password mode.
+std::vector<std::string> ModeArguments(const ToolMode& run, const std::string& source,
+                                       const std::string& destination, const std::string& password);
+
+// The source a tool takes in the run's mode, by the names the tests give
+// them: plain.bin, or the files protected from it, password.bin and
+// key-blob.bin.
+std::string SourceOf(const ToolMode& run);
+
 // The 4 bytes of a little-endian length.
 std::string LittleEndian32(std::uint32_t value);
 

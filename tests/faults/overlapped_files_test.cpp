@@ -40,16 +40,6 @@ constexpr std::uint32_t kIoDevice = 0x45d;
 constexpr std::uint32_t kFileTooLarge = 0xdf;
 constexpr std::uint32_t kGeneralFailure = 0x1f;
 
-struct ToolMode {
-  Tool tool;
-  bool password_mode;
-};
-
-std::string NameOf(const ToolMode& run) {
-  return std::string(run.tool == Tool::kPack ? "vaultpack" : "vaultunpack") +
-         (run.password_mode ? " with a password" : " with the key pair");
-}
-
 // Where the destination's writes stand: the first bytes go through a
 // write each, until kWriteThroughLength; from there on each write is one
 // full buffer, and the close writes the rest. The bytes before the buffer
@@ -147,22 +137,6 @@ class OverlappedRun : public testing::Test {
     return RunProcess(argv, options);
   }
 
-  static std::vector<std::string> Arguments(const ToolMode& run, const std::string& source,
-                                            const std::string& destination) {
-    std::vector<std::string> arguments = {source, destination};
-    if (run.password_mode) {
-      arguments.emplace_back(kPassword);
-    }
-    return arguments;
-  }
-
-  static std::string SourceOf(const ToolMode& run) {
-    if (run.tool == Tool::kPack) {
-      return "plain.bin";
-    }
-    return run.password_mode ? "password.bin" : "key-blob.bin";
-  }
-
   // The start of what a whole run writes: the plaintext for vaultunpack,
   // the same bytes for vaultpack with a password, and for vaultpack
   // without one (whose session key is new each run) the header's length.
@@ -195,9 +169,6 @@ class OverlappedRun : public testing::Test {
   bool unprivileged_ = false;  // every run as the unprivileged test user
   bool leak_check_ = true;     // a sanitized build's leak check at the exit
 };
-
-const ToolMode kToolModes[] = {
-    {Tool::kPack, true}, {Tool::kPack, false}, {Tool::kUnpack, true}, {Tool::kUnpack, false}};
 
 // Every length around the point where the handles take their threads
 // gives what a normal run gives: vaultpack's body is the one keystream over
@@ -278,7 +249,7 @@ TEST_F(OverlappedRun, FaultInsideAThreadIsReportedAsWithoutIt) {
     std::filesystem::remove(scratch_.PathOf(destination));
     const std::string path = test.reading ? SourceOf(test.run) : destination;
     const ProcessResult result =
-        Run(test.run.tool, Arguments(test.run, SourceOf(test.run), destination),
+        Run(test.run.tool, ModeArguments(test.run, SourceOf(test.run), destination, kPassword),
             {{"VAULTPACK_FAULT", test.operation},
              {"VAULTPACK_FAULT_AT", std::to_string(test.at)},
              {"VAULTPACK_FAULT_PATH", path},
@@ -304,7 +275,7 @@ TEST_F(OverlappedRun, FileSizeLimitReachedInsideAThreadFailsTheRun) {
   for (const ToolMode& run : kToolModes) {
     std::filesystem::remove(scratch_.PathOf("limited.out"));
     const ProcessResult result =
-        Run(run.tool, Arguments(run, SourceOf(run), "limited.out"), {},
+        Run(run.tool, ModeArguments(run, SourceOf(run), "limited.out", kPassword), {},
             {"/usr/bin/prlimit", "--fsize=" + std::to_string(kLimit), "--"});
     EXPECT_EQ(result.signal, 0) << NameOf(run);
     EXPECT_EQ(result.exit_status, 3) << NameOf(run);
@@ -346,7 +317,7 @@ TEST_F(OverlappedRun, PipeWhoseReaderLeavesFailsTheRunWithoutASignal) {
       }
       close(reader);
     });
-    const ProcessResult result = Run(run.tool, Arguments(run, SourceOf(run), pipe));
+    const ProcessResult result = Run(run.tool, ModeArguments(run, SourceOf(run), pipe, kPassword));
     leaving_reader.join();
     EXPECT_GE(got, kReadBeforeLeaving) << NameOf(run);
     EXPECT_EQ(result.signal, 0) << NameOf(run);
@@ -371,8 +342,9 @@ TEST_F(OverlappedRun, RunThatCannotHaveItsThreadsIsANormalRun) {
   int number = 0;
   for (const ToolMode& run : kToolModes) {
     const std::string destination = "limited-" + std::to_string(++number) + ".out";
-    const ProcessResult result = Run(run.tool, Arguments(run, SourceOf(run), destination), {},
-                                     {"/usr/bin/prlimit", "--nproc=1", "--"});
+    const ProcessResult result =
+        Run(run.tool, ModeArguments(run, SourceOf(run), destination, kPassword), {},
+            {"/usr/bin/prlimit", "--nproc=1", "--"});
     EXPECT_EQ(result.signal, 0) << NameOf(run);
     EXPECT_EQ(result.exit_status, 0) << NameOf(run) << result.standard_error;
     ExpectWhatANormalRunWrites(run, destination);
@@ -404,7 +376,8 @@ TEST_F(OverlappedRun, AddressSpaceLimitsEndEveryLargeRunWithAStatusOfItsOwn) {
       const std::string name = NameOf(run) + " under " + std::to_string(limit) + " bytes";
       std::filesystem::remove(scratch_.PathOf("limited.out"));
       const ProcessResult result =
-          Run(run.tool, Arguments(run, SourceOf(run), "limited.out"), {}, limited(limit));
+          Run(run.tool, ModeArguments(run, SourceOf(run), "limited.out", kPassword), {},
+              limited(limit));
       EXPECT_EQ(result.signal, 0) << name;
       if (result.exit_status == 0) {
         ExpectWhatANormalRunWrites(run, "limited.out");

@@ -44,11 +44,6 @@ class RealFault : public testing::Test {
   std::string home_ = scratch_.PathOf("home");
 };
 
-struct ToolMode {
-  Tool tool;
-  bool password_mode;
-};
-
 class FullDisk : public RealFault, public testing::WithParamInterface<ToolMode> {};
 
 TEST_P(FullDisk, DestinationOnAFullDiskFailsWithDiskFull) {
