@@ -9,11 +9,13 @@
 #include <sys/resource.h>
 
 #include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <cstdint>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "file_object.h"
@@ -78,6 +80,18 @@ int ThreadsNamed(const char* name) {
     }
   }
   closedir(tasks);
+  return count;
+}
+
+// How many threads of that name are left once the joined ones are gone:
+// a joined thread can still be listed for a moment while the kernel
+// finishes its exit.
+int ThreadsNamedAfterJoin(const char* name) {
+  int count = ThreadsNamed(name);
+  for (int tries = 0; count > 0 && tries < 200; ++tries) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    count = ThreadsNamed(name);
+  }
   return count;
 }
 
@@ -153,7 +167,7 @@ TEST_P(AroundTheThreshold, WriterTakesItsThreadOnlyPastTheThresholdAndWritesEver
   EXPECT_EQ(ThreadsNamed(kWriterThreadName), WriterTakesThread(GetParam()) ? 1 : 0);
   EXPECT_EQ(ThreadsNamed(kReaderThreadName), 0);
   EXPECT_TRUE(CloseHandle(file)) << std::hex << GetLastError();
-  EXPECT_EQ(ThreadsNamed(kWriterThreadName), 0);
+  EXPECT_EQ(ThreadsNamedAfterJoin(kWriterThreadName), 0);
   EXPECT_TRUE(scratch_.Read("destination") == bytes);
 }
 
@@ -177,7 +191,7 @@ TEST_P(AroundTheThreshold, ReaderTakesItsThreadOnlyPastTheThresholdAndReadsEvery
   EXPECT_EQ(FileFromHandle(file)->read_ahead != nullptr, ReaderTakesThread(GetParam()));
   EXPECT_EQ(ThreadsNamed(kWriterThreadName), 0);
   EXPECT_TRUE(CloseHandle(file));
-  EXPECT_EQ(ThreadsNamed(kReaderThreadName), 0);
+  EXPECT_EQ(ThreadsNamedAfterJoin(kReaderThreadName), 0);
   EXPECT_TRUE(read_back == bytes);
 }
 

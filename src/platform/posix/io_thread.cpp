@@ -1,7 +1,5 @@
 #include "io_thread.h"
 
-#include <sys/prctl.h>
-
 #include <csignal>
 #include <cstddef>
 
@@ -12,7 +10,8 @@ constexpr std::size_t kStackSize = std::size_t{128} * 1024;
 
 }  // namespace
 
-bool StartIoThread(pthread_t& thread, void* (*body)(void*), void* argument) noexcept {
+bool StartIoThread(pthread_t& thread, const char* name, void* (*body)(void*),
+                   void* argument) noexcept {
   pthread_attr_t attributes;
   if (pthread_attr_init(&attributes) != 0) {
     return false;
@@ -29,11 +28,12 @@ bool StartIoThread(pthread_t& thread, void* (*body)(void*), void* argument) noex
     }
   }
   pthread_attr_destroy(&attributes);
+  if (started) {
+    // Named from here, so that the name is there once the thread is; a
+    // name that cannot be set (no /proc) changes nothing else.
+    pthread_setname_np(thread, name);
+  }
   return started;
-}
-
-void NameThisIoThread(const char* name) noexcept {
-  prctl(PR_SET_NAME, name, 0, 0, 0);  // NOLINT(cppcoreguidelines-pro-type-vararg)
 }
 
 void JoinIoThread(pthread_t thread) noexcept { pthread_join(thread, nullptr); }

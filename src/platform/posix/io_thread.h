@@ -10,14 +10,12 @@
 inline constexpr const char* kWriterThreadName = "vaultpack-write";
 inline constexpr const char* kReaderThreadName = "vaultpack-read";
 
-// Starts body(argument) on a thread of its own. False when the system
+// Starts body(argument) on a thread of its own, named as ps -L and top -H
+// show it (at most 15 bytes) before this returns. False when the system
 // gives no thread (a limit on processes or on address space): the caller
 // then does the work itself.
-bool StartIoThread(pthread_t& thread, void* (*body)(void*), void* argument) noexcept;
-
-// Names the calling I/O thread, as ps -L and top -H show it (at most 15
-// bytes).
-void NameThisIoThread(const char* name) noexcept;
+bool StartIoThread(pthread_t& thread, const char* name, void* (*body)(void*),
+                   void* argument) noexcept;
 
 // Waits for the thread to end.
 void JoinIoThread(pthread_t thread) noexcept;

@@ -7,7 +7,7 @@ bool RingThread::Begin(std::unique_ptr<unsigned char[]>& buffer,  // NOLINT
   if (!ring_.TakeMemory(buffer, capacity)) {
     return false;
   }
-  running_ = StartIoThread(thread_, &RingThread::Run, this);
+  running_ = StartIoThread(thread_, name_, &RingThread::Run, this);
   if (!running_) {
     ring_.GiveBackMemory(buffer);
   }
@@ -23,8 +23,6 @@ void RingThread::End() noexcept {
 }
 
 void* RingThread::Run(void* self) noexcept {
-  auto* ring_thread = static_cast<RingThread*>(self);
-  NameThisIoThread(ring_thread->name_);
-  ring_thread->Work();
+  static_cast<RingThread*>(self)->Work();
   return nullptr;
 }
