@@ -9,9 +9,6 @@
 #include "openssl_pointers.h"
 #include "posix_api.h"
 
-// The name of the key-exchange pair's file inside the container.
-inline constexpr const char* kExchangeKeyFileName = "exchange-key.pem";
-
 // Where the container lives, or nothing without a usable home.
 std::optional<std::string> DefaultContainerDirectory();
 

@@ -9,7 +9,6 @@
 
 #include "descriptor_io.h"
 #include "error_codes.h"
-#include "key_container.h"
 #include "temporary_key_file.h"
 
 namespace {

@@ -10,6 +10,9 @@
 
 #include "posix_api.h"
 
+// The name of the key-exchange pair's file inside the container.
+inline constexpr const char* kExchangeKeyFileName = "exchange-key.pem";
+
 // Places the key file's contents as the container's key file, whole or not
 // at all. ERROR_SUCCESS once placed; ERROR_FILE_EXISTS when the container
 // already holds a key file (another run placed its pair first); otherwise

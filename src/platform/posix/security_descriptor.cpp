@@ -1,11 +1,10 @@
 // ConvertStringSecurityDescriptorToSecurityDescriptorW for the descriptors
-// a file's mode can carry, and SetKernelObjectSecurity on a file handle.
+// a file's mode can carry.
 #include "security_descriptor.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdint>
 #include <new>
 #include <optional>
@@ -13,7 +12,6 @@
 #include <string_view>
 
 #include "error_codes.h"
-#include "file_object.h"
 #include "local_memory.h"
 #include "out_of_memory.h"
 #include "process_user.h"
@@ -21,23 +19,7 @@
 
 namespace {
 
-constexpr std::uint32_t kDescriptorTag = 0x53454344;
 constexpr mode_t kDefaultCreationMode = 0666;
-
-struct DescriptorObject {
-  std::uint32_t tag = kDescriptorTag;
-  bool names_owner = false;  // the owner is the process's user
-  bool has_dacl = false;
-  mode_t mode = 0;  // the owner's bits that the DACL allows
-};
-
-const DescriptorObject* DescriptorFrom(const void* descriptor) {
-  if (descriptor == nullptr) {
-    return nullptr;
-  }
-  const auto* object = static_cast<const DescriptorObject*>(descriptor);
-  return object->tag == kDescriptorTag ? object : nullptr;
-}
 
 // The owner's mode bits that an access-rights text allows: file and
 // generic read, write, execute and all, besides rights that no mode bit
@@ -142,6 +124,14 @@ BOOL ConvertDescriptor(LPCWSTR text, DWORD revision, PSECURITY_DESCRIPTOR* descr
 
 }  // namespace
 
+const DescriptorObject* DescriptorFrom(const void* descriptor) {
+  if (descriptor == nullptr) {
+    return nullptr;
+  }
+  const auto* object = static_cast<const DescriptorObject*>(descriptor);
+  return object->tag == DescriptorObject::kTag ? object : nullptr;
+}
+
 bool CreationModeOf(const SECURITY_ATTRIBUTES* security, mode_t& mode) {
   if (security == nullptr || security->lpSecurityDescriptor == nullptr) {
     mode = kDefaultCreationMode;
@@ -160,39 +150,4 @@ BOOL ConvertStringSecurityDescriptorToSecurityDescriptorW(LPCWSTR text, DWORD re
                                                           ULONG* size) {
   return FailingWhenMemoryRunsOut(
       [&] { return ConvertDescriptor(text, revision, descriptor, size); });
-}
-
-// Only a regular file's owner and mode can be set: the owner becomes the
-// process's user (which only a privileged process can give itself), then
-// the mode becomes the DACL's.
-BOOL SetKernelObjectSecurity(HANDLE object, SECURITY_INFORMATION information,
-                             PSECURITY_DESCRIPTOR descriptor) {
-  FileObject* file = FileFromHandle(object);
-  if (file == nullptr) {
-    return FailWith(ERROR_INVALID_HANDLE);
-  }
-  const DescriptorObject* parsed = DescriptorFrom(descriptor);
-  const bool sets_owner = (information & OWNER_SECURITY_INFORMATION) != 0;
-  const bool sets_dacl = (information & DACL_SECURITY_INFORMATION) != 0;
-  if (parsed == nullptr || (sets_owner && !parsed->names_owner) ||
-      (sets_dacl && !parsed->has_dacl) ||
-      (information & ~(OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION |
-                       PROTECTED_DACL_SECURITY_INFORMATION)) != 0) {
-    return FailWith(ERROR_INVALID_PARAMETER);
-  }
-  struct stat status {};
-  if (fstat(file->descriptor, &status) != 0) {
-    return FailWithErrno(errno);
-  }
-  if (!S_ISREG(status.st_mode)) {
-    return FailWith(ERROR_NOT_SUPPORTED);
-  }
-  if (sets_owner && status.st_uid != geteuid() &&
-      fchown(file->descriptor, geteuid(), static_cast<gid_t>(-1)) != 0) {
-    return FailWithErrno(errno);
-  }
-  if (sets_dacl && fchmod(file->descriptor, parsed->mode) != 0) {
-    return FailWithErrno(errno);
-  }
-  return TRUE;
 }

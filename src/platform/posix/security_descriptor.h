@@ -6,7 +6,22 @@
 
 #include <sys/types.h>
 
+#include <cstdint>
+
 #include "posix_api.h"
+
+// What a descriptor made here holds.
+struct DescriptorObject {
+  static constexpr std::uint32_t kTag = 0x53454344;
+  std::uint32_t tag = kTag;
+  bool names_owner = false;  // the owner is the process's user
+  bool has_dacl = false;
+  mode_t mode = 0;  // the owner's bits that the DACL allows
+};
+
+// The descriptor behind the platform's pointer; null for one this back
+// end did not make.
+const DescriptorObject* DescriptorFrom(const void* descriptor);
 
 // The mode a file created with these security attributes gets: 0666
 // (less the umask) without a descriptor, the descriptor's mode with one.
