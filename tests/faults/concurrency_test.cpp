@@ -45,6 +45,8 @@ class Concurrency : public ScratchTest {
 
 const std::string kDestinationRefused =
     FailureReports(Tool::kPack, "Error opening destination file!\n", 0x20);
+const std::string kDestinationFilledMeanwhile =
+    FailureReports(Tool::kPack, "Error opening destination file!\n", 0x50);
 
 // A second writer that comes while the first holds the destination, still
 // empty, is refused with a sharing violation, and the first one's file
@@ -96,8 +98,12 @@ TEST_P(ParallelWriters, NeverInterleaveAndTheOneFileRestores) {
     } else if (result.exit_status == 2) {
       EXPECT_EQ(result.standard_output, kPackDestinationNotEmpty);
     } else {
+      // Refused at the open: while the winner holds the file, or once it
+      // has filled it after this run's probe found it empty.
       EXPECT_EQ(result.exit_status, 3);
-      EXPECT_EQ(result.standard_error, kDestinationRefused);
+      EXPECT_TRUE(result.standard_error == kDestinationRefused ||
+                  result.standard_error == kDestinationFilledMeanwhile)
+          << result.standard_error;
     }
   }
   EXPECT_GE(written, 1);
