@@ -8,6 +8,7 @@
 #include <span>
 #include <vector>
 
+#include "fuzz_check.h"
 #include "session_key_import.h"
 #include "simple_blob.h"
 
@@ -24,12 +25,6 @@ constexpr std::array<std::size_t, 5> kExpectedLengths = {140, 268, 396, 12 + 204
 bool IsLayoutCode(DWORD code) {
   return code == ERROR_SUCCESS || code == NTE_BAD_LEN || code == NTE_BAD_TYPE ||
          code == NTE_BAD_VER || code == NTE_BAD_DATA || code == NTE_BAD_ALGID;
-}
-
-void Check(bool holds) {
-  if (!holds) {
-    __builtin_trap();
-  }
 }
 
 }  // namespace

@@ -14,15 +14,10 @@
 #include <span>
 #include <vector>
 
+#include "fuzz_check.h"
 #include "key_file.h"
 
 namespace {
-
-void Check(bool holds) {
-  if (!holds) {
-    __builtin_trap();
-  }
-}
 
 bool IsRsaPairInRange(EVP_PKEY* pair) {
   BIGNUM* private_exponent = nullptr;

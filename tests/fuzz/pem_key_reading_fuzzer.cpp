@@ -10,18 +10,9 @@
 
 #include "der_decoding.h"
 #include "der_encoding.h"
+#include "fuzz_check.h"
 #include "key_file_reading.h"
 #include "rsa_key_blob.h"
-
-namespace {
-
-void Check(bool holds) {
-  if (!holds) {
-    __builtin_trap();
-  }
-}
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   SecretBytes blob;

@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "fuzz_check.h"
 #include "simple_blob.h"
 
 namespace {
@@ -29,12 +30,6 @@ constexpr std::size_t kShortestPadding = 8;
 EVP_PKEY* pair = nullptr;
 EVP_PKEY_CTX* raw_public = nullptr;
 std::size_t modulus_length = 0;
-
-void Check(bool holds) {
-  if (!holds) {
-    __builtin_trap();
-  }
-}
 
 // Whether m is 00 02, then nonzero padding, then 00 and a 16-byte key.
 bool IsWellPadded(const std::vector<std::uint8_t>& block) {

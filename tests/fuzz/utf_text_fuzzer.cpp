@@ -6,17 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "fuzz_check.h"
 #include "text/utf_text.h"
-
-namespace {
-
-void Check(bool holds) {
-  if (!holds) {
-    __builtin_trap();
-  }
-}
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
