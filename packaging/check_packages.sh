@@ -32,15 +32,8 @@ done
 cd "$repo" || exit 2
 jobs=${JOBS:-4}
 
-passed=0
-failed=0
-pass() { passed=$((passed + 1)); echo "PASS $1"; }
-fail() { failed=$((failed + 1)); echo "FAIL $1${2:+: $2}"; }
-check() {  # check NAME COMMAND...: passes when the command succeeds
-  local name=$1
-  shift
-  if "$@"; then pass "$name"; else fail "$name"; fi
-}
+# shellcheck source=../tests/support/check_counts.sh
+source "$repo/tests/support/check_counts.sh"
 finish() {
   echo "$passed passed, $failed failed"
   [[ $failed == 0 ]]

@@ -33,15 +33,8 @@ linux_pack=$linux_build/src/vaultpack/vaultpack
 linux_unpack=$linux_build/src/vaultunpack/vaultunpack
 linux_key=$linux_build/src/vaultkey/vaultkey
 
-passed=0
-failed=0
-pass() { passed=$((passed + 1)); echo "PASS $1"; }
-fail() { failed=$((failed + 1)); echo "FAIL $1${2:+: $2}"; }
-check() {  # check NAME COMMAND...: passes when the command succeeds
-  local name=$1
-  shift
-  if "$@"; then pass "$name"; else fail "$name"; fi
-}
+# shellcheck source=../support/check_counts.sh
+source "$repo/tests/support/check_counts.sh"
 
 for tool in "$win_pack" "$win_unpack" "$win_key" "$helper" "$no_handles_launcher"; do
   if [[ ! -f $tool ]]; then
