@@ -73,11 +73,11 @@ std::uint64_t OutputLength(const ToolMode& run) {
 // the first full buffer at or past kOverlapFrom.
 int FirstThreadWrite(const ToolMode& run) {
   const WritePlan plan = PlanOf(run);
-  int buffers = 1;
+  std::uint64_t buffers = 1;
   while (plan.buffered_from + buffers * kSlot < kOverlapFrom) {
     ++buffers;
   }
-  return plan.through + buffers;
+  return plan.through + static_cast<int>(buffers);
 }
 
 // The number of the last write, the one the close hands on.
