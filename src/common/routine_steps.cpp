@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "console_lines.h"
+#include "device_destination.h"
 #include "report_error.h"
 
 void PrintProgress(std::u16string_view line) {
@@ -64,7 +65,7 @@ bool OpenDestination(const std::u16string& name, HANDLE& file) {
   constexpr std::u16string_view kFailure = u"Error opening destination file!\n";
   file = CreateFileW(AsPlatformText(name), FILE_WRITE_DATA, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
                      FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (!CheckStep(file != INVALID_HANDLE_VALUE, kFailure)) {
+  if (!CheckStep(file != INVALID_HANDLE_VALUE, kFailure) || RefuseOpenedDevice(name, file)) {
     return false;
   }
   LARGE_INTEGER size{};

@@ -79,6 +79,8 @@ bool OpenFilesAndAcquireProvider(const std::u16string& source, const std::u16str
 // progress line. A destination that another run filled after the front end
 // found it empty is closed again untouched and refused as ERROR_FILE_EXISTS:
 // once open, no one else may write it, so nothing is ever written over.
+// One that the open shows to be a device is closed and refused
+// (RefuseOpenedDevice).
 bool OpenDestination(const std::u16string& name, HANDLE& file);
 
 // Acquires the provider on the user's default key container (step 3 of

@@ -1,6 +1,7 @@
 #include <new>
 
 #include "console_lines.h"
+#include "device_destination.h"
 #include "measure_file_length.h"
 #include "report_error.h"
 #include "tool_profile.h"
@@ -32,6 +33,9 @@ int RunRequest(const ToolProfile& profile, const std::vector<std::u16string>& ar
     WriteConsoleBytes(ConsoleStream::Output, profile.source_empty_message);
     return kExitRefused;
   }
+  if (RefuseDeviceName(destination)) {
+    return kExitRefused;
+  }
   if (MeasureFileLength(destination, ProbeForm::Destination) != 0) {
     WriteConsoleBytes(ConsoleStream::Output, profile.destination_not_empty_message);
     return kExitRefused;
@@ -40,6 +44,9 @@ int RunRequest(const ToolProfile& profile, const std::vector<std::u16string>& ar
   const bool succeeded = profile.file_routine(source, destination, password,
                                               static_cast<std::uint64_t>(source_length));
   if (!succeeded) {
+    if (DestinationRefusedAsDevice()) {
+      return kExitRefused;
+    }
     ReportError(profile.failure_message, GetLastError());
     return kExitFailed;
   }

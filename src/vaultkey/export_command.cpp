@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "der_encoding.h"
+#include "device_destination.h"
 #include "key_container_steps.h"
 #include "measure_file_length.h"
 #include "pem_armor.h"
@@ -102,6 +103,9 @@ int WritePem(const std::u16string& file, const SecretBytes& pem) {
 }  // namespace
 
 int ExportPair(const std::u16string& file) {
+  if (RefuseDeviceName(file)) {
+    return kExitRefused;
+  }
   if (MeasureFileLength(file, ProbeForm::Destination) != 0) {
     Say(ConsoleStream::Error, Filled(kNotEmpty, file));
     return kExitRefused;

@@ -1,8 +1,9 @@
 // GetFileType: what a file handle's descriptor stands for, in the
 // platform's kinds. Regular files and block devices are disks, terminals
 // and other character devices are character devices, FIFOs and sockets
-// pipes.
+// pipes. GetConsoleMode: whether it is a terminal, the console here.
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 
@@ -33,4 +34,14 @@ DWORD GetFileType(HANDLE handle) {
   // A kind of its own: unknown, with no error.
   SetLastError(ERROR_SUCCESS);
   return FILE_TYPE_UNKNOWN;
+}
+
+BOOL GetConsoleMode(HANDLE handle, DWORD* mode) {
+  FileObject* file = FileFromHandle(handle);
+  if (file == nullptr || isatty(file->descriptor) == 0) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
+  *mode = 0;
+  return TRUE;
 }

@@ -207,6 +207,7 @@ BOOL CloseHandle(HANDLE object);
 BOOL GetFileSizeEx(HANDLE file, LARGE_INTEGER* size);
 BOOL GetFileAttributesExW(LPCWSTR name, GET_FILEEX_INFO_LEVELS level, void* information);
 DWORD GetFileType(HANDLE file);
+BOOL GetConsoleMode(HANDLE console, DWORD* mode);
 
 // The process's own user, and security descriptors: made from their text
 // form, given to a file handle, and freed.
