@@ -1,5 +1,6 @@
 #include "piece_loop.h"
 
+#include "platform/console_stop.h"
 #include "progress_meter.h"
 #include "routine_steps.h"
 
@@ -7,6 +8,11 @@ bool RunPieceLoop(HANDLE source, HANDLE destination, HCRYPTKEY key, BYTE* buffer
                   PieceCipher cipher, const PieceLoopTexts& texts, std::uint64_t length) {
   ProgressMeter progress(length);
   for (;;) {
+    // A stop from the console ends the loop between pieces, unreported: the
+    // front end says that the run was stopped.
+    if (StopRequested()) {
+      return false;
+    }
     DWORD count = 0;
     if (!CheckStep(ReadFile(source, buffer, kPieceLength, &count, nullptr), texts.read_failed)) {
       return false;

@@ -22,6 +22,7 @@ using PieceCipher = BOOL (*)(HCRYPTKEY key, BOOL final, BYTE* data, DWORD* count
 // Streams the source to the destination through the buffer, which holds at
 // least kPieceLength bytes; length is what is left of the source to stream,
 // for the progress line on a terminal. True only when the last piece has
-// been written.
+// been written; a stop from the console ends it between pieces, false and
+// unreported.
 bool RunPieceLoop(HANDLE source, HANDLE destination, HCRYPTKEY key, BYTE* buffer,
                   PieceCipher cipher, const PieceLoopTexts& texts, std::uint64_t length);

@@ -3,12 +3,22 @@
 #include "console_lines.h"
 #include "device_destination.h"
 #include "measure_file_length.h"
+#include "platform/console_stop.h"
 #include "report_error.h"
 #include "tool_profile.h"
 
 namespace {
 
+// What a stop from the console (Ctrl-C, Ctrl-Break, the console closing)
+// says at each stage of the run. The key wait's prompt ends without a line
+// break.
+constexpr std::u16string_view kStoppedAtKeyWait = u"\nStopped at the key wait.\n";
+constexpr std::u16string_view kStoppedBeforeFiles = u"Stopped before any file was opened.\n";
+constexpr std::u16string_view kStoppedInRoutine =
+    u"Stopped before the end: the destination file %s may hold part of the output.\n";
+
 int ShowUsage() {
+  EndRunOnStop(FillText(kStoppedAtKeyWait, {}), kExitUsage);
   WriteConsoleText(ConsoleStream::Output,
                    u"Usage: <example.exe> <source file> <destination file> | <password>\n");
   WriteConsoleText(ConsoleStream::Output, u"<password> is optional.\n");
@@ -21,6 +31,7 @@ int RunRequest(const ToolProfile& profile, const std::vector<std::u16string>& ar
   if (arguments.size() < 2) {
     return ShowUsage();
   }
+  EndRunOnStop(FillText(kStoppedBeforeFiles, {}), kExitFailed);
   const std::u16string& source = arguments[0];
   const std::u16string& destination = arguments[1];
   // A view of the argument, empty for none: the routines take it as it is,
@@ -41,8 +52,16 @@ int RunRequest(const ToolProfile& profile, const std::vector<std::u16string>& ar
     return kExitRefused;
   }
 
+  // From here on a stop ends the run at the piece loop's next piece, or
+  // here after the routine's clean-up, rather than wherever a step stands.
+  // Once the routine is through and this is decided, a stop changes
+  // nothing: the outcome is what the routine did.
+  NoteStopsForRun(FillText(kStoppedInRoutine, destination), kExitFailed);
   const bool succeeded = profile.file_routine(source, destination, password,
                                               static_cast<std::uint64_t>(source_length));
+  if (!FinishUnlessStopped()) {
+    return EndStoppedRun();
+  }
   if (!succeeded) {
     if (DestinationRefusedAsDevice()) {
       return kExitRefused;

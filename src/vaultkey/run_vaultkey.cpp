@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "key_container_steps.h"
+#include "platform/console_stop.h"
 #include "platform/entry.h"
 #include "report_error.h"
 #include "tool_profile.h"
@@ -19,6 +20,9 @@ constexpr std::u16string_view kUsage =
     u"  import <file>  make a PEM RSA pair (PKCS #8 or PKCS #1) the container's key-exchange "
     u"pair\n";
 constexpr std::u16string_view kOutOfMemory = u"Out of memory.\n";
+// A stop from the console (Ctrl-C, Ctrl-Break, the console closing) ends a
+// command where it stands, never with status 0.
+constexpr std::u16string_view kStopped = u"Stopped before the end.\n";
 
 int ShowUsage() {
   Say(ConsoleStream::Output, kUsage);
@@ -44,6 +48,7 @@ int RunCommand(const std::vector<std::u16string>& arguments) {
 }  // namespace
 
 int ToolMain(const std::vector<std::u16string>& arguments) {
+  EndRunOnStop(FillText(kStopped, {}), kExitFailed);
   try {
     return RunCommand(arguments);
   } catch (const std::bad_alloc&) {

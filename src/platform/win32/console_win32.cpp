@@ -5,10 +5,12 @@
 // reporting a failure.
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <string>
 
 #include "platform/console.h"
 #include "platform/platform.h"
+#include "platform/win32/console_modes.h"
 #include "text/line_in_place.h"
 #include "text/utf_text.h"
 
@@ -64,9 +66,15 @@ void WriteAllUnits(HANDLE handle, std::u16string_view text) {
   }
 }
 
+// The input's mode from before the key wait, while the wait has it changed.
+std::atomic<bool> input_mode_changed{false};
+std::atomic<DWORD> input_mode_before{0};
+
 void WaitForConsoleKey(HANDLE input) {
   DWORD mode = 0;
   GetConsoleMode(input, &mode);
+  input_mode_before = mode;
+  input_mode_changed = true;
   SetConsoleMode(input, mode & ~static_cast<DWORD>(ENABLE_ECHO_INPUT | ENABLE_LINE_INPUT));
   for (;;) {
     INPUT_RECORD record{};
@@ -79,6 +87,7 @@ void WaitForConsoleKey(HANDLE input) {
     }
   }
   SetConsoleMode(input, mode);
+  input_mode_changed = false;
 }
 
 // The progress line on standard error's console, which takes a carriage
@@ -122,6 +131,13 @@ void WriteProgressBytes(std::string_view bytes) {
 }
 
 }  // namespace
+
+void RestoreConsoleModes() {
+  if (input_mode_changed.exchange(false)) {
+    const LastErrorKeeper keeper;
+    SetConsoleMode(GetStdHandle(STD_INPUT_HANDLE), input_mode_before);
+  }
+}
 
 bool StartProgressDisplay() {
   const LastErrorKeeper keeper;

@@ -1,0 +1,160 @@
+// Stops from the console on Windows: a console control handler takes
+// Ctrl-C, Ctrl-Break, the console's closing, and the user's logging off or
+// the system's shutting down, which end a console program the same way.
+// The handler runs on a thread of its own that the system starts. It ends
+// the process itself where the run said so (EndRunOnStop); otherwise it
+// notes the stop, which the run finds at its next safe point, and waits.
+// A run held up in a call is ended by the handler after kPatience, within
+// the few seconds the system waits after a closing before it ends the
+// process itself.
+#include <algorithm>
+#include <array>
+#include <atomic>
+
+#include "platform/console.h"
+#include "platform/console_stop.h"
+#include "platform/platform.h"
+#include "platform/win32/console_modes.h"
+
+namespace {
+
+constexpr DWORD kPatience = 3000;  // milliseconds
+
+enum class Stage { kAtOnce, kAtSafePoint, kFinished };
+
+// Guards the stage, the line and the status between the run and the
+// handler: the run's finish and a stop are decided under it, one or the
+// other.
+SRWLOCK guard = SRWLOCK_INIT;
+Stage stage = Stage::kAtOnce;
+FilledFormat stop_line{};
+int stop_status = 0;
+bool handler_installed = false;
+
+std::atomic<bool> requested{false};
+std::atomic<bool> line_written{false};
+
+class Guarded {
+ public:
+  Guarded() { AcquireSRWLockExclusive(&guard); }
+  ~Guarded() { ReleaseSRWLockExclusive(&guard); }
+  Guarded(const Guarded&) = delete;
+  Guarded& operator=(const Guarded&) = delete;
+};
+
+// Writes the line in one piece where it fits on the stack.
+void WriteStopLine(const FilledFormat& line) {
+  if (line_written.exchange(true)) {
+    return;
+  }
+  std::array<char16_t, 1024> whole{};
+  const std::size_t length = line.before.size() + line.value.size() + line.after.size();
+  if (length <= whole.size()) {
+    auto end = whole.begin();
+    for (const std::u16string_view piece : {line.before, line.value, line.after}) {
+      end = std::copy(piece.begin(), piece.end(), end);
+    }
+    WriteConsoleText(ConsoleStream::Error, std::u16string_view(whole.data(), length));
+    return;
+  }
+  for (const std::u16string_view piece : {line.before, line.value, line.after}) {
+    WriteConsoleText(ConsoleStream::Error, piece);
+  }
+}
+
+// Ends the process where it stands: the run's own clean-up cannot run on
+// this thread, and what its thread holds (the heap, the console) would
+// hold up an orderly exit.
+[[noreturn]] void EndNow(const FilledFormat& line, int status) {
+  WriteStopLine(line);
+  RestoreConsoleModes();
+  TerminateProcess(GetCurrentProcess(), static_cast<UINT>(status));
+  ExitProcess(static_cast<UINT>(status));
+}
+
+bool IsStop(DWORD event) {
+  return event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT || event == CTRL_CLOSE_EVENT ||
+         event == CTRL_LOGOFF_EVENT || event == CTRL_SHUTDOWN_EVENT;
+}
+
+BOOL WINAPI OnConsoleEvent(DWORD event) {
+  if (!IsStop(event)) {
+    return FALSE;
+  }
+  FilledFormat line{};
+  int status = 0;
+  bool finished = false;
+  {
+    const Guarded guarded;
+    finished = stage == Stage::kFinished;
+    if (!finished) {
+      requested = true;
+      if (stage == Stage::kAtOnce) {
+        // Under the guard, so that the run cannot finish meanwhile.
+        EndNow(stop_line, stop_status);
+      }
+      line = stop_line;
+      status = stop_status;
+    }
+  }
+  if (finished) {
+    // The work is done and the run is ending as it would have. After a
+    // closing the system ends the process once this returns: the run gets
+    // its moment first.
+    if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT) {
+      Sleep(kPatience);
+    }
+    return TRUE;
+  }
+  // The run ends itself at its next safe point, which ends this thread too.
+  Sleep(kPatience);
+  EndNow(line, status);
+}
+
+void Register(Stage new_stage, const FilledFormat& line, int status) {
+  const Guarded guarded;
+  stage = new_stage;
+  stop_line = line;
+  stop_status = status;
+  if (!handler_installed) {
+    handler_installed = SetConsoleCtrlHandler(OnConsoleEvent, TRUE) != FALSE;
+  }
+}
+
+}  // namespace
+
+void EndRunOnStop(const FilledFormat& line, int status) {
+  const DWORD code = GetLastError();
+  Register(Stage::kAtOnce, line, status);
+  SetLastError(code);
+}
+
+void NoteStopsForRun(const FilledFormat& line, int status) {
+  const DWORD code = GetLastError();
+  Register(Stage::kAtSafePoint, line, status);
+  SetLastError(code);
+}
+
+bool StopRequested() { return requested.load(std::memory_order_relaxed); }
+
+bool FinishUnlessStopped() {
+  const Guarded guarded;
+  if (requested) {
+    return false;
+  }
+  stage = Stage::kFinished;
+  return true;
+}
+
+int EndStoppedRun() {
+  FilledFormat line{};
+  int status = 0;
+  {
+    const Guarded guarded;
+    line = stop_line;
+    status = stop_status;
+  }
+  WriteStopLine(line);
+  RestoreConsoleModes();
+  return status;
+}
