@@ -17,8 +17,8 @@ import time
 
 PROGRESS = re.compile(rb"^ {0,2}\d{1,3}%  \S+ \S+ of \S+ \S+  \S+ \S+/s  (\d+:)?(\d+:\d\d|--:--) left$")
 SEQUENCE = re.compile(rb"\x1b\[(\??[0-9;]*)([A-Za-z])")
-# What the model knows besides erasing to the end of the row: the cursor
-# hidden and shown.
+# What the model knows besides erasing to the end of the row and moving the
+# cursor forward: the cursor hidden and shown.
 IGNORED = {(b"?25", b"l"), (b"?25", b"h")}
 
 
@@ -65,6 +65,8 @@ def play(shown):
                 raise ValueError("unknown escape at %d: %r" % (position, shown[position : position + 20]))
             if match.group(2) == b"K" and match.group(1) in (b"", b"0"):
                 del rows[row][column:]
+            elif match.group(2) == b"C" and match.group(1).isdigit():
+                column += int(match.group(1))
             elif (match.group(1), match.group(2)) not in IGNORED:
                 raise ValueError("unknown sequence %r" % match.group(0))
             position = match.end()

@@ -29,6 +29,10 @@ win_key=$mingw_build/src/vaultkey/vaultkey.exe
 # a file's session key apart from the tools.
 helper=$mingw_build/tests/wine/make_key_container.exe
 no_handles_launcher=$mingw_build/tests/wine/run_without_standard_handles.exe
+# The name rule beside Wine's own reading of names, and a program's console
+# input mode before and after it.
+device_rule=$mingw_build/tests/wine/device_name_rule.exe
+console_mode_around=$mingw_build/tests/wine/console_mode_around.exe
 linux_pack=$linux_build/src/vaultpack/vaultpack
 linux_unpack=$linux_build/src/vaultunpack/vaultunpack
 linux_key=$linux_build/src/vaultkey/vaultkey
@@ -36,7 +40,8 @@ linux_key=$linux_build/src/vaultkey/vaultkey
 # shellcheck source=../support/check_counts.sh
 source "$repo/tests/support/check_counts.sh"
 
-for tool in "$win_pack" "$win_unpack" "$win_key" "$helper" "$no_handles_launcher"; do
+for tool in "$win_pack" "$win_unpack" "$win_key" "$helper" "$no_handles_launcher" "$device_rule" \
+  "$console_mode_around"; do
   if [[ ! -f $tool ]]; then
     echo "missing $tool: build the mingw preset first" >&2
     echo "0 passed, 1 failed"
@@ -459,6 +464,168 @@ check "on a console VAULTPACK_PROGRESS=0 turns the progress line off" \
   env VAULTPACK_PROGRESS=0 python3 "$repo/tests/wine/progress_on_terminal.py" off long.pack.expected "$(command -v wine)" \
   "$win_pack" long.src long.win secret
 rm -f long.src long.win long.out long.err
+
+# --- destinations that Windows turns into devices -----------------------------
+
+ensure_server "destinations that Windows turns into devices"
+
+# The guard's name rule against Wine's own reading of each name
+# (GetFullPathNameW, through device_name_rule.exe): NAME|WINE|RULE, "-" for
+# a file. Wine maps the superscript digits of COM¹ to COM³ and LPT¹ to LPT³
+# to nothing, where Windows documents them as devices; the rule takes
+# Windows's side, so such a name is refused under Wine although Wine would
+# make a file.
+device_rule_cases=(
+  'nul.vp|NUL|NUL' 'backup\nul.vp|NUL|NUL' 'backup/NUL.tar.gz|NUL|NUL' 'NUL.|NUL|NUL'
+  'nul |NUL|NUL' 'nul:|NUL|NUL' 'nul:stream|NUL|NUL' 'nul .txt|NUL|NUL' 'C:\nul.vp|NUL|NUL'
+  'c:nul|NUL|NUL' 'con.vp|CON|CON' 'Prn.txt|PRN|PRN' 'aux|AUX|AUX' 'COM1|COM1|COM1'
+  'com9 .vp|COM9|COM9' 'LPT1|LPT1|LPT1' 'lpt9.a.b|LPT9|LPT9' 'CONIN$|CONIN$|CONIN$'
+  'conout$.txt|CONOUT$|CONOUT$' 'backup\CONOUT$|CONOUT$|CONOUT$' 'COM¹|-|COM¹'
+  'lpt³.vp|-|LPT³' 'COM0|-|-' 'LPT0.vp|-|-' 'COM10|-|-' 'nulx|-|-' ' nul|-|-' 'nul\|-|-'
+  '\\.\NUL|-|-' '//./nul|-|-' '\\?\C:\backup\nul|-|-' '\\server\share\nul.vp|-|-'
+)
+names=()
+expected_rule=""
+for entry in "${device_rule_cases[@]}"; do
+  names+=("${entry%%|*}")
+  expected_rule+="${entry#*|}"$'\n'
+done
+win "$device_rule" "${names[@]}" </dev/null >device-rule.out 2>&1
+if [[ $(<device-rule.out) == "${expected_rule%$'\n'}" ]]; then
+  pass "the name rule reads ${#names[@]} names as Wine does, the superscript digits as Windows does"
+else
+  fail "the name rule reads ${#names[@]} names as Wine does, the superscript digits as Windows does" \
+    "$(diff <(printf '%s' "$expected_rule") device-rule.out | tr '\n' ' ')"
+fi
+
+# Each destination through both tools and vaultkey export: exit 2, the
+# refusal's line, nothing made anywhere, the source untouched.
+mkdir -p devices/backup
+printf 'the only copy of a thesis' >devices/thesis.txt
+cp devices/thesis.txt "$work/thesis.original"
+device_run() {  # device_run TOOL DESTINATION, in the folder devices
+  case $1 in
+    vaultpack.exe) (cd devices && win "$win_pack" thesis.txt "$2" pw) ;;
+    vaultunpack.exe) (cd devices && win "$win_unpack" thesis.txt "$2" pw) ;;
+    vaultkey.exe) (cd devices && win "$win_key" export "$2") ;;
+  esac </dev/null >"$work/device.out" 2>"$work/device.err"
+}
+device_destinations=('nul.vp|NUL' 'backup\nul.vp|NUL' 'NUL|NUL' 'NUL.|NUL' 'nul |NUL' 'nul:|NUL'
+  'con.vp|CON' 'COM9.vp|COM9')
+for entry in "${device_destinations[@]}"; do
+  destination=${entry%%|*}
+  device=${entry#*|}
+  for tool in vaultpack.exe vaultunpack.exe vaultkey.exe; do
+    name="$tool into '$destination'"
+    find "$scratch" | sort >"$work/tree.before"
+    device_run "$tool" "$destination"
+    status=$?
+    if [[ $status == 2 && ! -s $work/device.out &&
+      $(<"$work/device.err") == "The name $destination stands for the device $device on this system: no file would be written." ]] &&
+      cmp -s devices/thesis.txt "$work/thesis.original" &&
+      find "$scratch" | sort | cmp -s - "$work/tree.before"; then
+      pass "$name: refused with exit 2, nothing made, the source untouched"
+    else
+      fail "$name: refused with exit 2, nothing made, the source untouched" \
+        "status $status, $(tr '\n' ' ' <"$work/device.err")"
+    fi
+  done
+done
+
+# What the name rule cannot foresee, the open shows: a name that leads to
+# the null device (a Unix symbolic link here, a link or a mount point on
+# Windows) is closed again and refused the same way, unwritten.
+ln -s /dev/null devices/link.vp
+device_run vaultpack.exe link.vp
+status=$?
+check "a name that opens as a device is refused after the open with exit 2" test "$status" = 2 -a \
+  "$(<"$work/device.err")" = "The name link.vp stands for a device on this system, not a file: no file would be written." -a \
+  "$(<"$work/device.out")" = "The source plaintext file, thesis.txt, is open. "
+rm -f devices/link.vp
+# A device named by its device path is what the user asked for.
+device_run vaultpack.exe '\\.\NUL'
+check "a destination named by its device path (\\\\.\\NUL) is written as it is" \
+  grep -q '^The encrypted data is in file \\\\.\\NUL.$' "$work/device.out"
+
+# --- stops from the console -------------------------------------------------------
+
+ensure_server "stops from the console"
+
+# Ctrl-C typed at a long run on a console (through a pty): status 3, and the
+# screen holds the run's lines up to the piece loop and the stop's line.
+truncate -s 512M long.src
+printf '%s\n' 'The source plaintext file, long.src, is open. ' 'The destination file, long.win, is open. ' \
+  'A cryptographic provider has been acquired. ' 'A hash object has been created. ' \
+  'The password has been added to the hash. ' 'An encryption key is derived from the password hash. ' \
+  'Memory has been allocated for the buffer. ' \
+  'Stopped before the end: the destination file long.win may hold part of the output.' >long.stop.expected
+rm -f long.win
+check "Ctrl-C during a long vaultpack.exe run on a console: status 3 and the stop's line" \
+  timeout 120 python3 "$repo/tests/wine/stop_on_terminal.py" run long.stop.expected "$(command -v wine)" \
+  "$win_pack" long.src long.win secret
+check "  ... the destination holds part of the output" test "$(stat -c %s long.win)" -lt "$(stat -c %s long.src)"
+rm -f long.src long.win
+check "Ctrl-C at the key wait: status 1, the stop's line, the console's input mode given back" \
+  timeout 90 python3 "$repo/tests/wine/stop_on_terminal.py" key-wait "$(command -v wine)" \
+  "$console_mode_around" "$win_pack"
+# Ctrl-C at moments up to and past the end of a run, the last write and the
+# success lines among them: each run either finished (status 0, its
+# success lines) or stopped (status 3, the stop's line), never a mix.
+truncate -s 128M short.src
+rm -f short.win
+started=$EPOCHREALTIME
+win "$win_pack" short.src short.win secret >/dev/null 2>&1
+run_seconds=$(python3 -c "print($EPOCHREALTIME - $started)")
+outcomes=""
+for fraction in 0.2 0.7 0.9 0.95 1.0 1.05 1.2; do
+  rm -f short.win
+  outcome=$(timeout 90 python3 "$repo/tests/wine/stop_on_terminal.py" at \
+    "$(python3 -c "print($run_seconds * $fraction)")" 'The encrypted data is in file short.win.' \
+    "$(command -v wine)" "$win_pack" short.src short.win secret) || outcome="wrong: $outcome"
+  outcomes+="$outcome "
+done
+check "Ctrl-C at 7 moments of a run, its end among them: finished or stopped, never both ($outcomes)" \
+  test "${outcomes/wrong/}" = "$outcomes"
+rm -f short.src short.win
+
+# --- paths longer than 260 characters -------------------------------------------
+
+ensure_server "paths longer than 260 characters"
+
+# The programs carry their manifest (as the resource of type 24, number 1):
+# long paths, the supportedOS entries of current Windows, asInvoker.
+manifest=$repo/src/platform/win32/vaultpack.manifest
+for program in "$win_pack" "$win_unpack" "$win_key"; do
+  check "${program##*/} holds its application manifest" python3 -c '
+import sys
+import xml.etree.ElementTree as tree
+manifest = open(sys.argv[1], "rb").read()
+if manifest not in open(sys.argv[2], "rb").read():
+    sys.exit(1)
+text = tree.tostring(tree.fromstring(manifest))
+for wanted in (b"longPathAware>true<", b"level=\"asInvoker\"", b"{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}"):
+    if wanted not in text:
+        sys.exit(1)' "$manifest" "$program"
+  check "  ... as resource 24/1" bash -c "x86_64-w64-mingw32-objdump -p '$program' |
+    tr -s ' ' | grep -A3 'Entry: ID: 0x000018' | grep -q 'Entry: ID: 0x000001'"
+done
+# A round trip through a folder whose path is over 300 characters long.
+long_dir=long-$(printf 'a%.0s' {1..60})/$(printf 'b%.0s' {1..60})/$(printf 'c%.0s' {1..60})/$(printf 'd%.0s' {1..60})/$(printf 'e%.0s' {1..40})
+mkdir -p "$long_dir"
+long_source="$long_dir/source with a long name.bin"
+head -c 2500 /dev/urandom >"$long_source"
+win "$win_pack" "$long_source" "$long_dir/protected with a long name.vp" 'a password' >long-path.out 2>&1
+status=$?
+win "$win_unpack" "$long_dir/protected with a long name.vp" "$long_dir/restored with a long name.bin" \
+  'a password' >>long-path.out 2>&1
+if [[ $status == 0 && ${#long_source} -gt 300 ]] &&
+  cmp -s "$long_source" "$long_dir/restored with a long name.bin" &&
+  ! cmp -s "$long_source" "$long_dir/protected with a long name.vp"; then
+  pass "a round trip through a path of ${#long_source} characters"
+else
+  fail "a round trip through a path of ${#long_source} characters" "status $status, $(tail -3 long-path.out | tr '\n' ' ')"
+fi
+rm -rf "${long_dir%%/*}"
 
 # --- the end-to-end table against the Windows build ---------------------------
 

@@ -9,39 +9,13 @@
 
 #include <string>
 
-namespace {
-
-// One argument quoted for the command line as the C runtime splits it.
-std::wstring Quoted(const wchar_t* argument) {
-  std::wstring quoted = L"\"";
-  std::size_t backslashes = 0;
-  for (const wchar_t* at = argument; *at != L'\0'; ++at) {
-    if (*at == L'\\') {
-      ++backslashes;
-      continue;
-    }
-    quoted.append(*at == L'"' ? backslashes * 2 + 1 : backslashes, L'\\');
-    backslashes = 0;
-    quoted.push_back(*at);
-  }
-  quoted.append(backslashes * 2, L'\\');
-  quoted.push_back(L'"');
-  return quoted;
-}
-
-}  // namespace
+#include "command_line.h"
 
 int wmain(int argc, wchar_t** argv) {
   if (argc < 2) {
     return 125;
   }
-  std::wstring command_line;
-  for (int index = 1; index < argc; ++index) {
-    if (index > 1) {
-      command_line.push_back(L' ');
-    }
-    command_line += Quoted(argv[index]);
-  }
+  std::wstring command_line = CommandLine(argc, argv, 1);
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   startup.dwFlags = STARTF_USESTDHANDLES;
