@@ -1,5 +1,7 @@
 #include "text/text_format.h"
 
+#include <algorithm>
+
 namespace {
 
 FilledFormat Fill(std::u16string_view format, std::u16string_view placeholder,
@@ -33,4 +35,16 @@ FilledFormat FillDecimal(std::u16string_view format, const NumberDigits& digits)
 
 FilledFormat FillHex(std::u16string_view format, const NumberDigits& digits) {
   return Fill(format, u"%x", digits.View());
+}
+
+std::u16string_view JoinInPlace(const FilledFormat& line, std::span<char16_t> buffer) {
+  const std::size_t length = line.before.size() + line.value.size() + line.after.size();
+  if (length > buffer.size()) {
+    return {};
+  }
+  auto end = buffer.begin();
+  for (const std::u16string_view piece : {line.before, line.value, line.after}) {
+    end = std::copy(piece.begin(), piece.end(), end);
+  }
+  return {buffer.data(), length};
 }

@@ -1,6 +1,8 @@
-// The command line of a program that the Wine helpers start, as the C
-// runtime splits it again.
+// How the Wine helpers start a program: its command line, as the C runtime
+// splits it again, and the run to its end.
 #pragma once
+
+#include <windows.h>
 
 #include <string>
 
@@ -32,4 +34,21 @@ inline std::wstring CommandLine(int argc, wchar_t** argv, int first) {
     line += QuotedArgument(argv[index]);
   }
   return line;
+}
+
+// Starts argv[1] with the arguments after it, waits for it to end and gives
+// its exit status; 125 when it cannot be started.
+inline int RunProgram(int argc, wchar_t** argv, DWORD creation_flags, STARTUPINFOW& startup) {
+  std::wstring command_line = CommandLine(argc, argv, 1);
+  PROCESS_INFORMATION process{};
+  if (CreateProcessW(argv[1], command_line.data(), nullptr, nullptr, FALSE, creation_flags, nullptr,
+                     nullptr, &startup, &process) == FALSE) {
+    return 125;
+  }
+  WaitForSingleObject(process.hProcess, INFINITE);
+  DWORD status = 125;
+  GetExitCodeProcess(process.hProcess, &status);
+  CloseHandle(process.hThread);
+  CloseHandle(process.hProcess);
+  return static_cast<int>(status);
 }

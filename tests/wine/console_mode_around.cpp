@@ -28,23 +28,13 @@ int wmain(int argc, wchar_t** argv) {
   HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
   DWORD before = 0;
   GetConsoleMode(input, &before);
-  std::wstring command_line = CommandLine(argc, argv, 1);
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
-  PROCESS_INFORMATION process{};
-  if (CreateProcessW(argv[1], command_line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                     &startup, &process) == FALSE) {
-    return 125;
-  }
-  WaitForSingleObject(process.hProcess, INFINITE);
-  DWORD status = 125;
-  GetExitCodeProcess(process.hProcess, &status);
-  CloseHandle(process.hThread);
-  CloseHandle(process.hProcess);
+  const int status = RunProgram(argc, argv, 0, startup);
   DWORD after = 0;
   GetConsoleMode(input, &after);
   std::printf("input mode before %#lx after %#lx\n", static_cast<unsigned long>(before),
               static_cast<unsigned long>(after));
   std::fflush(stdout);
-  return static_cast<int>(status);
+  return status;
 }

@@ -15,22 +15,11 @@ int wmain(int argc, wchar_t** argv) {
   if (argc < 2) {
     return 125;
   }
-  std::wstring command_line = CommandLine(argc, argv, 1);
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   startup.dwFlags = STARTF_USESTDHANDLES;
   startup.hStdInput = nullptr;
   startup.hStdOutput = nullptr;
   startup.hStdError = nullptr;
-  PROCESS_INFORMATION process{};
-  if (CreateProcessW(argv[1], command_line.data(), nullptr, nullptr, FALSE, DETACHED_PROCESS,
-                     nullptr, nullptr, &startup, &process) == FALSE) {
-    return 125;
-  }
-  WaitForSingleObject(process.hProcess, INFINITE);
-  DWORD status = 125;
-  GetExitCodeProcess(process.hProcess, &status);
-  CloseHandle(process.hThread);
-  CloseHandle(process.hProcess);
-  return static_cast<int>(status);
+  return RunProgram(argc, argv, DETACHED_PROCESS, startup);
 }

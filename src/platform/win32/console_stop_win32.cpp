@@ -7,7 +7,6 @@
 // A run held up in a call is ended by the handler after kPatience, within
 // the few seconds the system waits after a closing before it ends the
 // process itself.
-#include <algorithm>
 #include <array>
 #include <atomic>
 
@@ -48,13 +47,9 @@ void WriteStopLine(const FilledFormat& line) {
     return;
   }
   std::array<char16_t, 1024> whole{};
-  const std::size_t length = line.before.size() + line.value.size() + line.after.size();
-  if (length <= whole.size()) {
-    auto end = whole.begin();
-    for (const std::u16string_view piece : {line.before, line.value, line.after}) {
-      end = std::copy(piece.begin(), piece.end(), end);
-    }
-    WriteConsoleText(ConsoleStream::Error, std::u16string_view(whole.data(), length));
+  const std::u16string_view joined = JoinInPlace(line, whole);
+  if (!joined.empty()) {
+    WriteConsoleText(ConsoleStream::Error, joined);
     return;
   }
   for (const std::u16string_view piece : {line.before, line.value, line.after}) {
