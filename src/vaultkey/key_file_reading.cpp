@@ -88,8 +88,8 @@ std::string_view PemText(std::span<const BYTE> contents, SecretBytes& narrowed) 
     const std::span<const BYTE> units = contents.subspan(2);
     SecretBytes text(units.size() / 2);
     for (std::size_t n = 0; n < text.size(); ++n) {
-      const unsigned low = units[2 * n + (little_endian ? 0 : 1)];
-      const unsigned high = units[2 * n + (little_endian ? 1 : 0)];
+      const unsigned low = units[2 * n + (little_endian ? 0U : 1U)];
+      const unsigned high = units[2 * n + (little_endian ? 1U : 0U)];
       text.data()[n] = high == 0 && low < 0x80 ? static_cast<BYTE>(low) : BYTE{'?'};
     }
     narrowed = std::move(text);
