@@ -1,11 +1,13 @@
 #include "slow_step_notice.h"
 
+#include <chrono>
 #include <system_error>
 
 #include "platform/console.h"
 #include "progress_meter.h"
 
-SlowStepNotice::SlowStepNotice(std::string_view line) : line_(line) {
+SlowStepNotice::SlowStepNotice(std::string_view line)
+    : line_(line), due_(std::chrono::steady_clock::now() + ProgressPacer::kQuietStart) {
   if (!ProgressWanted() || !StartProgressDisplay()) {
     return;
   }
@@ -16,9 +18,13 @@ SlowStepNotice::SlowStepNotice(std::string_view line) : line_(line) {
   }
 }
 
+// A step that ends after its first second has lasted over a second, even
+// when its end comes before this thread has woken: the line is drawn then
+// too, so that whether it shows depends on the step's time alone.
 void SlowStepNotice::WaitThenDraw() {
   std::unique_lock<std::mutex> lock(mutex_);
-  if (!ended_signal_.wait_for(lock, ProgressPacer::kQuietStart, [this] { return ended_; })) {
+  ended_signal_.wait_until(lock, due_, [this] { return ended_; });
+  if (std::chrono::steady_clock::now() >= due_) {
     DrawProgressLine(line_);
   }
 }

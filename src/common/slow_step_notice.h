@@ -6,6 +6,7 @@
 // output holds no byte of it.
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <string>
@@ -28,6 +29,7 @@ class SlowStepNotice {
   void WaitThenDraw();
 
   std::string line_;
+  std::chrono::steady_clock::time_point due_;  // the end of the quiet first second
   std::mutex mutex_;
   std::condition_variable ended_signal_;
   bool ended_ = false;
