@@ -98,20 +98,6 @@ std::string_view PemText(std::span<const BYTE> contents, SecretBytes& narrowed) 
   return {reinterpret_cast<const char*>(contents.data()), contents.size()};  // NOLINT
 }
 
-// The numbers of a private-key blob's fields.
-PairNumbers NumbersOf(const RsaBlobFields& fields) {
-  PairNumbers numbers;
-  numbers.public_exponent = fields.public_exponent;
-  numbers.modulus = fields.modulus;
-  numbers.prime1 = fields.prime1;
-  numbers.prime2 = fields.prime2;
-  numbers.exponent1 = fields.exponent1;
-  numbers.exponent2 = fields.exponent2;
-  numbers.coefficient = fields.coefficient;
-  numbers.private_exponent = fields.private_exponent;
-  return numbers;
-}
-
 }  // namespace
 
 KeyFileResult ReadKeyFile(std::span<const BYTE> contents, SecretBytes& blob) {
@@ -184,7 +170,7 @@ KeyFileResult ReadKeyFile(std::span<const BYTE> contents, SecretBytes& blob) {
   RsaBlobFields fields;
   if (result.reading == KeyFileReading::kPair && ReadRsaBlob(read.span(), PRIVATEKEYBLOB, fields)) {
     result.public_exponent = fields.public_exponent;
-    result.fault = CheckPairNumbers(NumbersOf(fields));
+    result.fault = CheckPairNumbers(PairNumbersOf(fields));
     if (result.fault != PairFault::kNone) {
       result.reading = KeyFileReading::kBadNumbers;
     }

@@ -84,46 +84,46 @@ class VaultkeyExportAmongUsers : public ScratchTest {
   }
 };
 
-// A FIFO of mode 0666 with the other user's reader on it.
-TEST_F(VaultkeyExportAmongUsers, APlantedFifoReceivesNothing) {
-  MakePair(true);
-  const std::string path = Planted("backup.pem", kOtherUser, 0666, true);
+// What the other user left under the name, and who exports.
+struct PlantedCase {
+  const char* label;
+  uid_t owner;  // of what stands under the name
+  mode_t mode;
+  bool fifo;
+  bool unprivileged_exporter;  // else root, whom no permission stops
+};
+
+class VaultkeyExportIntoPlanted : public VaultkeyExportAmongUsers,
+                                  public testing::WithParamInterface<PlantedCase> {};
+
+// The other user's descriptor on it is open before the export starts.
+TEST_P(VaultkeyExportIntoPlanted, IsRefusedAndTheOtherUserReadsNothing) {
+  const PlantedCase& planted = GetParam();
+  MakePair(planted.unprivileged_exporter);
+  const std::string path = Planted("backup.pem", planted.owner, planted.mode, planted.fifo);
   const int reader = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   ASSERT_GE(reader, 0);
   struct stat before {};
   ASSERT_EQ(lstat(path.c_str(), &before), 0);
-  ExpectRefusedAndUntouched(Key({"export", "shared/backup.pem"}, true), "shared/backup.pem", path,
-                            before);
+  ExpectRefusedAndUntouched(Key({"export", "shared/backup.pem"}, planted.unprivileged_exporter),
+                            "shared/backup.pem", path, before);
   ExpectNothingToRead(reader);
 }
 
-// The exporter's own empty file of mode 0644, which the other user opened
-// before the export could have made it private.
-TEST_F(VaultkeyExportAmongUsers, AnEmptyFileOpenedBeforehandReceivesNothing) {
-  MakePair(true);
-  const std::string path = Planted("mine.pem", kUnprivilegedId, 0644, false);
-  const int reader = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  ASSERT_GE(reader, 0);
-  struct stat before {};
-  ASSERT_EQ(lstat(path.c_str(), &before), 0);
-  ExpectRefusedAndUntouched(Key({"export", "shared/mine.pem"}, true), "shared/mine.pem", path,
-                            before);
-  ExpectNothingToRead(reader);
-}
-
-// Root, whom no permission stops, exports into the name of an empty 0666
-// file that the other user made and holds open.
-TEST_F(VaultkeyExportAmongUsers, RootsExportIntoAnotherUsersOpenFileIsRefused) {
-  MakePair(false);
-  const std::string path = Planted("backup.pem", kOtherUser, 0666, false);
-  const int reader = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  ASSERT_GE(reader, 0);
-  struct stat before {};
-  ASSERT_EQ(lstat(path.c_str(), &before), 0);
-  ExpectRefusedAndUntouched(Key({"export", "shared/backup.pem"}, false), "shared/backup.pem", path,
-                            before);
-  ExpectNothingToRead(reader);
-}
+INSTANTIATE_TEST_SUITE_P(Names, VaultkeyExportIntoPlanted,
+                         testing::Values(
+                             // A FIFO of mode 0666 with the other user's reader on it.
+                             PlantedCase{"a_fifo_of_another_user", kOtherUser, 0666, true, true},
+                             // The exporter's own empty file of mode 0644, which the other user
+                             // opened before the export could have made it private.
+                             PlantedCase{"the_exporters_empty_file_opened_by_another",
+                                         kUnprivilegedId, 0644, false, true},
+                             // Root exports into an empty 0666 file that the other user holds open.
+                             PlantedCase{"another_users_open_file_for_root", kOtherUser, 0666,
+                                         false, false}),
+                         [](const testing::TestParamInfo<PlantedCase>& case_info) {
+                           return std::string(case_info.param.label);
+                         });
 
 // A new name in the same folder is made for the exporter alone.
 TEST_F(VaultkeyExportAmongUsers, ANewNameIsMadeForTheExporterAlone) {

@@ -89,16 +89,7 @@ PairFault FaultOf(const std::string& pem) {
   EXPECT_TRUE(
       ReadRsaBlob(std::span<const BYTE>(reinterpret_cast<const BYTE*>(blob.data()), blob.size()),
                   PRIVATEKEYBLOB, fields));
-  PairNumbers numbers;
-  numbers.public_exponent = fields.public_exponent;
-  numbers.modulus = fields.modulus;
-  numbers.prime1 = fields.prime1;
-  numbers.prime2 = fields.prime2;
-  numbers.exponent1 = fields.exponent1;
-  numbers.exponent2 = fields.exponent2;
-  numbers.coefficient = fields.coefficient;
-  numbers.private_exponent = fields.private_exponent;
-  return CheckPairNumbers(numbers);
+  return CheckPairNumbers(PairNumbersOf(fields));
 }
 
 TEST(PairRule, TakesARealPairAndNamesEachFault) {
