@@ -1,5 +1,7 @@
 // The console as the tools use it: texts to standard output and standard
-// error, and one key press read without echo.
+// error, and one key press read without echo. The writes and the progress
+// line may be called from two threads (a notice of a slow step draws from
+// one of its own): each call is made whole before the next one starts.
 #pragma once
 
 #include <string_view>

@@ -1,5 +1,6 @@
 // vaultkey create: the default key container and its key-exchange pair, as
 // vaultpack makes them on its first run without a password.
+#include "exchange_pair_size.h"
 #include "key_container_steps.h"
 #include "report_error.h"
 #include "tool_profile.h"
@@ -26,8 +27,9 @@ int CreatePair() {
     return kExitFailed;
   }
   const bool made = lookup == PairLookup::kNone;
-  // A pair of the provider's default size, exportable, as vaultpack makes it.
-  if (made && CryptGenKey(provider.Get(), AT_KEYEXCHANGE, CRYPT_EXPORTABLE, pair.Out()) == FALSE) {
+  // A 3072-bit pair, exportable, as vaultpack makes it.
+  if (made &&
+      CryptGenKey(provider.Get(), AT_KEYEXCHANGE, kNewExchangePairFlags, pair.Out()) == FALSE) {
     ReportError(kCannotCreate, GetLastError());
     return kExitFailed;
   }

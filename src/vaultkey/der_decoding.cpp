@@ -167,7 +167,9 @@ KeyReading RsaPrivateKeyToBlob(std::span<const BYTE> der, SecretBytes& blob, DWO
   }
   bits = static_cast<DWORD>(modulus_bits);
   // The platform lays a pair out in fields of bits / 8 and bits / 16 bytes.
-  if (bits % 16 != 0 || SignificantBits(exponent) > 32 || SignificantBits(exponent) == 0) {
+  // An exponent of 0 is carried, and refused by the pair rule with its own
+  // reason.
+  if (bits % 16 != 0 || SignificantBits(exponent) > 32) {
     return KeyReading::kNotCarried;
   }
   for (const BYTE digit : exponent) {

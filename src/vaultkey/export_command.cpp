@@ -1,11 +1,13 @@
 // vaultkey export FILE: the pair as an unencrypted PKCS #8 PEM private key,
-// in a file for the user alone. A file that holds data is never written.
+// in a new file for the user alone. A name that is there already is never
+// written, with one exception: the process's own standard output, where
+// the user chose to send the key (/dev/stdout into a pipe); every other
+// line then goes to standard error.
 #include <string_view>
 
 #include "der_encoding.h"
 #include "device_destination.h"
 #include "key_container_steps.h"
-#include "measure_file_length.h"
 #include "pem_armor.h"
 #include "private_file.h"
 #include "report_error.h"
@@ -16,8 +18,12 @@
 
 namespace {
 
-constexpr std::u16string_view kNotEmpty =
-    u"The file %s is not empty; vaultkey export writes only into a new or empty file.\n";
+constexpr std::u16string_view kExists =
+    u"The file %s exists already; vaultkey export writes only a new file, which it makes for you "
+    u"alone, and leaves one that is there as it is.\n";
+constexpr std::u16string_view kNotDisk =
+    u"The file %s is a device or a pipe, not a file on disk; vaultkey export writes only a new "
+    u"file on disk.\n";
 constexpr std::u16string_view kCannotExport = u"The key-exchange pair cannot be exported.\n";
 constexpr std::u16string_view kCannotEncode = u"The key-exchange pair cannot be encoded.\n";
 constexpr std::u16string_view kCannotWrite = u"Error writing the file %s.\n";
@@ -76,9 +82,13 @@ SecretBytes PemOfPair(const SecretBytes& blob) {
 
 int WritePem(const std::u16string& file, const SecretBytes& pem) {
   HANDLE handle = INVALID_HANDLE_VALUE;
-  const PrivateFileOpening opening = OpenPrivateFile(file, handle);
-  if (opening == PrivateFileOpening::kNotEmpty) {
-    Say(ConsoleStream::Error, Filled(kNotEmpty, file));
+  const PrivateFileOpening opening = CreatePrivateFile(file, handle);
+  if (opening == PrivateFileOpening::kExists) {
+    Say(ConsoleStream::Error, Filled(kExists, file));
+    return kExitRefused;
+  }
+  if (opening == PrivateFileOpening::kNotDisk) {
+    Say(ConsoleStream::Error, Filled(kNotDisk, file));
     return kExitRefused;
   }
   if (opening == PrivateFileOpening::kFailed) {
@@ -100,14 +110,28 @@ int WritePem(const std::u16string& file, const SecretBytes& pem) {
   return kExitSuccess;
 }
 
+// The PEM to the standard output handle itself, in one write; the handle
+// stays open, as the process's.
+int WritePemToStandardOutput(const std::u16string& file, const SecretBytes& pem) {
+  DWORD written = 0;
+  if (WriteFile(GetStdHandle(STD_OUTPUT_HANDLE), pem.data(), static_cast<DWORD>(pem.size()),
+                &written, nullptr) == FALSE ||
+      written != pem.size()) {
+    ReportError(Filled(kCannotWrite, file), GetLastError());
+    return kExitFailed;
+  }
+  return kExitSuccess;
+}
+
 }  // namespace
 
 int ExportPair(const std::u16string& file) {
   if (RefuseDeviceName(file)) {
     return kExitRefused;
   }
-  if (MeasureFileLength(file, ProbeForm::Destination) != 0) {
-    Say(ConsoleStream::Error, Filled(kNotEmpty, file));
+  const bool to_standard_output = IsStandardOutput(file);
+  if (!to_standard_output && NameExists(file)) {
+    Say(ConsoleStream::Error, Filled(kExists, file));
     return kExitRefused;
   }
   ProviderHandle provider;
@@ -123,9 +147,9 @@ int ExportPair(const std::u16string& file) {
   if (pem.size() == 0) {
     return kExitFailed;
   }
-  const int status = WritePem(file, pem);
+  const int status = to_standard_output ? WritePemToStandardOutput(file, pem) : WritePem(file, pem);
   if (status == kExitSuccess) {
-    Say(ConsoleStream::Output, Filled(kWritten, file));
+    Say(to_standard_output ? ConsoleStream::Error : ConsoleStream::Output, Filled(kWritten, file));
     Say(ConsoleStream::Error, Filled(kWarning, file));
   }
   return status;

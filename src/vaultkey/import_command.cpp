@@ -7,6 +7,7 @@
 #include "pair_check.h"
 #include "report_error.h"
 #include "secret_bytes.h"
+#include "slow_step_notice.h"
 #include "text/text_format.h"
 #include "tool_profile.h"
 #include "vaultkey_commands.h"
@@ -40,6 +41,24 @@ constexpr std::u16string_view kNotCarried =
     u"The file %s holds an RSA pair that the platform's key blob cannot carry (more than two "
     u"primes, a size that is not a multiple of 16 bits, a public exponent of more than 32 bits, "
     u"or primes of unequal size).\n";
+constexpr std::u16string_view kTwoPrivateKeys =
+    u"The file %s holds more than one private key; vaultkey import takes a file that holds one "
+    u"alone (\"openssl pkey -in <file> -out <new file>\" writes the first of them to a file of "
+    u"its own).\n";
+constexpr std::u16string_view kBadNumbers = u"The file %s holds an RSA pair whose ";
+constexpr std::u16string_view kBadNumbersEnd = u"; nothing has been imported.\n";
+constexpr std::u16string_view kExponentIs = u"public exponent is ";
+constexpr std::u16string_view kBelowThree = u", below 3";
+constexpr std::u16string_view kEven = u", an even number";
+constexpr std::u16string_view kPrimesNotModulus = u"primes do not multiply to its modulus";
+constexpr std::u16string_view kPrivateExponentWrong =
+    u"private exponent does not undo its public exponent (d * e is not 1 modulo "
+    u"lcm(p - 1, q - 1))";
+constexpr std::u16string_view kFirstCrtExponentWrong = u"first CRT exponent is not d mod (p - 1)";
+constexpr std::u16string_view kSecondCrtExponentWrong = u"second CRT exponent is not d mod (q - 1)";
+constexpr std::u16string_view kCoefficientWrong =
+    u"CRT coefficient is not the inverse of q modulo p";
+constexpr std::string_view kChecking = "Checking the key-exchange pair...";
 constexpr std::u16string_view kBadSize = u"The file %s holds an RSA pair of ";
 constexpr std::u16string_view kBadSizeEnd = u" bits; vaultkey takes pairs of 1024 to 16384 bits.\n";
 constexpr std::u16string_view kAlreadyThere =
@@ -105,6 +124,30 @@ int ReadContents(const std::u16string& file, SecretBytes& contents) {
   return kExitSuccess;
 }
 
+// What is wrong with the pair's numbers, after "whose ".
+std::u16string WhatIsWrong(PairFault fault, DWORD public_exponent) {
+  const NumberDigits exponent(public_exponent, 10);
+  switch (fault) {
+    case PairFault::kExponentBelowThree:
+      return std::u16string(kExponentIs) + std::u16string(exponent.View()) +
+             std::u16string(kBelowThree);
+    case PairFault::kExponentEven:
+      return std::u16string(kExponentIs) + std::u16string(exponent.View()) + std::u16string(kEven);
+    case PairFault::kPrimesNotModulus:
+      return std::u16string(kPrimesNotModulus);
+    case PairFault::kPrivateExponentWrong:
+      return std::u16string(kPrivateExponentWrong);
+    case PairFault::kFirstCrtExponentWrong:
+      return std::u16string(kFirstCrtExponentWrong);
+    case PairFault::kSecondCrtExponentWrong:
+      return std::u16string(kSecondCrtExponentWrong);
+    case PairFault::kCoefficientWrong:
+    case PairFault::kNone:
+      break;
+  }
+  return std::u16string(kCoefficientWrong);
+}
+
 // Says why the file holds no pair that can be imported.
 void SayWhyNot(const std::u16string& file, const KeyFileResult& result) {
   switch (result.reading) {
@@ -133,6 +176,14 @@ void SayWhyNot(const std::u16string& file, const KeyFileResult& result) {
           Filled(kBadSize, file) + std::u16string(bits.View()) + std::u16string(kBadSizeEnd));
       return;
     }
+    case KeyFileReading::kTwoPrivateKeys:
+      Say(ConsoleStream::Error, Filled(kTwoPrivateKeys, file));
+      return;
+    case KeyFileReading::kBadNumbers:
+      Say(ConsoleStream::Error, Filled(kBadNumbers, file) +
+                                    WhatIsWrong(result.fault, result.public_exponent) +
+                                    std::u16string(kBadNumbersEnd));
+      return;
     case KeyFileReading::kDamaged:
     case KeyFileReading::kPair:
       break;
@@ -158,13 +209,19 @@ int ImportPair(const std::u16string& file) {
   if (const int status = ReadContents(file, contents); status != kExitSuccess) {
     return status;
   }
+  // The check of the numbers and the trial, which for a large pair may
+  // take a while, are said on a terminal once they have lasted a second.
+  SlowStepNotice checking(kChecking);
   SecretBytes blob;
   const KeyFileResult result = ReadKeyFile(contents.span(), blob);
   if (result.reading != KeyFileReading::kPair) {
+    checking.End();
     SayWhyNot(file, result);
     return kExitFailed;
   }
-  if (!PairWorksTogether(blob, file)) {
+  const bool works = PairWorksTogether(blob, file);
+  checking.End();
+  if (!works) {
     return kExitFailed;
   }
   ProviderHandle provider;

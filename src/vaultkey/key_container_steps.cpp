@@ -1,10 +1,12 @@
 #include "key_container_steps.h"
 
+#include <algorithm>
 #include <array>
 #include <vector>
 
 #include "console_lines.h"
 #include "der_encoding.h"
+#include "platform/container_faults.h"
 #include "report_error.h"
 #include "rsa_key_blob.h"
 
@@ -25,6 +27,19 @@ constexpr std::u16string_view kNoHash =
 constexpr std::u16string_view kReleaseKey = u"Error during CryptDestroyKey!\n";
 constexpr std::u16string_view kReleaseProvider = u"Error during CryptReleaseContext!\n";
 
+// What is wrong with the container or its key file, and how to mend it.
+constexpr std::u16string_view kContainerIs = u"The key container ";
+constexpr std::u16string_view kKeyFileIs = u"The key file ";
+constexpr std::u16string_view kOpenToOthers = u" is open to group or others (";
+constexpr std::u16string_view kUnreadable = u" cannot be read by you (";
+constexpr std::u16string_view kNotYours = u" belongs to user ";
+constexpr std::u16string_view kNotYoursYou = u", not to you (user ";
+constexpr std::u16string_view kLink = u" is a symbolic link (to ";
+constexpr std::u16string_view kNotDirectory = u" is not a directory";
+constexpr std::u16string_view kNotFile = u" is not a regular file";
+constexpr std::u16string_view kMendWith = u"; \"";
+constexpr std::u16string_view kMendEnd = u"\" mends it.\n";
+
 constexpr std::size_t kSha256Length = 32;
 
 bool Acquire(ProviderHandle& provider, DWORD flags) {
@@ -40,6 +55,84 @@ std::u16string HexDigits(std::span<const BYTE> bytes) {
     text.push_back(kDigits[byte & 0xFU]);
   }
   return text;
+}
+
+std::u16string Octal(std::uint32_t mode) {
+  std::u16string digits;
+  for (int shift = 9; shift >= 0; shift -= 3) {
+    digits.push_back(static_cast<char16_t>(u'0' + ((mode >> static_cast<unsigned>(shift)) & 7U)));
+  }
+  return digits;
+}
+
+std::u16string Decimal(std::uint32_t value) {
+  const NumberDigits digits(value, 10);
+  return std::u16string(digits.View());
+}
+
+// A path as a shell takes it: as it is, or in single quotes when it holds
+// anything but letters, digits and a few marks.
+std::u16string Quoted(const std::u16string& path) {
+  const bool plain = !path.empty() && std::all_of(path.begin(), path.end(), [](char16_t unit) {
+    return (unit >= u'a' && unit <= u'z') || (unit >= u'A' && unit <= u'Z') ||
+           (unit >= u'0' && unit <= u'9') ||
+           std::u16string_view(u"/._-+,:@%").find(unit) != std::u16string_view::npos;
+  });
+  if (plain) {
+    return path;
+  }
+  std::u16string quoted = u"'";
+  for (const char16_t unit : path) {
+    if (unit == u'\'') {
+      quoted += u"'\\''";
+    } else {
+      quoted.push_back(unit);
+    }
+  }
+  return quoted + u"'";
+}
+
+// "The key container <path> is open to group or others (0755); "chmod 700
+// <path>" mends it.", and the like for each fault.
+std::u16string FaultText(const ContainerFault& fault) {
+  const bool container = fault.place == ContainerFault::Place::kContainer;
+  const std::u16string path = Quoted(fault.path);
+  std::u16string text(container ? kContainerIs : kKeyFileIs);
+  text += fault.path;
+  std::u16string mend;
+  switch (fault.kind) {
+    case ContainerFault::Kind::kOpenToOthers:
+      text += std::u16string(kOpenToOthers) + Octal(fault.mode) + u")";
+      mend = (container ? u"chmod 700 " : u"chmod 600 ") + path;
+      break;
+    case ContainerFault::Kind::kUnreadable:
+      text += std::u16string(kUnreadable) + Octal(fault.mode) + u")";
+      mend = u"chmod 600 " + path;
+      break;
+    case ContainerFault::Kind::kNotYours:
+      text += std::u16string(kNotYours) + Decimal(fault.owner) + std::u16string(kNotYoursYou) +
+              Decimal(fault.user) + u")";
+      mend = u"sudo chown " + std::u16string(container ? u"-R " : u"") + Decimal(fault.user) +
+             u" " + path;
+      break;
+    case ContainerFault::Kind::kLink:
+      text += std::u16string(kLink) + fault.link_target + u")";
+      mend = container ? u"rm " + path + u" && mv " + Quoted(fault.link_target) + u" " + path
+                       : u"cp --remove-destination " + Quoted(fault.link_target) + u" " + path;
+      break;
+    case ContainerFault::Kind::kWrongType:
+      text += container ? kNotDirectory : kNotFile;
+      mend = u"mv " + path + u" " + Quoted(fault.path + u".old");
+      break;
+  }
+  return text + std::u16string(kMendWith) + mend + std::u16string(kMendEnd);
+}
+
+// The text of a container that the provider refused: what is wrong with it
+// when that can be told, otherwise the general one.
+std::u16string RefusalText(std::u16string_view general) {
+  const std::optional<ContainerFault> fault = FindContainerFault();
+  return fault.has_value() ? FaultText(*fault) : std::u16string(general);
 }
 
 }  // namespace
@@ -62,7 +155,7 @@ bool OpenDefaultContainer(ProviderHandle& provider, ContainerUse use) {
   }
   const DWORD code = GetLastError();
   if (use == ContainerUse::kExisting || code != static_cast<DWORD>(NTE_BAD_KEYSET)) {
-    ReportError(kCannotOpen, code);
+    ReportError(RefusalText(kCannotOpen), code);
     return false;
   }
   if (Acquire(provider, CRYPT_NEWKEYSET)) {
@@ -71,7 +164,7 @@ bool OpenDefaultContainer(ProviderHandle& provider, ContainerUse use) {
   // One that is there all the same is one that cannot be opened.
   const DWORD making_code = GetLastError();
   if (making_code == static_cast<DWORD>(NTE_EXISTS)) {
-    ReportError(kCannotOpen, code);
+    ReportError(RefusalText(kCannotOpen), code);
   } else {
     ReportError(kCannotMake, making_code);
   }
@@ -86,7 +179,7 @@ PairLookup TakeExchangePair(const ProviderHandle& provider, KeyHandle& pair) {
   if (code == static_cast<DWORD>(NTE_NO_KEY)) {
     return PairLookup::kNone;
   }
-  ReportError(kCannotRead, code);
+  ReportError(RefusalText(kCannotRead), code);
   return PairLookup::kFailed;
 }
 

@@ -1,10 +1,12 @@
 #include "key_file_reading.h"
 
+#include <algorithm>
 #include <array>
 #include <string_view>
 
 #include "der_decoding.h"
 #include "pem_armor.h"
+#include "rsa_key_blob.h"
 
 namespace {
 
@@ -63,22 +65,80 @@ bool DecodeBase64(std::string_view base64, SecretBytes& der) {
   return true;
 }
 
+// A private key of any kind, RSA or not, plain or encrypted.
+bool IsPrivateKeyLabel(std::string_view label) { return label.ends_with("PRIVATE KEY"); }
+
+constexpr std::array<BYTE, 3> kUtf8Mark = {0xEF, 0xBB, 0xBF};
+
+bool StartsWith(std::span<const BYTE> contents, std::span<const BYTE> mark) {
+  return contents.size() >= mark.size() && std::equal(mark.begin(), mark.end(), contents.begin());
+}
+
+// The contents as the narrow text that PEM is: without a UTF-8 byte-order
+// mark, and UTF-16 (either order, after its mark) a code unit per byte.
+// PEM is ASCII alone; any other code unit, which can stand only in the text
+// around the blocks, becomes a question mark.
+std::string_view PemText(std::span<const BYTE> contents, SecretBytes& narrowed) {
+  constexpr std::array<BYTE, 2> kLittleEndianMark = {0xFF, 0xFE};
+  constexpr std::array<BYTE, 2> kBigEndianMark = {0xFE, 0xFF};
+  if (StartsWith(contents, kUtf8Mark)) {
+    contents = contents.subspan(kUtf8Mark.size());
+  } else if (StartsWith(contents, kLittleEndianMark) || StartsWith(contents, kBigEndianMark)) {
+    const bool little_endian = contents[0] == 0xFF;
+    const std::span<const BYTE> units = contents.subspan(2);
+    SecretBytes text(units.size() / 2);
+    for (std::size_t n = 0; n < text.size(); ++n) {
+      const unsigned low = units[2 * n + (little_endian ? 0U : 1U)];
+      const unsigned high = units[2 * n + (little_endian ? 1U : 0U)];
+      text.data()[n] = high == 0 && low < 0x80 ? static_cast<BYTE>(low) : BYTE{'?'};
+    }
+    narrowed = std::move(text);
+    contents = narrowed.span();
+  }
+  return {reinterpret_cast<const char*>(contents.data()), contents.size()};  // NOLINT
+}
+
 }  // namespace
 
 KeyFileResult ReadKeyFile(std::span<const BYTE> contents, SecretBytes& blob) {
   KeyFileResult result;
-  const std::string_view text(reinterpret_cast<const char*>(contents.data()),  // NOLINT
-                              contents.size());
+  SecretBytes narrowed;
+  const std::string_view text = PemText(contents, narrowed);
+  // Every block of the file: the one private key among them is taken.
   PemBlock block;
-  const PemSearch search = FirstPemBlock(text, block);
-  if (search == PemSearch::kNoBlock) {
+  PemBlock first;
+  std::size_t blocks = 0;
+  std::size_t private_keys = 0;
+  std::size_t offset = 0;
+  for (PemBlock next; offset < text.size();) {
+    const PemSearch search = NextPemBlock(text, offset, next);
+    if (search == PemSearch::kNoBlock) {
+      break;
+    }
+    if (search == PemSearch::kUnended) {
+      result.label = std::string(next.label);
+      result.reading = KeyFileReading::kDamaged;
+      return result;
+    }
+    if (blocks++ == 0) {
+      first = next;
+    }
+    if (IsPrivateKeyLabel(next.label)) {
+      ++private_keys;
+      block = next;
+    }
+  }
+  if (blocks == 0) {
     return result;
+  }
+  if (private_keys > 1) {
+    result.reading = KeyFileReading::kTwoPrivateKeys;
+    return result;
+  }
+  if (private_keys == 0) {
+    block = first;
   }
   result.label = std::string(block.label);
-  if (search == PemSearch::kUnended) {
-    result.reading = KeyFileReading::kDamaged;
-    return result;
-  }
   const bool pkcs8 = block.label == "PRIVATE KEY";
   const bool pkcs1 = block.label == "RSA PRIVATE KEY";
   if (block.label == "ENCRYPTED PRIVATE KEY" || block.encrypted) {
@@ -105,6 +165,15 @@ KeyFileResult ReadKeyFile(std::span<const BYTE> contents, SecretBytes& blob) {
   if (result.reading == KeyFileReading::kPair &&
       (result.bits < kSmallestBits || result.bits > kLargestBits)) {
     result.reading = KeyFileReading::kBadSize;
+  }
+  // The numbers by the rule that both builds' providers go by.
+  RsaBlobFields fields;
+  if (result.reading == KeyFileReading::kPair && ReadRsaBlob(read.span(), PRIVATEKEYBLOB, fields)) {
+    result.public_exponent = fields.public_exponent;
+    result.fault = CheckPairNumbers(PairNumbersOf(fields));
+    if (result.fault != PairFault::kNone) {
+      result.reading = KeyFileReading::kBadNumbers;
+    }
   }
   if (result.reading == KeyFileReading::kPair) {
     blob = std::move(read);

@@ -39,9 +39,8 @@ bool ArmorLabel(std::string_view line, std::string_view start, std::string_view&
 
 }  // namespace
 
-PemSearch FirstPemBlock(std::string_view text, PemBlock& block) {
+PemSearch NextPemBlock(std::string_view text, std::size_t& offset, PemBlock& block) {
   block = PemBlock{};
-  std::size_t offset = 0;
   std::size_t next = 0;
   bool begun = false;
   std::size_t body_start = 0;
@@ -61,6 +60,7 @@ PemSearch FirstPemBlock(std::string_view text, PemBlock& block) {
           return PemSearch::kUnended;
         }
         block.base64 = text.substr(body_start, offset - body_start);
+        offset = next;
         return PemSearch::kFound;
       }
       // Headers ("Name: value") stand first, ended by an empty line.
@@ -81,4 +81,9 @@ PemSearch FirstPemBlock(std::string_view text, PemBlock& block) {
     offset = next;
   }
   return begun ? PemSearch::kUnended : PemSearch::kNoBlock;
+}
+
+PemSearch FirstPemBlock(std::string_view text, PemBlock& block) {
+  std::size_t offset = 0;
+  return NextPemBlock(text, offset, block);
 }

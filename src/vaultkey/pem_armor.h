@@ -2,6 +2,7 @@
 // "-----END <label>-----", each on lines of their own.
 #pragma once
 
+#include <cstddef>
 #include <string_view>
 
 struct PemBlock {
@@ -17,8 +18,13 @@ enum class PemSearch {
   kUnended,  // a BEGIN line without its END line
 };
 
-// The first block of the text; what stands before it is passed over, as
-// OpenSSL does (the "Bag Attributes" lines of an export, for one).
+// The next block of the text from offset on, which then stands after the
+// block's END line; what stands before the block is passed over, as
+// OpenSSL does (the "Bag Attributes" lines of an export, for one). An
+// unended block's label is the one its BEGIN line names.
+PemSearch NextPemBlock(std::string_view text, std::size_t& offset, PemBlock& block);
+
+// The first block of the text.
 PemSearch FirstPemBlock(std::string_view text, PemBlock& block);
 
 // The armor lines of a block with the label, each with its line feed.

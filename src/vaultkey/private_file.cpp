@@ -9,7 +9,6 @@ namespace {
 
 constexpr std::u16string_view kNoUser = u"The user this program runs as cannot be named.\n";
 constexpr std::u16string_view kCannotOpen = u"The file %s cannot be opened for writing.\n";
-constexpr std::u16string_view kCannotMakePrivate = u"The file %s cannot be made private to you.\n";
 
 // A security descriptor made from its text form, freed when it goes.
 class Descriptor {
@@ -55,47 +54,67 @@ bool MakeUserAloneDescriptor(Descriptor& descriptor) {
                                                               descriptor.Out(), nullptr) != FALSE;
 }
 
-constexpr DWORD kAccess = FILE_WRITE_DATA | WRITE_DAC | WRITE_OWNER;
+constexpr DWORD kAccess = FILE_WRITE_DATA;
+
+// A file's identity: its volume and its number there.
+bool IdentityOf(HANDLE file, BY_HANDLE_FILE_INFORMATION& information) {
+  return GetFileInformationByHandle(file, &information) != FALSE;
+}
 
 }  // namespace
 
-PrivateFileOpening OpenPrivateFile(const std::u16string& name, HANDLE& file) {
+PrivateFileOpening CreatePrivateFile(const std::u16string& name, HANDLE& file) {
   Descriptor descriptor;
   if (!MakeUserAloneDescriptor(descriptor)) {
     ReportError(kNoUser, GetLastError());
     return PrivateFileOpening::kFailed;
   }
+  // The owner and the DACL come with the creation itself, so that there is
+  // no moment in which anyone else could open the file. A name that is
+  // there already fails the creation, and nothing of it is touched.
   SECURITY_ATTRIBUTES security = {sizeof(SECURITY_ATTRIBUTES), descriptor.Get(), FALSE};
   file = CreateFileW(AsPlatformText(name), kAccess, FILE_SHARE_READ, &security, CREATE_NEW,
                      FILE_ATTRIBUTE_NORMAL, nullptr);
-  bool made_here = file != INVALID_HANDLE_VALUE;
-  if (!made_here && GetLastError() == ERROR_FILE_EXISTS) {
-    file = CreateFileW(AsPlatformText(name), kAccess, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                       FILE_ATTRIBUTE_NORMAL, nullptr);
-  }
   if (file == INVALID_HANDLE_VALUE) {
-    ReportError(Filled(kCannotOpen, name), GetLastError());
-    return PrivateFileOpening::kFailed;
-  }
-  // Another program may have written into it since it was measured.
-  LARGE_INTEGER size{};
-  if (GetFileSizeEx(file, &size) != FALSE && size.QuadPart != 0) {
-    CloseHandle(file);
-    file = INVALID_HANDLE_VALUE;
-    return PrivateFileOpening::kNotEmpty;
-  }
-  // A file that was there is made the user's alone; a device or a pipe
-  // keeps what it is.
-  if (!made_here && GetFileType(file) == FILE_TYPE_DISK &&
-      SetKernelObjectSecurity(file,
-                              OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION |
-                                  PROTECTED_DACL_SECURITY_INFORMATION,
-                              descriptor.Get()) == FALSE) {
     const DWORD code = GetLastError();
+    if (code == ERROR_FILE_EXISTS) {
+      return PrivateFileOpening::kExists;
+    }
+    ReportError(Filled(kCannotOpen, name), code);
+    return PrivateFileOpening::kFailed;
+  }
+  // A name the platform turns into a device opens one.
+  if (GetFileType(file) != FILE_TYPE_DISK) {
     CloseHandle(file);
     file = INVALID_HANDLE_VALUE;
-    ReportError(Filled(kCannotMakePrivate, name), code);
-    return PrivateFileOpening::kFailed;
+    return PrivateFileOpening::kNotDisk;
   }
   return PrivateFileOpening::kOpened;
+}
+
+bool NameExists(const std::u16string& name) {
+  WIN32_FILE_ATTRIBUTE_DATA attributes{};
+  return GetFileAttributesExW(AsPlatformText(name), GetFileExInfoStandard, &attributes) != FALSE;
+}
+
+bool IsStandardOutput(const std::u16string& name) {
+  HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);
+  BY_HANDLE_FILE_INFORMATION ours{};
+  if (output == nullptr || output == INVALID_HANDLE_VALUE || !IdentityOf(output, ours) ||
+      (ours.nFileIndexHigh | ours.nFileIndexLow) == 0) {
+    return false;
+  }
+  // Opened for its attributes alone: nothing is read or written, and a FIFO
+  // is not opened as one.
+  HANDLE named =
+      CreateFileW(AsPlatformText(name), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (named == INVALID_HANDLE_VALUE) {
+    return false;
+  }
+  BY_HANDLE_FILE_INFORMATION theirs{};
+  const bool known = IdentityOf(named, theirs);
+  CloseHandle(named);
+  return known && theirs.dwVolumeSerialNumber == ours.dwVolumeSerialNumber &&
+         theirs.nFileIndexHigh == ours.nFileIndexHigh && theirs.nFileIndexLow == ours.nFileIndexLow;
 }

@@ -1,14 +1,27 @@
-// The file an exported pair goes into, for the user alone: a new file is
-// made with an owner and a protected DACL that name the user alone; an
-// empty file that is there already gets them before anything is written.
+// The file an exported pair goes into, for the user alone: only a file
+// that the export itself creates, with an owner and a protected DACL that
+// name the user alone from the moment it exists. A name that is there
+// already, whatever it is (a file, empty or not, a link, a FIFO, a device),
+// is never opened for writing.
 #pragma once
 
 #include <string>
 
 #include "platform/platform.h"
 
-enum class PrivateFileOpening { kOpened, kNotEmpty, kFailed };
+enum class PrivateFileOpening {
+  kOpened,
+  kExists,   // the name is there already; nothing was opened
+  kNotDisk,  // what the name opened is not a file on disk; nothing was written
+  kFailed,   // after a report
+};
 
-// Opens the file for writing. kNotEmpty when it holds data by the time it
-// is open (nothing is written then); kFailed after a report.
-PrivateFileOpening OpenPrivateFile(const std::u16string& name, HANDLE& file);
+// Creates the file for writing.
+PrivateFileOpening CreatePrivateFile(const std::u16string& name, HANDLE& file);
+
+// Whether the name is there already, as anything at all.
+bool NameExists(const std::u16string& name);
+
+// Whether the name stands for the process's own standard output: the same
+// file (device and file number) as the standard output handle.
+bool IsStandardOutput(const std::u16string& name);

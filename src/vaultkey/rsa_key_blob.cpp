@@ -17,6 +17,19 @@ std::span<const BYTE> TakeField(std::span<const BYTE>& rest, std::size_t length)
 
 }  // namespace
 
+PairNumbers PairNumbersOf(const RsaBlobFields& fields) {
+  PairNumbers numbers;
+  numbers.public_exponent = fields.public_exponent;
+  numbers.modulus = fields.modulus;
+  numbers.prime1 = fields.prime1;
+  numbers.prime2 = fields.prime2;
+  numbers.exponent1 = fields.exponent1;
+  numbers.exponent2 = fields.exponent2;
+  numbers.coefficient = fields.coefficient;
+  numbers.private_exponent = fields.private_exponent;
+  return numbers;
+}
+
 std::size_t ModulusFieldLength(DWORD bits) { return (std::size_t{bits} + 7) / 8; }
 
 std::size_t HalfFieldLength(DWORD bits) { return (std::size_t{bits} + 15) / 16; }

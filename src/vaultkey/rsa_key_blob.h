@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <span>
 
+#include "key_numbers/pair_numbers.h"
 #include "platform/platform.h"
 
 // The numbers of a blob, each a view of its field in the blob.
@@ -22,6 +23,9 @@ struct RsaBlobFields {
   std::span<const BYTE> coefficient;
   std::span<const BYTE> private_exponent;
 };
+
+// The numbers of a private-key blob's fields, as the pair rule takes them.
+PairNumbers PairNumbersOf(const RsaBlobFields& fields);
 
 // The lengths of a modulus-sized and of a half-sized field for a pair.
 std::size_t ModulusFieldLength(DWORD bits);

@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "exchange_pair_size.h"
 #include "report_error.h"
 #include "routine_steps.h"
 
@@ -10,14 +11,14 @@ namespace {
 constexpr DWORD kExportableRc4KeyOf128Bits = 0x00800001;
 
 // Makes or retrieves the user's key-exchange pair (step 2). A container
-// without a pair gets a new one, with no progress line.
+// without a pair gets a new one of 3072 bits, with no progress line.
 bool ObtainExchangeKey(HCRYPTPROV provider, HCRYPTKEY& exchange_key) {
   if (CryptGetUserKey(provider, AT_KEYEXCHANGE, &exchange_key) != FALSE) {
     PrintProgress(u"The user public key has been retrieved. \n");
     return true;
   }
   if (GetLastError() == static_cast<DWORD>(NTE_NO_KEY)) {
-    return CheckStep(CryptGenKey(provider, AT_KEYEXCHANGE, CRYPT_EXPORTABLE, &exchange_key),
+    return CheckStep(CryptGenKey(provider, AT_KEYEXCHANGE, kNewExchangePairFlags, &exchange_key),
                      u"Could not create a user public key.\n");
   }
   ReportError(u"User public key is not available and may not exist.\n", GetLastError());

@@ -91,7 +91,9 @@ TEST_F(KeyBlobTest, FirstRunMakesThePairSilentlyAndLaterRunsRetrieveIt) {
   const std::string one = scratch_.Read("one.bin");
   const std::optional<std::uint32_t> header_length = HeaderLength(one);
   ASSERT_TRUE(header_length.has_value()) << first.standard_error;
-  const std::uint32_t blob_length = RunningForeignBuild() ? *header_length : kBlobLength;
+  // Both builds make a 3072-bit pair, so N is 396 on both.
+  const std::uint32_t blob_length = kBlobLength;
+  EXPECT_EQ(*header_length, blob_length);
   EXPECT_EQ(first.standard_output, PackKeyBlobRun("plain.bin", "one.bin", false, blob_length));
   const ProcessResult second = Run(Tool::kPack, {"plain.bin", "two.bin", ""});
   EXPECT_EQ(second.standard_output, PackKeyBlobRun("plain.bin", "two.bin", true, blob_length));

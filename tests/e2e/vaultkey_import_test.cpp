@@ -23,6 +23,16 @@ std::string WithCarriageReturns(const std::string& text) {
   return with;
 }
 
+// The text as an editor saves it as "Unicode": UTF-16 in the order given,
+// after its byte-order mark.
+std::string AsUtf16(const std::string& text, bool little_endian) {
+  std::string saved = little_endian ? "\xFF\xFE" : "\xFE\xFF";
+  for (const char character : text) {
+    saved += little_endian ? std::string{character, '\0'} : std::string{'\0', character};
+  }
+  return saved;
+}
+
 class VaultkeyImport : public ToolTest {
  protected:
   void SetUp() override { StartWithEmptyContainer(); }
@@ -86,7 +96,20 @@ INSTANTIATE_TEST_SUITE_P(
                   [](const std::string& pem) {
                     return "Bag Attributes\n    localKeyID: 01 02 03\nKey Attributes: <none>\n" +
                            pem;
-                  }}),
+                  }},
+        // As many servers keep them: the certificate, then its key.
+        TakenCase{"certificate_then_key", 2048,
+                  [](const std::string& pem) { return CertificatePemOf(pem) + pem; }},
+        TakenCase{"key_then_certificate_and_public_key", 2048,
+                  [](const std::string& pem) {
+                    return pem + CertificatePemOf(pem) + PemAs(pem, PemForm::kPublic);
+                  }},
+        TakenCase{"utf8_byte_order_mark", 2048,
+                  [](const std::string& pem) { return "\xEF\xBB\xBF" + pem; }},
+        TakenCase{"utf16_little_endian_crlf", 2048,
+                  [](const std::string& pem) { return AsUtf16(WithCarriageReturns(pem), true); }},
+        TakenCase{"utf16_big_endian", 2048,
+                  [](const std::string& pem) { return AsUtf16(pem, false); }}),
     LabelOfCase());
 
 struct RefusedCase {
@@ -160,24 +183,69 @@ INSTANTIATE_TEST_SUITE_P(
                     },
                     "holds a \"OPENSSH PRIVATE KEY\" block, not an RSA private key in PKCS #8 "
                     "(\"PRIVATE KEY\") or PKCS #1 (\"RSA PRIVATE KEY\") form.\n"},
+        RefusedCase{
+            "two_private_keys",
+            [] { return RsaPemOfBits(2048) + NewRsaPem(2048, PemForm::kPkcs1); },
+            "holds more than one private key; vaultkey import takes a file that holds one "
+            "alone (\"openssl pkey -in <file> -out <new file>\" writes the first of them to "
+            "a file of its own).\n"},
+        RefusedCase{
+            "a_certificate_and_two_private_keys",
+            [] { return CertificatePemOf(RsaPemOfBits(2048)) + NewEcPem() + RsaPemOfBits(2048); },
+            "holds more than one private key; vaultkey import takes a file that holds one "
+            "alone (\"openssl pkey -in <file> -out <new file>\" writes the first of them to "
+            "a file of its own).\n"},
+        RefusedCase{"a_certificate_alone", [] { return CertificatePemOf(RsaPemOfBits(2048)); },
+                    "holds a public key or a certificate, not a key-exchange pair: the private key "
+                    "is needed.\n"},
         RefusedCase{"larger_than_a_key_file",
                     [] { return RsaPemOfBits(2048) + std::string(70000, '\n'); },
                     "is larger than any key file (64 KiB); nothing has been imported.\n"}),
     LabelOfCase());
 
-// A pair whose private half does not undo its public half would wrap every
-// later file for a key nothing can unwrap: it is tried first, and refused.
-TEST_F(VaultkeyImport, APairWhoseNumbersDoNotWorkTogetherIsRefused) {
-  scratch_.Write("in.pem", MismatchedRsaPem(1024));
-  const ProcessResult imported = Key({"import", "in.pem"});
-  EXPECT_EQ(imported.standard_output, "");
-  EXPECT_EQ(imported.standard_error,
-            ErrorReport("The file in.pem holds an RSA pair whose numbers do not work together; "
-                        "nothing has been imported.\n",
-                        0x80090005));
-  EXPECT_EQ(imported.exit_status, 3);
-  ExpectNothingMade();
+// Numbers that do not make a pair, each fault with its own reason. The
+// Windows provider would take every one of them (with e = 1 each session
+// key would stand in the clear in the files' headers), so both builds
+// refuse them in the same words, before anything is stored.
+std::string Changed(NumberChange change) {
+  return PemWithChangedNumber(RsaPemOfBits(1024), change);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Numbers, VaultkeyRefuses,
+    ::testing::Values(
+        RefusedCase{"exponent_one", [] { return Changed(NumberChange::kExponentOne); },
+                    "holds an RSA pair whose public exponent is 1, below 3; nothing has been "
+                    "imported.\n"},
+        RefusedCase{"exponent_zero", [] { return Changed(NumberChange::kExponentZero); },
+                    "holds an RSA pair whose public exponent is 0, below 3; nothing has been "
+                    "imported.\n"},
+        RefusedCase{"exponent_even", [] { return Changed(NumberChange::kExponentEven); },
+                    "holds an RSA pair whose public exponent is 65538, an even number; nothing has "
+                    "been imported.\n"},
+        RefusedCase{"primes_not_the_modulus",
+                    [] { return Changed(NumberChange::kPrimesNotModulus); },
+                    "holds an RSA pair whose primes do not multiply to its modulus; nothing has "
+                    "been imported.\n"},
+        RefusedCase{"halves_of_two_pairs", [] { return MismatchedRsaPem(1024); },
+                    "holds an RSA pair whose primes do not multiply to its modulus; nothing has "
+                    "been imported.\n"},
+        RefusedCase{"wrong_private_exponent_with_good_crt_values",
+                    [] { return Changed(NumberChange::kPrivateExponent); },
+                    "holds an RSA pair whose private exponent does not undo its public exponent "
+                    "(d * e is not 1 modulo lcm(p - 1, q - 1)); nothing has been imported.\n"},
+        RefusedCase{"wrong_first_crt_exponent",
+                    [] { return Changed(NumberChange::kFirstCrtExponent); },
+                    "holds an RSA pair whose first CRT exponent is not d mod (p - 1); nothing has "
+                    "been imported.\n"},
+        RefusedCase{"wrong_second_crt_exponent",
+                    [] { return Changed(NumberChange::kSecondCrtExponent); },
+                    "holds an RSA pair whose second CRT exponent is not d mod (q - 1); nothing has "
+                    "been imported.\n"},
+        RefusedCase{"wrong_coefficient", [] { return Changed(NumberChange::kCoefficient); },
+                    "holds an RSA pair whose CRT coefficient is not the inverse of q modulo p; "
+                    "nothing has been imported.\n"}),
+    LabelOfCase());
 
 TEST_F(VaultkeyImport, NeverReplacesAPair) {
   ASSERT_EQ(Key({"create"}).exit_status, 0);

@@ -1,8 +1,10 @@
 // vaultkey: the usage text, create, show and export, against the real
 // program; OpenSSL on its own checks the pair and its fingerprint.
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 
 #include "expected_output.h"
 #include "key_pairs.h"
@@ -81,9 +83,8 @@ TEST_F(VaultkeyTest, CreateMakesThePairOnceAndShowPrintsItsLine) {
   const ProcessResult shown = Key({"show"});
   EXPECT_EQ(shown.standard_error, "");
   EXPECT_EQ(shown.exit_status, 0);
-  ASSERT_TRUE(shown.standard_output.starts_with(RunningForeignBuild() ? "RSA 1024 SHA256:"
-                                                                      : "RSA 3072 SHA256:"))
-      << shown.standard_output;
+  // 3072 bits on both platforms (the size goes in CryptGenKey's flags).
+  ASSERT_TRUE(shown.standard_output.starts_with("RSA 3072 SHA256:")) << shown.standard_output;
   const std::string line = shown.standard_output.substr(0, shown.standard_output.size() - 1);
   EXPECT_EQ(shown.standard_output.size(), std::string("RSA 3072 SHA256:").size() + 64 + 1);
   EXPECT_EQ(created.standard_output, CreatedLines(line));
@@ -142,26 +143,181 @@ TEST_F(VaultkeyTest, ExportWritesThePairForTheUserAlone) {
   }
 }
 
-// An empty file that is there already is made the user's alone first.
-TEST_F(VaultkeyTest, ExportIntoAnEmptyFileMakesItPrivate) {
-  SKIP_FOR_FOREIGN_BUILD();
-  scratch_.Write("empty.pem", "", 0666);
-  chmod(scratch_.PathOf("empty.pem").c_str(), 0666);
-  const std::string line = CreateAndShow();
-  const ProcessResult exported = Key({"export", "empty.pem"});
-  EXPECT_EQ(exported.exit_status, 0) << exported.standard_error;
-  EXPECT_EQ(scratch_.ModeOf("empty.pem"), 0600U);
-  EXPECT_EQ(FingerprintOf(scratch_.Read("empty.pem")), line);
+// What the export finds under its name, made by the test.
+struct ThereCase {
+  const char* label;
+  std::function<void(const ScratchDirectory&)> make;
+  bool linux_only;
+};
+
+class VaultkeyExportRefuses : public VaultkeyTest,
+                              public ::testing::WithParamInterface<ThereCase> {};
+
+// Whatever is there under the name, the export writes nothing into it and
+// changes nothing of it: no file it did not create can hold the key.
+TEST_P(VaultkeyExportRefuses, ANameThatIsThereAndLeavesItAsItWas) {
+  if (GetParam().linux_only) {
+    SKIP_FOR_FOREIGN_BUILD();
+  }
+  CreateAndShow();
+  GetParam().make(scratch_);
+  struct stat before {};
+  ASSERT_EQ(lstat(scratch_.PathOf("there").c_str(), &before), 0);
+  const std::string contents = S_ISREG(before.st_mode) ? scratch_.Read("there") : "";
+  const ProcessResult exported = Key({"export", "there"});
+  EXPECT_EQ(exported.standard_output, "");
+  EXPECT_EQ(exported.standard_error, ExportExists("there"));
+  EXPECT_EQ(exported.exit_status, 2);
+  struct stat after {};
+  ASSERT_EQ(lstat(scratch_.PathOf("there").c_str(), &after), 0);
+  EXPECT_EQ(after.st_mode, before.st_mode);
+  EXPECT_EQ(after.st_ino, before.st_ino);
+  EXPECT_EQ(after.st_size, before.st_size);
+  if (S_ISREG(after.st_mode)) {
+    EXPECT_EQ(scratch_.Read("there"), contents);
+  }
 }
 
-TEST_F(VaultkeyTest, ExportRefusesAFileThatHoldsData) {
+INSTANTIATE_TEST_SUITE_P(
+    Names, VaultkeyExportRefuses,
+    ::testing::Values(
+        ThereCase{
+            "a_file_with_data",
+            [](const ScratchDirectory& scratch) { scratch.Write("there", "someone's data\n"); },
+            false},
+        ThereCase{"an_empty_file",
+                  [](const ScratchDirectory& scratch) { scratch.Write("there", "", 0644); }, false},
+        ThereCase{"a_folder",
+                  [](const ScratchDirectory& scratch) { scratch.MakeDirectory("there"); }, false},
+        ThereCase{"a_fifo",
+                  [](const ScratchDirectory& scratch) {
+                    ASSERT_EQ(mkfifo(scratch.PathOf("there").c_str(), 0666), 0);
+                  },
+                  true},
+        ThereCase{"a_link_to_a_missing_file",
+                  [](const ScratchDirectory& scratch) {
+                    ASSERT_EQ(symlink("missing.pem", scratch.PathOf("there").c_str()), 0);
+                  },
+                  true},
+        ThereCase{"a_link_to_an_empty_file",
+                  [](const ScratchDirectory& scratch) {
+                    scratch.Write("empty.pem", "", 0666);
+                    ASSERT_EQ(symlink("empty.pem", scratch.PathOf("there").c_str()), 0);
+                  },
+                  true}),
+    LabelOfCase());
+
+// The process's own standard output is the one name that is there and is
+// written: the PEM goes there alone, and every other line to standard error.
+TEST_F(VaultkeyTest, ExportToTheStandardOutputWritesThePemAlone) {
+  SKIP_FOR_FOREIGN_BUILD();
+  const std::string line = CreateAndShow();
+  for (const std::string name : {"/dev/stdout", "/dev/fd/1"}) {
+    const ProcessResult exported = Key({"export", name});
+    EXPECT_EQ(exported.standard_output,
+              scratch_.Read("home/.local/share/vaultpack/exchange-key.pem"))
+        << name;
+    EXPECT_EQ(exported.standard_error, ExportedLine(name) + ExportWarning(name));
+    EXPECT_EQ(exported.exit_status, 0);
+    EXPECT_EQ(FingerprintOf(exported.standard_output), line);
+  }
+}
+
+// A container or key file that the provider refuses for its owner, mode or
+// type: vaultkey names the path, what is wrong and the command that mends
+// it, which then does. Run as an unprivileged user, whom the modes bind.
+struct ContainerDamage {
+  const char* label;
+  const char* place;                               // below the home
+  std::function<void(const std::string&)> damage;  // of the place's path, as root
+  const char* what;                                // after the path
+  std::string mend;                                // the command, with <path> for the path
+  std::uint32_t code;
+  bool mend_works_unprivileged;
+};
+
+class VaultkeyNamesTheFault : public VaultkeyTest,
+                              public ::testing::WithParamInterface<ContainerDamage> {};
+
+TEST_P(VaultkeyNamesTheFault, WithThePathAndTheMend) {
+  SKIP_FOR_FOREIGN_BUILD();
+  const ContainerDamage& damage = GetParam();
+  scratch_.GiveToUnprivilegedUser();
+  const ToolOptions options = {.as_unprivileged_user = true};
+  const std::string line = CreateAndShow(options);
+  const std::string path = scratch_.PathOf(std::string("home/") + damage.place);
+  damage.damage(path);
+  const auto with_path = [&path](std::string text) {
+    for (std::size_t at = 0; (at = text.find("<path>", at)) != std::string::npos;) {
+      text.replace(at, 6, path);
+    }
+    return text;
+  };
+  const std::string mend = with_path(damage.mend);
+  const bool container = std::string(damage.place).ends_with("vaultpack");
+  const ProcessResult shown = Key({"show"}, options);
+  EXPECT_EQ(shown.standard_output, "");
+  EXPECT_EQ(shown.standard_error,
+            ErrorReport(std::string(container ? "The key container " : "The key file ") + path +
+                            with_path(damage.what) + "; \"" + mend + "\" mends it.\n",
+                        damage.code));
+  EXPECT_EQ(shown.exit_status, 3);
+  if (damage.mend_works_unprivileged) {
+    ProcessOptions process;
+    process.as_unprivileged_user = true;
+    process.environment = ToolEnvironment(home_);
+    ASSERT_EQ(RunProcess({"/bin/sh", "-c", mend}, process).exit_status, 0) << mend;
+    EXPECT_EQ(Key({"show"}, options).standard_output, line + "\n");
+  }
+}
+
+constexpr const char* kKeyFilePlace = ".local/share/vaultpack/exchange-key.pem";
+
+INSTANTIATE_TEST_SUITE_P(
+    Damages, VaultkeyNamesTheFault,
+    ::testing::Values(
+        ContainerDamage{"container_open_to_others", ".local/share/vaultpack",
+                        [](const std::string& path) { chmod(path.c_str(), 0755); },
+                        " is open to group or others (0755)", "chmod 700 <path>", 0x80090016, true},
+        ContainerDamage{"key_file_open_to_others", kKeyFilePlace,
+                        [](const std::string& path) { chmod(path.c_str(), 0644); },
+                        " is open to group or others (0644)", "chmod 600 <path>", 0x8009001a, true},
+        ContainerDamage{"key_file_unreadable", kKeyFilePlace,
+                        [](const std::string& path) { chmod(path.c_str(), 0200); },
+                        " cannot be read by you (0200)", "chmod 600 <path>", 0x8009001a, true},
+        ContainerDamage{"key_file_of_another_user", kKeyFilePlace,
+                        [](const std::string& path) { ASSERT_EQ(chown(path.c_str(), 0, 0), 0); },
+                        " belongs to user 0, not to you (user 65534)", "sudo chown 65534 <path>",
+                        0x8009001a, false},
+        ContainerDamage{"key_file_a_link", kKeyFilePlace,
+                        [](const std::string& path) {
+                          ASSERT_EQ(rename(path.c_str(), (path + ".real").c_str()), 0);
+                          ASSERT_EQ(symlink((path + ".real").c_str(), path.c_str()), 0);
+                        },
+                        " is a symbolic link (to <path>.real)",
+                        "cp --remove-destination <path>.real <path>", 0x8009001a, true}),
+    LabelOfCase());
+
+// A pair put into the container by hand whose numbers make no pair (e = 1:
+// every session key wrapped with it would stand in the clear) is refused
+// where it is loaded, by the tools with their own texts as by vaultkey.
+TEST_F(VaultkeyTest, APairPutInByHandWithExponentOneIsRefusedWhereItIsLoaded) {
+  SKIP_FOR_FOREIGN_BUILD();
   CreateAndShow();
-  scratch_.Write("kept.txt", "someone's data\n");
-  const ProcessResult exported = Key({"export", "kept.txt"});
-  EXPECT_EQ(exported.standard_output, "");
-  EXPECT_EQ(exported.standard_error, ExportNotEmpty("kept.txt"));
-  EXPECT_EQ(exported.exit_status, 2);
-  EXPECT_EQ(scratch_.Read("kept.txt"), "someone's data\n");
+  const std::string key_file = "home/.local/share/vaultpack/exchange-key.pem";
+  scratch_.Write(key_file,
+                 PemWithChangedNumber(scratch_.Read(key_file), NumberChange::kExponentOne), 0600);
+  scratch_.Write("plain.bin", PatternBytes(500));
+  const ProcessResult packed = Run(Tool::kPack, {"plain.bin", "packed.bin"});
+  EXPECT_EQ(packed.standard_error,
+            FailureReports(Tool::kPack, "User public key is not available and may not exist.\n",
+                           0x8009001a));
+  EXPECT_EQ(packed.exit_status, 3);
+  const ProcessResult shown = Key({"show"});
+  EXPECT_EQ(shown.standard_error,
+            ErrorReport("The key-exchange pair in the default key container cannot be read.\n",
+                        0x8009001a));
+  EXPECT_EQ(shown.exit_status, 3);
 }
 
 TEST_F(VaultkeyTest, ExportIntoAMissingFolderFails) {

@@ -21,6 +21,7 @@
 #include <chrono>
 #include <csignal>
 #include <ctime>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -29,7 +30,9 @@
 #include <vector>
 
 #include "fault_fixture.h"
+#include "key_pairs.h"
 #include "process_runner.h"
+#include "vaultkey_output.h"
 
 namespace {
 
@@ -566,6 +569,36 @@ INSTANTIATE_TEST_SUITE_P(
 
 // On a terminal narrower than the line, the line is cut one column short
 // of the width, so that it never wraps onto a row of its own.
+// vaultkey import's check of a pair, held past the quiet first second (it
+// stops itself in the trial's unwrap): on a terminal it is said, and
+// erased when it ends, so that the screen holds the import's line alone;
+// redirected, not one byte of it is written.
+TEST_F(ProgressOnTerminal, ALongCheckOfAPairIsSaidAndErased) {
+  const std::string& pair = RsaPemOfBits(2048);
+  scratch_.Write("in.pem", pair);
+  const std::string imported = ImportedLine(FingerprintOf(pair));
+  for (const Streams streams : {Streams::kBoth, Streams::kNeither}) {
+    std::filesystem::remove_all(scratch_.PathOf("home"));
+    scratch_.MakeDirectory("home", 0700);
+    TerminalOptions options;
+    options.streams = streams;
+    options.environment = FaultEnvironment(
+        home_, {{"VAULTPACK_FAULT", "EVP_PKEY_decrypt"}, {"VAULTPACK_FAULT_ACTION", "stop"}});
+    const TerminalRun run =
+        RunOnTerminal(Tool::kKey, {"import", "in.pem"}, scratch_.path(), options);
+    EXPECT_EQ(run.exit_status, 0);
+    EXPECT_EQ(run.stops, 1);
+    if (streams == Streams::kBoth) {
+      EXPECT_NE(run.shown.find("Checking the key-exchange pair..."), std::string::npos)
+          << run.shown;
+      EXPECT_TRUE(ScreenHolds(run.shown, imported));
+    } else {
+      EXPECT_EQ(run.shown, "");
+      EXPECT_EQ(run.redirected, imported);
+    }
+  }
+}
+
 TEST_F(ProgressOnTerminal, LineIsCutToANarrowTerminal) {
   Prepare(Tool::kPack, true, kLargeSource);
   TerminalOptions options;

@@ -149,8 +149,7 @@ TEST_F(VaultkeyStore, NothingIsMadeInAnotherUsersHome) {
   EXPECT_EQ(TreeOf(home_), before) << "something was made in another user's home";
 }
 
-// A block device that holds data is measured by its end, as the tools'
-// guard measures it, and never written over.
+// A block device, a name that is there, is never written over.
 TEST_F(VaultkeyStore, AnExportNeverWritesOverABlockDeviceThatHoldsData) {
   ASSERT_EQ(Key({"create"}, {}).exit_status, 0);
   const std::string data = PatternBytes(std::size_t{1024} * 1024, 43);
@@ -159,20 +158,34 @@ TEST_F(VaultkeyStore, AnExportNeverWritesOverABlockDeviceThatHoldsData) {
   ASSERT_FALSE(device.path().empty()) << "no loop device could be attached: " << device.why();
   const ProcessResult result = Key({"export", device.path()}, {});
   EXPECT_EQ(result.standard_output, "");
-  EXPECT_EQ(result.standard_error, ExportNotEmpty(device.path()));
+  EXPECT_EQ(result.standard_error, ExportExists(device.path()));
   EXPECT_EQ(result.exit_status, 2);
   EXPECT_TRUE(scratch_.Read("device.img") == data) << "the device was written";
 }
 
-// A device that takes nothing: the export fails at its write and says so.
+// A write the file system refuses fails the export, which says so: a new
+// file whose write fails, and the standard output on a device that takes
+// nothing.
 TEST_F(VaultkeyStore, AnExportThatCannotBeWrittenFails) {
   ASSERT_EQ(Key({"create"}, {}).exit_status, 0);
+  const ProcessResult into_file = Key({"export", "pair.pem"}, {},
+                                      {{"VAULTPACK_FAULT", "write"},
+                                       {"VAULTPACK_FAULT_PATH", "pair.pem"},
+                                       {"VAULTPACK_FAULT_ERRNO", "ENOSPC"}});
+  EXPECT_EQ(into_file.standard_output, "");
+  EXPECT_EQ(into_file.standard_error, ErrorReport("Error writing the file pair.pem.\n", kDiskFull));
+  EXPECT_EQ(into_file.exit_status, 3);
+
   const std::string full = FullDevice(scratch_);
-  const ProcessResult result = Key({"export", full}, {});
-  EXPECT_EQ(result.standard_output, "");
-  EXPECT_EQ(result.standard_error,
-            ErrorReport("Error writing the file " + full + ".\n", kDiskFull));
-  EXPECT_EQ(result.exit_status, 3);
+  ProcessOptions options;
+  options.environment = FaultEnvironment(home_, {});
+  options.working_directory = scratch_.path();
+  std::vector<std::string> command = ToolCommand(Tool::kKey, {"export", "/dev/stdout"});
+  command.insert(command.begin(), {"/bin/sh", "-c", "exec \"$@\" > \"$0\"", full});
+  const ProcessResult into_output = RunProcess(command, options);
+  EXPECT_EQ(into_output.standard_error,
+            ErrorReport("Error writing the file /dev/stdout.\n", kDiskFull));
+  EXPECT_EQ(into_output.exit_status, 3);
 }
 
 }  // namespace

@@ -104,6 +104,133 @@ Pkey Generate(const char* algorithm, int bits) {
 
 std::string NewRsaPem(int bits, PemForm form) { return Write(Generate("RSA", bits).get(), form); }
 
+namespace {
+
+struct BignumFree {
+  void operator()(BIGNUM* number) const { BN_clear_free(number); }
+};
+using Bignum = std::unique_ptr<BIGNUM, BignumFree>;
+
+Bignum NumberOf(EVP_PKEY* pair, const char* name) {
+  BIGNUM* number = nullptr;
+  if (EVP_PKEY_get_bn_param(pair, name, &number) != 1) {
+    throw std::runtime_error(std::string("no ") + name);
+  }
+  return Bignum(number);
+}
+
+// A DER element: the tag, the length in its shortest form, the content.
+std::string DerElement(unsigned char tag, const std::string& content) {
+  std::string element(1, static_cast<char>(tag));
+  if (content.size() < 0x80) {
+    element.push_back(static_cast<char>(content.size()));
+  } else {
+    std::string length;
+    for (std::size_t rest = content.size(); rest != 0; rest >>= 8U) {
+      length.insert(length.begin(), static_cast<char>(rest & 0xFFU));
+    }
+    element.push_back(static_cast<char>(0x80U | length.size()));
+    element += length;
+  }
+  return element + content;
+}
+
+std::string DerInteger(const BIGNUM* number) {
+  std::string digits(static_cast<std::size_t>(BN_num_bytes(number)), '\0');
+  BN_bn2bin(number, reinterpret_cast<unsigned char*>(digits.data()));
+  if (digits.empty() || (static_cast<unsigned char>(digits[0]) & 0x80U) != 0) {
+    digits.insert(digits.begin(), '\0');
+  }
+  return DerElement(0x02, digits);
+}
+
+std::string PemBlockOf(const std::string& label, const std::string& der) {
+  std::string base64(4 * ((der.size() + 2) / 3) + 1, '\0');
+  const int length = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(base64.data()),
+                                     reinterpret_cast<const unsigned char*>(der.data()),
+                                     static_cast<int>(der.size()));
+  base64.resize(static_cast<std::size_t>(length));
+  std::string pem = "-----BEGIN " + label + "-----\n";
+  for (std::size_t at = 0; at < base64.size(); at += 64) {
+    pem += base64.substr(at, 64) + "\n";
+  }
+  return pem + "-----END " + label + "-----\n";
+}
+
+}  // namespace
+
+std::string PemWithChangedNumber(const std::string& pem, NumberChange change) {
+  const Pkey pair = Read(pem);
+  Bignum n = NumberOf(pair.get(), OSSL_PKEY_PARAM_RSA_N);
+  Bignum e = NumberOf(pair.get(), OSSL_PKEY_PARAM_RSA_E);
+  Bignum d = NumberOf(pair.get(), OSSL_PKEY_PARAM_RSA_D);
+  Bignum p = NumberOf(pair.get(), OSSL_PKEY_PARAM_RSA_FACTOR1);
+  Bignum q = NumberOf(pair.get(), OSSL_PKEY_PARAM_RSA_FACTOR2);
+  Bignum dp = NumberOf(pair.get(), OSSL_PKEY_PARAM_RSA_EXPONENT1);
+  Bignum dq = NumberOf(pair.get(), OSSL_PKEY_PARAM_RSA_EXPONENT2);
+  Bignum qinv = NumberOf(pair.get(), OSSL_PKEY_PARAM_RSA_COEFFICIENT1);
+  switch (change) {
+    case NumberChange::kExponentOne:
+      for (BIGNUM* number : {e.get(), d.get(), dp.get(), dq.get()}) {
+        BN_set_word(number, 1);
+      }
+      break;
+    case NumberChange::kExponentZero:
+      BN_zero(e.get());
+      break;
+    case NumberChange::kExponentEven:
+      BN_set_word(e.get(), 65538);
+      break;
+    case NumberChange::kPrimesNotModulus:
+      BN_add_word(q.get(), 2);
+      break;
+    case NumberChange::kPrivateExponent:
+      BN_add_word(d.get(), 2);
+      break;
+    case NumberChange::kFirstCrtExponent:
+      BN_add_word(dp.get(), 2);
+      break;
+    case NumberChange::kSecondCrtExponent:
+      BN_add_word(dq.get(), 2);
+      break;
+    case NumberChange::kCoefficient:
+      BN_add_word(qinv.get(), 2);
+      break;
+  }
+  std::string sequence = DerElement(0x02, std::string(1, '\0'));
+  for (const BIGNUM* number :
+       {n.get(), e.get(), d.get(), p.get(), q.get(), dp.get(), dq.get(), qinv.get()}) {
+    sequence += DerInteger(number);
+  }
+  return PemBlockOf("RSA PRIVATE KEY", DerElement(0x30, sequence));
+}
+
+std::string CertificatePemOf(const std::string& pem) {
+  const Pkey pair = Read(pem);
+  X509* certificate = X509_new();
+  X509_NAME* name = X509_NAME_new();
+  const bool made = certificate != nullptr && name != nullptr &&
+                    X509_NAME_add_entry_by_txt(
+                        name, "CN", MBSTRING_ASC,
+                        reinterpret_cast<const unsigned char*>("vaultpack test"), -1, -1, 0) == 1 &&
+                    X509_set_version(certificate, 2) == 1 &&
+                    ASN1_INTEGER_set(X509_get_serialNumber(certificate), 1) == 1 &&
+                    X509_set_subject_name(certificate, name) == 1 &&
+                    X509_set_issuer_name(certificate, name) == 1 &&
+                    X509_gmtime_adj(X509_getm_notBefore(certificate), 0) != nullptr &&
+                    X509_gmtime_adj(X509_getm_notAfter(certificate), 86400) != nullptr &&
+                    X509_set_pubkey(certificate, pair.get()) == 1 &&
+                    X509_sign(certificate, pair.get(), EVP_sha256()) > 0;
+  const Bio memory(BIO_new(BIO_s_mem()));
+  const bool written = made && PEM_write_bio_X509(memory.get(), certificate) == 1;
+  X509_NAME_free(name);
+  X509_free(certificate);
+  if (!written) {
+    throw std::runtime_error("the certificate cannot be made");
+  }
+  return Contents(memory.get());
+}
+
 std::string MismatchedRsaPem(int bits) {
   const Pkey public_half = Generate("RSA", bits);
   const Pkey private_half = Generate("RSA", bits);

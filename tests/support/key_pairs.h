@@ -24,6 +24,27 @@ std::string NewEcPem();
 // public exponent of one new pair, the private numbers of another.
 std::string MismatchedRsaPem(int bits);
 
+// One number of a pair changed, each a fault of its own (or, for
+// kExponentOne, all of e, d, dP and dQ made 1, as a pair would be that
+// leaves every key it wraps in the clear).
+enum class NumberChange {
+  kExponentOne,
+  kExponentZero,
+  kExponentEven,       // e is 65538
+  kPrimesNotModulus,   // q + 2
+  kPrivateExponent,    // d + 2, the CRT values left right
+  kFirstCrtExponent,   // dP + 2
+  kSecondCrtExponent,  // dQ + 2
+  kCoefficient,        // qInv + 2
+};
+
+// The pair (from any PEM private key) with the change, as PKCS #1 PEM,
+// encoded here so that OpenSSL's own checks stand in no one's way.
+std::string PemWithChangedNumber(const std::string& pem, NumberChange change);
+
+// A self-signed certificate of the pair, as PEM.
+std::string CertificatePemOf(const std::string& pem);
+
 // The same pair as another PEM form (from any PEM private key).
 std::string PemAs(const std::string& pem, PemForm form);
 

@@ -20,9 +20,16 @@ std::string ExportWarning(const std::string& file) {
          "password.\n";
 }
 
-std::string ExportNotEmpty(const std::string& file) {
+std::string ExportExists(const std::string& file) {
   return "The file " + file +
-         " is not empty; vaultkey export writes only into a new or empty file.\n";
+         " exists already; vaultkey export writes only a new file, which it makes for you alone, "
+         "and leaves one that is there as it is.\n";
+}
+
+std::string ExportNotOnDisk(const std::string& file) {
+  return "The file " + file +
+         " is a device or a pipe, not a file on disk; vaultkey export writes only a new file on "
+         "disk.\n";
 }
 
 std::string ImportedLine(const std::string& fingerprint) {

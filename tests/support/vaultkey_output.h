@@ -26,8 +26,10 @@ std::string AlreadyThereLines(const std::string& fingerprint);
 // export: the line on standard output and the warning on standard error.
 std::string ExportedLine(const std::string& file);
 std::string ExportWarning(const std::string& file);
-// export: the refusal of a file that is not empty.
-std::string ExportNotEmpty(const std::string& file);
+// export: the refusal of a name that is there already, and of one that
+// opened a device or a pipe.
+std::string ExportExists(const std::string& file);
+std::string ExportNotOnDisk(const std::string& file);
 
 // import: the line of an imported pair, and the refusal with one there.
 std::string ImportedLine(const std::string& fingerprint);

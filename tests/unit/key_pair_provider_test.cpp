@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 
 #include <array>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -115,6 +116,36 @@ TEST_F(PairBlobs, NewKeysetMakesTheContainerOnce) {
   EXPECT_FALSE(
       CryptAcquireContextW(&provider, nullptr, MS_ENHANCED_PROV_W, PROV_RSA_FULL, CRYPT_NEWKEYSET));
   EXPECT_EQ(GetLastError(), NTE_EXISTS);
+}
+
+// A new pair's size comes in the upper 16 bits of CryptGenKey's flags, as
+// the platform takes it, and is 3072 bits without one; a size or a flag
+// that is not taken is refused.
+TEST_F(PairBlobs, NewPairsTakeTheirSizeFromTheFlags) {
+  HCRYPTPROV provider = 0;
+  ASSERT_TRUE(CryptAcquireContextW(&provider, nullptr, MS_ENHANCED_PROV_W, PROV_RSA_FULL,
+                                   CRYPT_VERIFYCONTEXT));
+  for (const auto& [flags, bits] :
+       {std::pair<DWORD, DWORD>{(2048U << 16U) | CRYPT_EXPORTABLE, 2048},
+        std::pair<DWORD, DWORD>{CRYPT_EXPORTABLE, 3072}}) {
+    HCRYPTKEY pair = 0;
+    ASSERT_TRUE(CryptGenKey(provider, AT_KEYEXCHANGE, flags, &pair)) << std::hex << GetLastError();
+    DWORD length = 0;
+    ASSERT_TRUE(CryptExportKey(pair, 0, PUBLICKEYBLOB, 0, nullptr, &length));
+    Bytes blob(length);
+    ASSERT_TRUE(CryptExportKey(pair, 0, PUBLICKEYBLOB, 0, blob.data(), &length));
+    RSAPUBKEY key{};
+    std::memcpy(&key, blob.data() + sizeof(BLOBHEADER), sizeof key);
+    EXPECT_EQ(key.bitlen, bits);
+    CryptDestroyKey(pair);
+  }
+  for (const DWORD flags : {(1000U << 16U) | CRYPT_EXPORTABLE, (2048U << 16U) | 0x2U,
+                            (32768U << 16U) | CRYPT_EXPORTABLE}) {
+    HCRYPTKEY pair = 0;
+    EXPECT_FALSE(CryptGenKey(provider, AT_KEYEXCHANGE, flags, &pair)) << std::hex << flags;
+    EXPECT_EQ(GetLastError(), NTE_BAD_FLAGS);
+  }
+  CryptReleaseContext(provider, 0);
 }
 
 // A context of its own keeps nothing: a pair imported there is used there

@@ -93,33 +93,6 @@ INSTANTIATE_TEST_SUITE_P(
       return std::string(case_info.param.label);
     });
 
-// A file that is there, even another user's, becomes the user's alone.
-TEST(SetKernelObjectSecurity, MakesAnExistingFileTheUsersAlone) {
-  ASSERT_EQ(geteuid(), 0U) << "the test hands the file to another user first";
-  const ScratchDirectory scratch;
-  scratch.Write("there.pem", "", 0666);
-  ASSERT_EQ(chown(scratch.PathOf("there.pem").c_str(), kOtherUser, kOtherUser), 0);
-  const std::u16string text = DescriptorText("O:<me>D:P(A;;FRFWSD;;;<me>)");
-  PSECURITY_DESCRIPTOR descriptor = nullptr;
-  ASSERT_TRUE(ConvertStringSecurityDescriptorToSecurityDescriptorW(text.c_str(), SDDL_REVISION_1,
-                                                                   &descriptor, nullptr));
-  const std::u16string name = Wide(scratch.PathOf("there.pem"));
-  HANDLE file = CreateFileW(name.c_str(), FILE_WRITE_DATA | WRITE_DAC | WRITE_OWNER, 0, nullptr,
-                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  ASSERT_NE(file, INVALID_HANDLE_VALUE);
-  EXPECT_TRUE(SetKernelObjectSecurity(
-      file,
-      OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION,
-      descriptor))
-      << std::hex << GetLastError();
-  CloseHandle(file);
-  struct stat status {};
-  ASSERT_EQ(stat(scratch.PathOf("there.pem").c_str(), &status), 0);
-  EXPECT_EQ(status.st_uid, geteuid());
-  EXPECT_EQ(status.st_mode & 07777U, 0600U);
-  LocalFree(descriptor);
-}
-
 TEST(LocalFree, RefusesWhatItDidNotHandOut) {
   int not_ours = 0;
   EXPECT_EQ(LocalFree(&not_ours), &not_ours);

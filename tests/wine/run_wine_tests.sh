@@ -145,17 +145,18 @@ openssl_line() {
   echo "RSA $bits SHA256:$digest"
 }
 
-# vaultkey.exe create on the fresh prefix: the container and a pair of the
-# provider's default size, 1024 bits; a second create changes nothing.
+# vaultkey.exe create on the fresh prefix: the container and a 3072-bit pair
+# (the size in CryptGenKey's flags, as the Linux build makes it); a second
+# create changes nothing.
 win "$win_key" create >create.out 2>create.err
 status=$?
 win "$win_key" show >show.out 2>&1
 wine_line=$(<show.out)
-if [[ $status == 0 && ! -s create.err && $wine_line =~ ^RSA\ 1024\ SHA256:[0-9a-f]{64}$ &&
+if [[ $status == 0 && ! -s create.err && $wine_line =~ ^RSA\ 3072\ SHA256:[0-9a-f]{64}$ &&
   $(<create.out) == "A key-exchange pair has been created: $wine_line" ]]; then
-  pass "vaultkey.exe create makes the default container and a 1024-bit pair"
+  pass "vaultkey.exe create makes the default container and a 3072-bit pair"
 else
-  fail "vaultkey.exe create makes the default container and a 1024-bit pair" "status $status, $(<create.out)"
+  fail "vaultkey.exe create makes the default container and a 3072-bit pair" "status $status, $(<create.out)"
 fi
 win "$win_key" create >create2.out 2>&1
 check "a second vaultkey.exe create changes nothing" test "$(<create2.out)" = \
@@ -238,14 +239,14 @@ check "with no standard handles a failed run still ends with status 3" test $? =
 ensure_server "key-blob mode under Wine"
 
 # Checks the head of a key-blob-mode file written under Wine for a source of
-# LENGTH bytes: N = 140 and the SIMPLEBLOB layout.
+# LENGTH bytes: N = 396 (a 3072-bit pair) and the SIMPLEBLOB layout.
 check_blob_layout() {  # check_blob_layout FILE LENGTH NAME
   local head
   head=$(head -c 16 "$1" | od -An -tx1 | tr -d ' \n')
-  if [[ $head == 8c000000010200000168000000a40000 && $(stat -c %s "$1") == $((4 + 140 + $2)) ]]; then
-    pass "$3: N = 140 and the SIMPLEBLOB layout"
+  if [[ $head == 8c010000010200000168000000a40000 && $(stat -c %s "$1") == $((4 + 396 + $2)) ]]; then
+    pass "$3: N = 396 and the SIMPLEBLOB layout"
   else
-    fail "$3: N = 140 and the SIMPLEBLOB layout" "head $head, size $(stat -c %s "$1")"
+    fail "$3: N = 396 and the SIMPLEBLOB layout" "head $head, size $(stat -c %s "$1")"
   fi
 }
 

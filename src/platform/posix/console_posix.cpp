@@ -6,6 +6,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <string_view>
 
 #include "descriptor_io.h"
@@ -92,6 +93,10 @@ struct ProgressDisplay {
 
 ProgressDisplay progress;
 
+// The progress line may be drawn from a thread of its own (a notice of a
+// slow step) while the program's thread writes: one write at a time.
+std::recursive_mutex console_mutex;
+
 constexpr std::size_t kColumnsWhenUnknown = 80;
 
 // A terminal without cursor control ("dumb", or none named) gets blanks
@@ -138,12 +143,14 @@ bool StartProgressDisplay() {
 }
 
 void DrawProgressLine(std::string_view line) {
+  const std::lock_guard<std::recursive_mutex> lock(console_mutex);
   if (progress.started && !progress.failed && InTerminalForeground()) {
     WriteProgressBytes(progress.line.Draw(line, TerminalColumns()));
   }
 }
 
 void EraseProgressLine() {
+  const std::lock_guard<std::recursive_mutex> lock(console_mutex);
   const std::string_view erasing = progress.line.Erase();
   if (!progress.failed) {
     WriteProgressBytes(erasing);
@@ -151,6 +158,7 @@ void EraseProgressLine() {
 }
 
 void WriteConsoleText(ConsoleStream stream, std::u16string_view text) {
+  const std::lock_guard<std::recursive_mutex> lock(console_mutex);
   EraseProgressLine();
   // Encoded a chunk at a time on the stack: a report must still go out when
   // memory has run out.
@@ -163,6 +171,7 @@ void WriteConsoleText(ConsoleStream stream, std::u16string_view text) {
 }
 
 void WriteConsoleBytes(ConsoleStream stream, std::string_view bytes) {
+  const std::lock_guard<std::recursive_mutex> lock(console_mutex);
   EraseProgressLine();
   WriteEvery(DescriptorOf(stream), bytes);
 }

@@ -21,12 +21,28 @@
 
 namespace {
 
-// A new RSA pair of the exchange size. ERROR_SUCCESS, or NTE_FAIL.
-DWORD NewRsaPair(PkeyPointer& pair) {
+constexpr int kSmallestGeneratedBits = 1024;
+constexpr int kLargestGeneratedBits = 16384;
+
+// The size that CryptGenKey's flags ask for, or 0 when they are not taken.
+int RequestedBits(DWORD flags) {
+  const auto bits = static_cast<int>(flags >> 16U);
+  if ((flags & 0xFFFFU & ~CRYPT_EXPORTABLE) != 0) {
+    return 0;
+  }
+  if (bits == 0) {
+    return kExchangeModulusBits;
+  }
+  return bits >= kSmallestGeneratedBits && bits <= kLargestGeneratedBits && bits % 16 == 0 ? bits
+                                                                                           : 0;
+}
+
+// A new RSA pair of the size. ERROR_SUCCESS, or NTE_FAIL.
+DWORD NewRsaPair(int bits, PkeyPointer& pair) {
   const PkeyContextPointer context(EVP_PKEY_CTX_new_from_name(nullptr, "RSA", nullptr));
   EVP_PKEY* made = nullptr;
   if (context == nullptr || EVP_PKEY_keygen_init(context.get()) != 1 ||
-      EVP_PKEY_CTX_set_rsa_keygen_bits(context.get(), kExchangeModulusBits) != 1 ||
+      EVP_PKEY_CTX_set_rsa_keygen_bits(context.get(), bits) != 1 ||
       EVP_PKEY_generate(context.get(), &made) != 1) {
     return NTE_FAIL;
   }
@@ -45,9 +61,13 @@ BOOL GiveExchangeKey(PkeyPointer pair, HCRYPTKEY* key) {
 
 }  // namespace
 
-BOOL GenerateExchangePair(ProviderObject& provider, HCRYPTKEY* key) {
+BOOL GenerateExchangePair(ProviderObject& provider, DWORD flags, HCRYPTKEY* key) {
+  const int bits = RequestedBits(flags);
+  if (bits == 0) {
+    return FailWith(NTE_BAD_FLAGS);
+  }
   PkeyPointer pair;
-  DWORD code = NewRsaPair(pair);
+  DWORD code = NewRsaPair(bits, pair);
   if (code == ERROR_SUCCESS && !provider.ephemeral) {
     code = StoreExchangePair(provider.container_directory, pair);
   }

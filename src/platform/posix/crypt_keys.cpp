@@ -70,7 +70,7 @@ BOOL GenerateKey(HCRYPTPROV provider, ALG_ID algorithm, DWORD flags, HCRYPTKEY* 
     return GenerateSessionKey(flags, key);
   }
   if (algorithm == AT_KEYEXCHANGE || algorithm == CALG_RSA_KEYX) {
-    return GenerateExchangePair(*object, key);
+    return GenerateExchangePair(*object, flags, key);
   }
   return FailWith(NTE_BAD_ALGID);
 }

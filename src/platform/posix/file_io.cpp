@@ -160,6 +160,10 @@ BOOL CloseHandle(HANDLE handle) {
   if (file == nullptr) {
     return FailWith(ERROR_INVALID_HANDLE);
   }
+  // A standard handle writes through, and its descriptor stays.
+  if (file->standard) {
+    return TRUE;
+  }
   DWORD code = ERROR_SUCCESS;
   if (file->write_behind != nullptr) {
     code = file->write_behind->Finish(file->accepted);

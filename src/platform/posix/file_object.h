@@ -41,6 +41,9 @@ struct FileObject {
   // its writes put there.
   bool checks_length = false;
   std::uint64_t accepted = 0;  // bytes that the file system has taken
+
+  // One of GetStdHandle's, which stays open for the process's life.
+  bool standard = false;
 };
 
 // Bytes a writer writes through before it starts to hold writes back: the

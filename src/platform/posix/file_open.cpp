@@ -20,7 +20,8 @@ int OpenFlags(bool readable, bool writable, DWORD disposition) {
   flags |= readable && writable ? O_RDWR : (writable ? O_WRONLY : O_RDONLY);
   switch (disposition) {
     case CREATE_NEW:
-      return flags | O_CREAT | O_EXCL;
+      // Only a file this open makes: never a link's target.
+      return flags | O_CREAT | O_EXCL | O_NOFOLLOW;
     case CREATE_ALWAYS:
       return flags | O_CREAT | O_TRUNC;
     case OPEN_ALWAYS:
@@ -70,11 +71,33 @@ FileObject* FileFromHandle(HANDLE handle) {
   return file->tag == FileObject::kTag ? file : nullptr;
 }
 
+namespace {
+
+// A handle for a file's attributes alone (O_PATH): nothing can be read or
+// written through it, and a FIFO or a device is not opened as one.
+HANDLE OpenForAttributes(const char* path) {
+  const int descriptor = open(path, O_PATH | O_CLOEXEC);
+  if (descriptor < 0) {
+    return FailOpen(-1, errno == ENOENT ? MissingFileCode(path) : ErrorCodeFromErrno(errno));
+  }
+  auto* file = new (std::nothrow) FileObject;
+  if (file == nullptr) {
+    return FailOpen(descriptor, ERROR_NOT_ENOUGH_MEMORY);
+  }
+  file->descriptor = descriptor;
+  return file;
+}
+
+}  // namespace
+
 HANDLE CreateFileW(LPCWSTR name, DWORD access, DWORD share, SECURITY_ATTRIBUTES* security,
                    DWORD disposition, DWORD /*attributes*/, HANDLE /*template_file*/) {
   const bool readable = (access & FILE_READ_DATA) != 0;
   const bool writable = (access & FILE_WRITE_DATA) != 0;
-  if (name == nullptr || !ValidDisposition(disposition) || (!readable && !writable)) {
+  const bool attributes_only = !readable && !writable && (access & FILE_READ_ATTRIBUTES) != 0 &&
+                               disposition == OPEN_EXISTING;
+  if (name == nullptr || !ValidDisposition(disposition) ||
+      (!readable && !writable && !attributes_only)) {
     return FailOpen(-1, ERROR_INVALID_PARAMETER);
   }
   // A file that the open creates gets the mode its descriptor allows.
@@ -85,6 +108,9 @@ HANDLE CreateFileW(LPCWSTR name, DWORD access, DWORD share, SECURITY_ATTRIBUTES*
   NativePath path;
   if (const DWORD code = path.Take(name); code != ERROR_SUCCESS) {
     return FailOpen(-1, code);
+  }
+  if (attributes_only) {
+    return OpenForAttributes(path.Get());
   }
 
   const int descriptor =

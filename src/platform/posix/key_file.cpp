@@ -15,6 +15,9 @@
 #include <cstring>
 #include <memory>
 #include <utility>
+#include <vector>
+
+#include "pair_blob.h"
 
 namespace {
 
@@ -79,6 +82,21 @@ RsaPointer FromPrivateKeyInfo(const unsigned char* der, long length) {
   return FromRsaPrivateKey(key, key_length);
 }
 
+// Whether the pair's numbers make a pair by the rule that every pair
+// brought into a provider meets: a pair put into the container by hand
+// with e = 1, say, is refused at the load as an import would refuse it.
+bool MakesAPair(EVP_PKEY* pair) {
+  const std::size_t length = PairBlobLength(pair, PRIVATEKEYBLOB);
+  if (length == 0) {
+    return false;
+  }
+  std::vector<BYTE> blob(length);
+  const bool agree =
+      WritePairBlob(pair, PRIVATEKEYBLOB, blob) == ERROR_SUCCESS && PairNumbersAgree(blob);
+  OPENSSL_cleanse(blob.data(), blob.size());
+  return agree;
+}
+
 }  // namespace
 
 DWORD ExchangePairFromKeyFile(std::span<const unsigned char> contents, PkeyPointer& pair) {
@@ -104,7 +122,7 @@ DWORD ExchangePairFromKeyFile(std::span<const unsigned char> contents, PkeyPoint
   static_cast<void>(rsa.release());  // the key holds it now
   const int bits = EVP_PKEY_get_bits(read.get());
   if (EVP_PKEY_get_base_id(read.get()) != EVP_PKEY_RSA || bits < kSmallestModulusBits ||
-      bits > kLargestModulusBits) {
+      bits > kLargestModulusBits || !MakesAPair(read.get())) {
     return NTE_KEYSET_ENTRY_BAD;
   }
   pair = std::move(read);

@@ -14,7 +14,8 @@
 inline constexpr std::size_t kLargestKeyFile = std::size_t{64} * 1024;
 
 // The pair in a key file's contents: an RSA private key of 1024 to 16384
-// bits in PEM, without a pass phrase. ERROR_SUCCESS, or
+// bits in PEM, without a pass phrase, whose numbers make a pair by the rule
+// of every import (pair_blob.h). ERROR_SUCCESS, or
 // NTE_KEYSET_ENTRY_BAD for anything else, among it a file larger than
 // kLargestKeyFile. The library never prompts for a pass phrase.
 DWORD ExchangePairFromKeyFile(std::span<const unsigned char> contents, PkeyPointer& pair);

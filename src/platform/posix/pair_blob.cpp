@@ -11,6 +11,8 @@
 #include <memory>
 #include <utility>
 
+#include "key_numbers/pair_numbers.h"
+
 namespace {
 
 constexpr std::size_t kHeaderLength = sizeof(BLOBHEADER) + sizeof(RSAPUBKEY);
@@ -111,10 +113,24 @@ DWORD CheckPrivateHeader(std::span<const BYTE> blob, RSAPUBKEY& key) {
   return ERROR_SUCCESS;
 }
 
-bool PairAgrees(EVP_PKEY* pair, DWORD bits) {
-  const PkeyContextPointer context(EVP_PKEY_CTX_new_from_pkey(nullptr, pair, nullptr));
-  return context != nullptr && EVP_PKEY_get_bits(pair) == static_cast<int>(bits) &&
-         EVP_PKEY_pairwise_check(context.get()) == 1;
+// The blob's numbers, each a view of its field.
+PairNumbers NumbersOfBlob(std::span<const BYTE> blob, const RSAPUBKEY& key) {
+  PairNumbers numbers;
+  numbers.public_exponent = key.pubexp;
+  std::span<const BYTE> rest = blob.subspan(kHeaderLength);
+  const auto take = [&rest](std::size_t length) {
+    const std::span<const BYTE> field = rest.first(length);
+    rest = rest.subspan(length);
+    return field;
+  };
+  numbers.modulus = take(ModulusBytes(key.bitlen));
+  numbers.prime1 = take(HalfBytes(key.bitlen));
+  numbers.prime2 = take(HalfBytes(key.bitlen));
+  numbers.exponent1 = take(HalfBytes(key.bitlen));
+  numbers.exponent2 = take(HalfBytes(key.bitlen));
+  numbers.coefficient = take(HalfBytes(key.bitlen));
+  numbers.private_exponent = take(ModulusBytes(key.bitlen));
+  return numbers;
 }
 
 }  // namespace
@@ -156,11 +172,21 @@ DWORD WritePairBlob(EVP_PKEY* pair, DWORD blob_type, std::span<BYTE> out) {
   return ERROR_SUCCESS;
 }
 
+bool PairNumbersAgree(std::span<const BYTE> blob) {
+  RSAPUBKEY key{};
+  return CheckPrivateHeader(blob, key) == ERROR_SUCCESS &&
+         CheckPairNumbers(NumbersOfBlob(blob, key)) == PairFault::kNone;
+}
+
 DWORD PairFromPrivateKeyBlob(std::span<const BYTE> blob, PkeyPointer& pair) {
   pair.reset();
   RSAPUBKEY key{};
   if (const DWORD code = CheckPrivateHeader(blob, key); code != ERROR_SUCCESS) {
     return code;
+  }
+  // The one rule for a pair's numbers, which vaultkey applies too.
+  if (CheckPairNumbers(NumbersOfBlob(blob, key)) != PairFault::kNone) {
+    return NTE_BAD_DATA;
   }
   const ParamBuildPointer build(OSSL_PARAM_BLD_new());
   const BignumPointer exponent(BN_new());
@@ -186,7 +212,7 @@ DWORD PairFromPrivateKeyBlob(std::span<const BYTE> blob, PkeyPointer& pair) {
     return NTE_BAD_DATA;
   }
   PkeyPointer read(made);
-  if (!PairAgrees(read.get(), key.bitlen)) {
+  if (EVP_PKEY_get_bits(read.get()) != static_cast<int>(key.bitlen)) {
     return NTE_BAD_DATA;
   }
   pair = std::move(read);

@@ -21,8 +21,13 @@ std::size_t PairBlobLength(EVP_PKEY* pair, DWORD blob_type);
 // ERROR_SUCCESS, or NTE_FAIL when the pair's numbers cannot be had.
 DWORD WritePairBlob(EVP_PKEY* pair, DWORD blob_type, std::span<BYTE> out);
 
+// Whether a private-key blob holds a key-exchange RSA pair of 1024 to
+// 16384 bits whose numbers make a pair by the one rule of both builds
+// (key_numbers/pair_numbers.h).
+bool PairNumbersAgree(std::span<const BYTE> blob);
+
 // The exchange pair in a private-key blob: a key-exchange RSA pair of
-// 1024 to 16384 bits whose numbers agree with each other. ERROR_SUCCESS,
+// 1024 to 16384 bits whose numbers make a pair by that rule. ERROR_SUCCESS,
 // or NTE_BAD_TYPE, NTE_BAD_VER, NTE_BAD_ALGID, NTE_BAD_LEN or NTE_BAD_DATA
 // (numbers that do not make a pair).
 DWORD PairFromPrivateKeyBlob(std::span<const BYTE> blob, PkeyPointer& pair);

@@ -23,7 +23,6 @@ using HANDLE = void*;
 using HLOCAL = void*;
 using PSID = void*;
 using PSECURITY_DESCRIPTOR = void*;
-using SECURITY_INFORMATION = DWORD;
 using HCRYPTPROV = ULONG_PTR;
 using HCRYPTKEY = ULONG_PTR;
 using HCRYPTHASH = ULONG_PTR;
@@ -59,6 +58,25 @@ struct WIN32_FILE_ATTRIBUTE_DATA {
 
 enum GET_FILEEX_INFO_LEVELS { GetFileExInfoStandard = 0 };
 
+// A file's attributes and identity: its volume and its number there.
+struct BY_HANDLE_FILE_INFORMATION {
+  DWORD dwFileAttributes;
+  FILETIME ftCreationTime;
+  FILETIME ftLastAccessTime;
+  FILETIME ftLastWriteTime;
+  DWORD dwVolumeSerialNumber;
+  DWORD nFileSizeHigh;
+  DWORD nFileSizeLow;
+  DWORD nNumberOfLinks;
+  DWORD nFileIndexHigh;
+  DWORD nFileIndexLow;
+};
+
+// The process's standard handles.
+inline constexpr DWORD STD_INPUT_HANDLE = static_cast<DWORD>(-10);
+inline constexpr DWORD STD_OUTPUT_HANDLE = static_cast<DWORD>(-11);
+inline constexpr DWORD STD_ERROR_HANDLE = static_cast<DWORD>(-12);
+
 // The handle value of a failed open.
 inline HANDLE const INVALID_HANDLE_VALUE =
     reinterpret_cast<HANDLE>(~static_cast<std::uintptr_t>(0));  // NOLINT(performance-no-int-to-ptr)
@@ -66,6 +84,7 @@ inline HANDLE const INVALID_HANDLE_VALUE =
 // File access, sharing, disposition and attributes.
 inline constexpr DWORD FILE_READ_DATA = 0x0001;
 inline constexpr DWORD FILE_WRITE_DATA = 0x0002;
+inline constexpr DWORD FILE_READ_ATTRIBUTES = 0x0080;
 inline constexpr DWORD FILE_SHARE_READ = 0x0001;
 inline constexpr DWORD FILE_SHARE_WRITE = 0x0002;
 inline constexpr DWORD CREATE_NEW = 1;
@@ -75,8 +94,6 @@ inline constexpr DWORD OPEN_ALWAYS = 4;
 inline constexpr DWORD TRUNCATE_EXISTING = 5;
 inline constexpr DWORD FILE_ATTRIBUTE_DIRECTORY = 0x0010;
 inline constexpr DWORD FILE_ATTRIBUTE_NORMAL = 0x0080;
-inline constexpr DWORD WRITE_DAC = 0x00040000;
-inline constexpr DWORD WRITE_OWNER = 0x00080000;
 
 // What a handle stands for.
 inline constexpr DWORD FILE_TYPE_UNKNOWN = 0;
@@ -84,11 +101,8 @@ inline constexpr DWORD FILE_TYPE_DISK = 1;
 inline constexpr DWORD FILE_TYPE_CHAR = 2;
 inline constexpr DWORD FILE_TYPE_PIPE = 3;
 
-// Security descriptors, their text form and the parts of one that are set.
+// Security descriptors in their text form.
 inline constexpr DWORD SDDL_REVISION_1 = 1;
-inline constexpr SECURITY_INFORMATION OWNER_SECURITY_INFORMATION = 0x00000001;
-inline constexpr SECURITY_INFORMATION DACL_SECURITY_INFORMATION = 0x00000004;
-inline constexpr SECURITY_INFORMATION PROTECTED_DACL_SECURITY_INFORMATION = 0x80000000;
 
 // The user an access token stands for.
 enum TOKEN_INFORMATION_CLASS { TokenUser = 1 };
@@ -208,9 +222,11 @@ BOOL GetFileSizeEx(HANDLE file, LARGE_INTEGER* size);
 BOOL GetFileAttributesExW(LPCWSTR name, GET_FILEEX_INFO_LEVELS level, void* information);
 DWORD GetFileType(HANDLE file);
 BOOL GetConsoleMode(HANDLE console, DWORD* mode);
+BOOL GetFileInformationByHandle(HANDLE file, BY_HANDLE_FILE_INFORMATION* information);
+HANDLE GetStdHandle(DWORD which);
 
 // The process's own user, and security descriptors: made from their text
-// form, given to a file handle, and freed.
+// form and freed.
 inline HANDLE GetCurrentProcessToken() {
   // NOLINTNEXTLINE(performance-no-int-to-ptr)
   return reinterpret_cast<HANDLE>(static_cast<std::intptr_t>(-4));
@@ -221,8 +237,6 @@ BOOL ConvertSidToStringSidW(PSID sid, LPWSTR* text);
 BOOL ConvertStringSecurityDescriptorToSecurityDescriptorW(LPCWSTR text, DWORD revision,
                                                           PSECURITY_DESCRIPTOR* descriptor,
                                                           ULONG* size);
-BOOL SetKernelObjectSecurity(HANDLE object, SECURITY_INFORMATION information,
-                             PSECURITY_DESCRIPTOR descriptor);
 HLOCAL LocalFree(HLOCAL memory);
 
 // Overwrites memory in a way the compiler may not leave out.

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <mutex>
 #include <string>
 
 #include "platform/console.h"
@@ -100,6 +101,10 @@ struct ProgressDisplay {
 
 ProgressDisplay progress;
 
+// The progress line may be drawn from a thread of its own (a notice of a
+// slow step) while the program's thread writes: one write at a time.
+std::recursive_mutex console_mutex;
+
 constexpr std::size_t kColumnsWhenUnknown = 80;
 
 // The columns a line can take without wrapping and stay in sight: the
@@ -152,6 +157,7 @@ bool StartProgressDisplay() {
 }
 
 void DrawProgressLine(std::string_view line) {
+  const std::lock_guard<std::recursive_mutex> lock(console_mutex);
   if (progress.started && !progress.failed) {
     const LastErrorKeeper keeper;
     WriteProgressBytes(
@@ -160,6 +166,7 @@ void DrawProgressLine(std::string_view line) {
 }
 
 void EraseProgressLine() {
+  const std::lock_guard<std::recursive_mutex> lock(console_mutex);
   const std::string_view erasing = progress.line.Erase();
   if (!progress.failed && !erasing.empty()) {
     const LastErrorKeeper keeper;
@@ -168,6 +175,7 @@ void EraseProgressLine() {
 }
 
 void WriteConsoleText(ConsoleStream stream, std::u16string_view text) {
+  const std::lock_guard<std::recursive_mutex> lock(console_mutex);
   const LastErrorKeeper keeper;
   EraseProgressLine();
   HANDLE handle = StreamHandle(stream);
@@ -189,6 +197,7 @@ void WriteConsoleText(ConsoleStream stream, std::u16string_view text) {
 }
 
 void WriteConsoleBytes(ConsoleStream stream, std::string_view bytes) {
+  const std::lock_guard<std::recursive_mutex> lock(console_mutex);
   const LastErrorKeeper keeper;
   EraseProgressLine();
   HANDLE handle = StreamHandle(stream);

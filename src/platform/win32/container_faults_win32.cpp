@@ -1,0 +1,5 @@
+// The platform keeps its key containers itself: nothing of theirs is ours
+// to name or to mend.
+#include "platform/container_faults.h"
+
+std::optional<ContainerFault> FindContainerFault() { return std::nullopt; }
