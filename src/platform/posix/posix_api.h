@@ -204,6 +204,9 @@ BOOL ReadFile(HANDLE file, void* buffer, DWORD to_read, DWORD* read, OVERLAPPED*
 BOOL WriteFile(HANDLE file, const void* buffer, DWORD to_write, DWORD* written,
                OVERLAPPED* overlapped);
 BOOL CloseHandle(HANDLE object);
+// Writes out what the handle holds back and flushes the file to stable
+// storage.
+BOOL FlushFileBuffers(HANDLE file);
 BOOL GetFileSizeEx(HANDLE file, LARGE_INTEGER* size);
 BOOL GetFileAttributesExW(LPCWSTR name, GET_FILEEX_INFO_LEVELS level, void* information);
 DWORD GetFileType(HANDLE file);
