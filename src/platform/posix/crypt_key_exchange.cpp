@@ -1,5 +1,6 @@
 // The key-exchange pair of the user's container, and the session key
-// wrapped with it: CryptGetUserKey, CryptExportKey and CryptImportKey. The
+// wrapped with it: CryptGetUserKey, CryptExportKey, CryptImportKey and
+// CryptDecrypt with the pair. The
 // pair itself goes out as a public-key or private-key blob, and comes in
 // as a private-key blob, which never replaces a pair the container holds.
 #include <openssl/crypto.h>
@@ -55,6 +56,31 @@ BOOL GenerateExchangePair(ProviderObject& provider, HCRYPTKEY* key) {
     return FailWith(code);
   }
   return GiveExchangeKey(std::move(pair), key);
+}
+
+BOOL DecryptWithExchangePair(const KeyObject& pair, HCRYPTHASH hash, DWORD flags, BYTE* data,
+                             DWORD* length) {
+  if (hash != 0) {
+    return FailWith(NTE_BAD_HASH);
+  }
+  if (flags != 0) {
+    return FailWith(NTE_BAD_FLAGS);
+  }
+  if (length == nullptr || (data == nullptr && *length != 0)) {
+    return FailWith(ERROR_INVALID_PARAMETER);
+  }
+  return FailingWhenMemoryRunsOut([&] {
+    std::vector<std::uint8_t> plain(*length);
+    std::size_t plain_length = 0;
+    const DWORD code = UnwrapBytes(pair.pair.get(), std::span<const std::uint8_t>(data, *length),
+                                   plain, plain_length);
+    if (code == ERROR_SUCCESS) {
+      std::memcpy(data, plain.data(), plain_length);
+      *length = static_cast<DWORD>(plain_length);
+    }
+    OPENSSL_cleanse(plain.data(), plain.size());
+    return code == ERROR_SUCCESS ? TRUE : FailWith(code);
+  });
 }
 
 namespace {

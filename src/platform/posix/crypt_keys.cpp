@@ -1,5 +1,6 @@
 // RC4 session keys: made at random or from a hash, enciphering and
-// deciphering on one running keystream, and destroyed.
+// deciphering on one running keystream, and destroyed. CryptDecrypt with
+// the key-exchange pair goes to the pair (exchange_pair.h).
 #include <openssl/crypto.h>
 #include <openssl/rand.h>
 
@@ -87,6 +88,11 @@ BOOL CryptEncrypt(HCRYPTKEY key, HCRYPTHASH hash, BOOL final, DWORD flags, BYTE*
 
 BOOL CryptDecrypt(HCRYPTKEY key, HCRYPTHASH hash, BOOL final, DWORD flags, BYTE* data,
                   DWORD* length) {
+  // With the key-exchange pair, bytes wrapped under its public half.
+  if (const KeyObject* object = KeyFromHandle(key);
+      object != nullptr && object->kind == KeyKind::kExchangePair) {
+    return DecryptWithExchangePair(*object, hash, flags, data, length);
+  }
   return ApplyCipher(key, hash, final, flags, data, length);
 }
 

@@ -1,5 +1,5 @@
-// The key-exchange pair's own operations, behind CryptGenKey and
-// CryptGetUserKey.
+// The key-exchange pair's own operations, behind CryptGenKey,
+// CryptGetUserKey and CryptDecrypt.
 #pragma once
 
 #include "crypt_objects.h"
@@ -11,3 +11,11 @@ inline constexpr int kExchangeModulusBits = 3072;
 // Makes a new pair and stores it in the provider's container (or takes the
 // one another process stored first). False with the last error set.
 BOOL GenerateExchangePair(ProviderObject& provider, HCRYPTKEY* key);
+
+// CryptDecrypt with the pair: unwraps the bytes in data, wrapped with RSA
+// PKCS #1 v1.5 under its public half and kept least significant byte
+// first, in place; length goes from the wrapped bytes' to the unwrapped
+// bytes'. False with the last error set (NTE_BAD_DATA for bytes that do
+// not unwrap).
+BOOL DecryptWithExchangePair(const KeyObject& pair, HCRYPTHASH hash, DWORD flags, BYTE* data,
+                             DWORD* length);
