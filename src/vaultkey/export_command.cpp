@@ -10,6 +10,7 @@
 #include "report_error.h"
 #include "rsa_key_blob.h"
 #include "secret_bytes.h"
+#include "stable_storage.h"
 #include "tool_profile.h"
 #include "vaultkey_commands.h"
 
@@ -83,11 +84,12 @@ int WritePem(const std::u16string& file, const SecretBytes& pem) {
   if (opening == PrivateFileOpening::kFailed) {
     return kExitFailed;
   }
-  // One write, so that no layer below holds part of the key back.
+  // One write, so that no layer below holds part of the key back, then the
+  // flush that makes the file last.
   DWORD written = 0;
   const bool wrote =
       WriteFile(handle, pem.data(), static_cast<DWORD>(pem.size()), &written, nullptr) != FALSE &&
-      written == pem.size();
+      written == pem.size() && FlushToStableStorage(handle) != FALSE;
   DWORD code = wrote ? ERROR_SUCCESS : GetLastError();
   if (CloseHandle(handle) == FALSE && code == ERROR_SUCCESS) {
     code = GetLastError();
