@@ -64,29 +64,23 @@ DWORD CheckWrappedKey(HCRYPTKEY exchange_key, const BYTE* wrapped, DWORD length)
 
 }  // namespace
 
-ExchangeKey::~ExchangeKey() {
-  if (key_ != 0) {
-    CryptDestroyKey(key_);
-  }
-}
-
 // CryptImportKey takes any kind of key blob: a private-key blob would make
 // the file's own pair the user's key-exchange pair (on Windows in place of
 // the user's), so only a session key wrapped for the user's pair is taken.
-DWORD CheckKeyBlob(HCRYPTPROV provider, const BYTE* blob, DWORD length, ExchangeKey& exchange_key) {
+DWORD CheckKeyBlob(HCRYPTPROV provider, const BYTE* blob, DWORD length, HCRYPTKEY& exchange_key) {
   if (length == 0 || blob[0] != SIMPLEBLOB) {
     return NTE_BAD_TYPE;
   }
   DWORD bits = 0;
-  if (CryptGetUserKey(provider, AT_KEYEXCHANGE, exchange_key.Out()) == FALSE ||
-      !KeyLengthInBits(exchange_key.Get(), bits)) {
+  if (CryptGetUserKey(provider, AT_KEYEXCHANGE, &exchange_key) == FALSE ||
+      !KeyLengthInBits(exchange_key, bits)) {
     return GetLastError();
   }
   const DWORD expected_length = kBlobHeaderLength + (bits + 7) / 8;
   if (const DWORD code = CheckBlobLayout(blob, length, expected_length); code != ERROR_SUCCESS) {
     return code;
   }
-  return CheckWrappedKey(exchange_key.Get(), blob + kBlobHeaderLength, length - kBlobHeaderLength);
+  return CheckWrappedKey(exchange_key, blob + kBlobHeaderLength, length - kBlobHeaderLength);
 }
 
 DWORD CheckImportedKey(HCRYPTKEY key) {

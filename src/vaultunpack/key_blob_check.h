@@ -7,31 +7,15 @@
 
 #include "platform/platform.h"
 
-// The user's key-exchange pair for the length of one import, destroyed
-// when it goes.
-class ExchangeKey {
- public:
-  ExchangeKey() = default;
-  ExchangeKey(const ExchangeKey&) = delete;
-  ExchangeKey& operator=(const ExchangeKey&) = delete;
-  ~ExchangeKey();
-
-  HCRYPTKEY* Out() { return &key_; }
-  HCRYPTKEY Get() const { return key_; }
-
- private:
-  HCRYPTKEY key_ = 0;
-};
-
 // Checks a blob before it is imported: a SIMPLEBLOB (else NTE_BAD_TYPE),
 // then, with the user's key-exchange pair taken into exchange_key (else
-// its code), a header of at least 12 bytes (NTE_BAD_LEN), the current
-// version (NTE_BAD_VER), reserved bytes of 0 (NTE_BAD_DATA), an RC4 key
-// wrapped with RSA key exchange (NTE_BAD_ALGID), the length that the
-// pair's modulus makes (NTE_BAD_LEN), and a wrapped key that unwraps to
-// 16 bytes (NTE_BAD_DATA). ERROR_SUCCESS, or the first failing check's
-// code.
-DWORD CheckKeyBlob(HCRYPTPROV provider, const BYTE* blob, DWORD length, ExchangeKey& exchange_key);
+// its code; the caller destroys what it is given), a header of at least
+// 12 bytes (NTE_BAD_LEN), the current version (NTE_BAD_VER), reserved
+// bytes of 0 (NTE_BAD_DATA), an RC4 key wrapped with RSA key exchange
+// (NTE_BAD_ALGID), the length that the pair's modulus makes (NTE_BAD_LEN),
+// and a wrapped key that unwraps to 16 bytes (NTE_BAD_DATA). ERROR_SUCCESS,
+// or the first failing check's code.
+DWORD CheckKeyBlob(HCRYPTPROV provider, const BYTE* blob, DWORD length, HCRYPTKEY& exchange_key);
 
 // Checks the key that the import made: 128 bits, else NTE_BAD_DATA.
 DWORD CheckImportedKey(HCRYPTKEY key);

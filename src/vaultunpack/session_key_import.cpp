@@ -18,35 +18,38 @@ bool ReadWhole(HANDLE source, BYTE* data, DWORD length, std::u16string_view fail
   return true;
 }
 
-constexpr std::u16string_view kImportFailure = u"Error during CryptImportKey!/n";
-
-// Imports the session key from the blob with no wrapping key, so that the
-// provider unwraps it with the container's exchange pair. Wine's provider
-// refuses that with NTE_BAD_PUBLIC_KEY and wants the exchange key's handle;
-// on that code alone the import is made once more with the handle. A
-// failure is reported with the code of the second import when it was made,
-// otherwise with the first one's. The blob is judged before, and the key
-// after.
-bool ImportWrappedKey(HCRYPTPROV provider, const BYTE* blob, DWORD length, HCRYPTKEY& key) {
-  ExchangeKey exchange_key;
+// Imports the session key from the blob, judged first, with no wrapping
+// key, so that the provider unwraps it with the container's exchange pair.
+// Wine's provider refuses that with NTE_BAD_PUBLIC_KEY and wants the
+// exchange key's handle; on that code alone the import is made once more
+// with the handle that the judgement took. ERROR_SUCCESS, or the code of
+// the failing check or import (the second one's when it was made). A key
+// imported and then refused stays in key, for the routine's clean-up.
+DWORD ImportJudgedKey(HCRYPTPROV provider, const BYTE* blob, DWORD length, HCRYPTKEY& exchange_key,
+                      HCRYPTKEY& key) {
   if (const DWORD code = CheckKeyBlob(provider, blob, length, exchange_key);
       code != ERROR_SUCCESS) {
-    return FailStep(kImportFailure, code);
+    return code;
   }
   if (CryptImportKey(provider, blob, length, 0, 0, &key) == FALSE) {
     const DWORD first_code = GetLastError();
     if (first_code != static_cast<DWORD>(NTE_BAD_PUBLIC_KEY)) {
-      return FailStep(kImportFailure, first_code);
+      return first_code;
     }
-    if (CryptImportKey(provider, blob, length, exchange_key.Get(), 0, &key) == FALSE) {
-      return FailStep(kImportFailure, GetLastError());
+    if (CryptImportKey(provider, blob, length, exchange_key, 0, &key) == FALSE) {
+      return GetLastError();
     }
   }
-  // A key refused stays in the routine's handle, for its clean-up.
-  if (const DWORD code = CheckImportedKey(key); code != ERROR_SUCCESS) {
-    return FailStep(kImportFailure, code);
+  return CheckImportedKey(key);
+}
+
+bool ImportWrappedKey(HCRYPTPROV provider, const BYTE* blob, DWORD length, HCRYPTKEY& key) {
+  HCRYPTKEY exchange_key = 0;
+  const DWORD code = ImportJudgedKey(provider, blob, length, exchange_key, key);
+  if (exchange_key != 0) {
+    CryptDestroyKey(exchange_key);
   }
-  return true;
+  return code == ERROR_SUCCESS || FailStep(u"Error during CryptImportKey!/n", code);
 }
 
 }  // namespace

@@ -58,17 +58,7 @@ BOOL GenerateExchangePair(ProviderObject& provider, HCRYPTKEY* key) {
   return GiveExchangeKey(std::move(pair), key);
 }
 
-BOOL DecryptWithExchangePair(const KeyObject& pair, HCRYPTHASH hash, DWORD flags, BYTE* data,
-                             DWORD* length) {
-  if (hash != 0) {
-    return FailWith(NTE_BAD_HASH);
-  }
-  if (flags != 0) {
-    return FailWith(NTE_BAD_FLAGS);
-  }
-  if (length == nullptr || (data == nullptr && *length != 0)) {
-    return FailWith(ERROR_INVALID_PARAMETER);
-  }
+BOOL DecryptWithExchangePair(const KeyObject& pair, BYTE* data, DWORD* length) {
   return FailingWhenMemoryRunsOut([&] {
     std::vector<std::uint8_t> plain(*length);
     std::size_t plain_length = 0;

@@ -12,10 +12,9 @@ inline constexpr int kExchangeModulusBits = 3072;
 // one another process stored first). False with the last error set.
 BOOL GenerateExchangePair(ProviderObject& provider, HCRYPTKEY* key);
 
-// CryptDecrypt with the pair: unwraps the bytes in data, wrapped with RSA
-// PKCS #1 v1.5 under its public half and kept least significant byte
-// first, in place; length goes from the wrapped bytes' to the unwrapped
-// bytes'. False with the last error set (NTE_BAD_DATA for bytes that do
-// not unwrap).
-BOOL DecryptWithExchangePair(const KeyObject& pair, HCRYPTHASH hash, DWORD flags, BYTE* data,
-                             DWORD* length);
+// CryptDecrypt with the pair, its arguments checked: unwraps the bytes in
+// data, wrapped with RSA PKCS #1 v1.5 under its public half and kept least
+// significant byte first, in place; length goes from the wrapped bytes' to
+// the unwrapped bytes'. False with the last error set (NTE_BAD_DATA for
+// bytes that do not unwrap).
+BOOL DecryptWithExchangePair(const KeyObject& pair, BYTE* data, DWORD* length);
