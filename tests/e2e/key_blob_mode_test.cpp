@@ -171,6 +171,8 @@ TEST_F(KeyBlobTest, FilesCutInsideTheHeaderFailCleanly) {
 }
 
 TEST_F(KeyBlobTest, AnotherContainerCannotRestoreTheFile) {
+  // Both pairs new, so of one size: the provider's default.
+  ASSERT_NO_FATAL_FAILURE(StartWithEmptyContainer());
   Pack(PatternBytes(1500), "packed.bin");
   const ToolOptions other = OtherEmptyContainer();
   ASSERT_FALSE(HasFatalFailure());
