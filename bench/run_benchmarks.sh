@@ -2,6 +2,7 @@
 # The benchmarks of docs/performance.md, in one command (never run by ctest):
 #
 #   bench/run_benchmarks.sh [--slow] [--sweep] [--runs N] [--dir DIR]
+#                           [--flush-only] [--disk-dir DIR]
 #
 # 1. configures and builds two release builds with -DVAULTPACK_BENCH=ON:
 #    build/bench (the file layer as shipped, with its I/O threads for large
@@ -22,7 +23,13 @@
 #    first byte on (-DVAULTPACK_OVERLAP_FROM=0), timed against the other two
 #    on sources of 1 to 16 MiB, the figures behind the 2 MiB threshold;
 # 5. with --slow: a sparse source of 4 GiB + 1000 bytes round-trips through
-#    both tools (written under build/bench/slow, on disk; needs ~9 GiB free).
+#    both tools (written under build/bench/slow, on disk; needs ~9 GiB free);
+# 6. the flush before a success: FlushFileBuffers timed on its own after
+#    writing 1 MiB, 64 MiB and 1 GiB through the file layer, in a folder on
+#    disk (--disk-dir, default build/bench/flush; refused on tmpfs) and, for
+#    comparison, under /dev/shm; then vaultpack's whole run in password mode
+#    on the same disk beside `dd conv=fsync`, a copy that flushes as well.
+#    --flush-only runs this step alone (needs ~2 GiB free on that disk).
 #
 # Needs: cmake, ninja, g++, libbenchmark-dev, libssl-dev, hyperfine, /usr/bin/time
 # (Debian: time), python3, and OpenSSL's legacy provider for `openssl enc -rc4`.
@@ -34,13 +41,17 @@ SLOW=0
 SWEEP=0
 RUNS=10
 WORK=""
+FLUSH_ONLY=0
+DISK_DIR="$BUILD/flush"
 while [ $# -gt 0 ]; do
   case "$1" in
     --slow) SLOW=1 ;;
+    --flush-only) FLUSH_ONLY=1 ;;
+    --disk-dir) DISK_DIR="$2"; shift ;;
     --sweep) SWEEP=1 ;;
     --runs) RUNS="$2"; shift ;;
     --dir) WORK="$2"; shift ;;
-    -h|--help) sed -n '2,30p' "$0"; exit 0 ;;
+    -h|--help) sed -n '2,37p' "$0"; exit 0 ;;
     *) echo "unknown option: $1" >&2; exit 2 ;;
   esac
   shift
@@ -52,10 +63,13 @@ build() {  # directory, cache options...
   echo "== build (release, -DVAULTPACK_BENCH=ON $*) in $directory"
   cmake -S "$ROOT" -B "$directory" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVAULTPACK_BENCH=ON \
     -DVAULTPACK_TESTS=OFF "$@" >/dev/null
-  cmake --build "$directory" -j4 --target vaultpack vaultunpack vaultpack_micro_bench >/dev/null
+  cmake --build "$directory" -j4 --target vaultpack vaultunpack vaultpack_micro_bench \
+    vaultpack_flush_bench >/dev/null
 }
 build "$BUILD" -DVAULTPACK_OVERLAPPED_FILES=ON -DVAULTPACK_OVERLAP_FROM=
-build "$BUILD-single" -DVAULTPACK_OVERLAPPED_FILES=OFF -DVAULTPACK_OVERLAP_FROM=
+if [ "$FLUSH_ONLY" = 0 ]; then
+  build "$BUILD-single" -DVAULTPACK_OVERLAPPED_FILES=OFF -DVAULTPACK_OVERLAP_FROM=
+fi
 PACK="$BUILD/src/vaultpack/vaultpack"
 UNPACK="$BUILD/src/vaultunpack/vaultunpack"
 PACK1="$BUILD-single/src/vaultpack/vaultpack"
@@ -64,6 +78,7 @@ MICRO="$BUILD/bench/vaultpack_micro_bench"
 if [ "$SWEEP" = 1 ]; then
   build "$BUILD-from0" -DVAULTPACK_OVERLAPPED_FILES=ON -DVAULTPACK_OVERLAP_FROM=0
 fi
+FLUSH="$BUILD/bench/vaultpack_flush_bench"
 
 echo "== machine"
 echo "nproc: $(nproc)"
@@ -79,8 +94,42 @@ if [ -z "$WORK" ]; then
   WORK=$(mktemp -d /dev/shm/vaultpack-bench.XXXXXX)
 fi
 mkdir -p "$WORK"
-cleanup() { rm -rf "$WORK"; }
+cleanup() { rm -rf "$WORK" "$DISK_DIR"; }
 trap cleanup EXIT
+
+flush_cost() {
+  mkdir -p "$DISK_DIR"
+  local type
+  type=$(stat -f -c %T "$DISK_DIR")
+  echo
+  echo "== the flush before a success: $DISK_DIR ($type, $(df --output=source "$DISK_DIR" | tail -1))"
+  if [ "$type" = tmpfs ]; then
+    echo "  $DISK_DIR is on tmpfs, where a flush costs nothing: give --disk-dir a folder on a disk" >&2
+    exit 1
+  fi
+  local sizes=($((1 << 20)) $((64 << 20)) $((1 << 30)))
+  echo "  FlushFileBuffers alone after writing in 1000-byte pieces, medians of 7 interleaved rounds, on disk:"
+  "$FLUSH" "$DISK_DIR" 7 "${sizes[@]}"
+  echo "  the same under /dev/shm (tmpfs), where the other figures of this script are taken:"
+  "$FLUSH" "$WORK" 7 "${sizes[@]}"
+  echo "  vaultpack with a password and a copy that flushes too (dd conv=fsync), whole runs on disk, medians of 5 interleaved rounds:"
+  for size in "${sizes[@]}"; do
+    head -c "$size" /dev/urandom >"$DISK_DIR/source.$size"
+    printf '%s\t%s\n' "vaultpack $size bytes" "$PACK $DISK_DIR/source.$size $DISK_DIR/out abc" \
+      "dd conv=fsync $size bytes" "dd if=$DISK_DIR/source.$size of=$DISK_DIR/out bs=1M conv=fsync status=none"
+  done | python3 "$ROOT/bench/time_interleaved.py" "$WORK/flush.json" 5 1 "$DISK_DIR/out"
+  python3 - "$WORK/flush.json" <<'PY'
+import json, statistics, sys
+for name, r in json.load(open(sys.argv[1])).items():
+    print(f"  {name:28s} wall {statistics.median(r['wall'])*1e3:9.2f} ms  cpu {statistics.median(r['cpu'])*1e3:9.2f} ms")
+PY
+  rm -rf "$DISK_DIR"
+}
+
+if [ "$FLUSH_ONLY" = 1 ]; then
+  flush_cost
+  exit 0
+fi
 
 echo
 echo "== micro-benchmark (medians of 9 interleaved repetitions)"
@@ -281,3 +330,5 @@ if [ "$SLOW" = 1 ]; then
   echo "  key-blob mode: round trip of $(stat -c %s "$SLOWDIR/dec") bytes ok"
   rm -rf "$SLOWDIR"
 fi
+
+flush_cost

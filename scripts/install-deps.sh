@@ -7,7 +7,7 @@ packages=(cmake ninja-build g++ pkg-config libssl-dev openssl libgtest-dev valgr
           clang-format clang-tidy clang-14 libclang-rt-14-dev)
 for option in "$@"; do
   case "$option" in
-    --with-windows) packages+=(g++-mingw-w64-x86-64 wine wine64 python3) ;;
+    --with-windows) packages+=(g++-mingw-w64-x86-64 wine wine64 python3 strace) ;;
     --with-bench) packages+=(libbenchmark-dev hyperfine time dpkg-dev) ;;
     --with-packaging) packages+=(dpkg-dev file lintian unzip) ;;
     *) echo "unknown option: $option" >&2; exit 2 ;;

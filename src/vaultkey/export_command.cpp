@@ -13,6 +13,7 @@
 #include "report_error.h"
 #include "rsa_key_blob.h"
 #include "secret_bytes.h"
+#include "stable_storage.h"
 #include "tool_profile.h"
 #include "vaultkey_commands.h"
 
@@ -94,11 +95,12 @@ int WritePem(const std::u16string& file, const SecretBytes& pem) {
   if (opening == PrivateFileOpening::kFailed) {
     return kExitFailed;
   }
-  // One write, so that no layer below holds part of the key back.
+  // One write, so that no layer below holds part of the key back, then the
+  // flush that makes the file last.
   DWORD written = 0;
   const bool wrote =
       WriteFile(handle, pem.data(), static_cast<DWORD>(pem.size()), &written, nullptr) != FALSE &&
-      written == pem.size();
+      written == pem.size() && FlushToStableStorage(handle) != FALSE;
   DWORD code = wrote ? ERROR_SUCCESS : GetLastError();
   if (CloseHandle(handle) == FALSE && code == ERROR_SUCCESS) {
     code = GetLastError();
@@ -110,13 +112,13 @@ int WritePem(const std::u16string& file, const SecretBytes& pem) {
   return kExitSuccess;
 }
 
-// The PEM to the standard output handle itself, in one write; the handle
-// stays open, as the process's.
+// The PEM to the standard output handle itself, in one write, flushed when
+// it is a file on disk; the handle stays open, as the process's.
 int WritePemToStandardOutput(const std::u16string& file, const SecretBytes& pem) {
+  HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);
   DWORD written = 0;
-  if (WriteFile(GetStdHandle(STD_OUTPUT_HANDLE), pem.data(), static_cast<DWORD>(pem.size()),
-                &written, nullptr) == FALSE ||
-      written != pem.size()) {
+  if (WriteFile(output, pem.data(), static_cast<DWORD>(pem.size()), &written, nullptr) == FALSE ||
+      written != pem.size() || FlushToStableStorage(output) == FALSE) {
     ReportError(Filled(kCannotWrite, file), GetLastError());
     return kExitFailed;
   }

@@ -5,6 +5,7 @@
 #include "platform/platform.h"
 #include "routine_steps.h"
 #include "session_key_envelope.h"
+#include "stable_storage.h"
 
 namespace {
 
@@ -73,7 +74,8 @@ bool EncryptSteps(EncryptionState& state, const std::u16string& source,
   PrintProgress(u"Memory has been allocated for the buffer. \n");
 
   return RunPieceLoop(state.source, state.destination, state.key, state.buffer, EncipherPiece,
-                      kPieceLoopTexts, source_length);
+                      kPieceLoopTexts, source_length) &&
+         FlushDestination(state.destination, kPieceLoopTexts.write_failed);
 }
 
 }  // namespace

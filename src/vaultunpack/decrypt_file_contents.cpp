@@ -5,6 +5,7 @@
 #include "platform/platform.h"
 #include "routine_steps.h"
 #include "session_key_import.h"
+#include "stable_storage.h"
 
 namespace {
 
@@ -77,7 +78,9 @@ bool DecryptSteps(DecryptionState& state, const std::u16string& source,
     return false;
   }
   return RunPieceLoop(state.source, state.destination, state.key, state.buffer, DecipherPiece,
-                      kPieceLoopTexts, BodyLength(source_length, password, state.key_blob_length));
+                      kPieceLoopTexts,
+                      BodyLength(source_length, password, state.key_blob_length)) &&
+         FlushDestination(state.destination, kPieceLoopTexts.write_failed);
 }
 
 }  // namespace

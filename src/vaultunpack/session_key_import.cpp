@@ -1,5 +1,6 @@
 #include "session_key_import.h"
 
+#include "key_blob_check.h"
 #include "routine_steps.h"
 
 namespace {
@@ -17,36 +18,38 @@ bool ReadWhole(HANDLE source, BYTE* data, DWORD length, std::u16string_view fail
   return true;
 }
 
-// Imports the session key from the blob with no wrapping key, so that the
-// provider unwraps it with the container's exchange pair. Wine's provider
-// refuses that with NTE_BAD_PUBLIC_KEY and wants the exchange key's handle;
-// on that code alone the import is made once more with the handle, which is
-// destroyed at once. A failure is reported with the code of the second import
-// when it was made, otherwise with the first one's.
+// Imports the session key from the blob, judged first, with no wrapping
+// key, so that the provider unwraps it with the container's exchange pair.
+// Wine's provider refuses that with NTE_BAD_PUBLIC_KEY and wants the
+// exchange key's handle; on that code alone the import is made once more
+// with the handle that the judgement took. ERROR_SUCCESS, or the code of
+// the failing check or import (the second one's when it was made). A key
+// imported and then refused stays in key, for the routine's clean-up.
+DWORD ImportJudgedKey(HCRYPTPROV provider, const BYTE* blob, DWORD length, HCRYPTKEY& exchange_key,
+                      HCRYPTKEY& key) {
+  if (const DWORD code = CheckKeyBlob(provider, blob, length, exchange_key);
+      code != ERROR_SUCCESS) {
+    return code;
+  }
+  if (CryptImportKey(provider, blob, length, 0, 0, &key) == FALSE) {
+    const DWORD first_code = GetLastError();
+    if (first_code != static_cast<DWORD>(NTE_BAD_PUBLIC_KEY)) {
+      return first_code;
+    }
+    if (CryptImportKey(provider, blob, length, exchange_key, 0, &key) == FALSE) {
+      return GetLastError();
+    }
+  }
+  return CheckImportedKey(key);
+}
+
 bool ImportWrappedKey(HCRYPTPROV provider, const BYTE* blob, DWORD length, HCRYPTKEY& key) {
-  constexpr std::u16string_view kFailure = u"Error during CryptImportKey!/n";
-  // CryptImportKey takes any kind of key blob: a private-key blob would make
-  // the file's own pair the user's key-exchange pair (on Windows in place of
-  // the user's). Only a session key wrapped for the user's pair is taken.
-  if (length == 0 || blob[0] != SIMPLEBLOB) {
-    return FailStep(kFailure, static_cast<DWORD>(NTE_BAD_TYPE));
-  }
-  if (CryptImportKey(provider, blob, length, 0, 0, &key) != FALSE) {
-    return true;
-  }
-  const DWORD first_code = GetLastError();
   HCRYPTKEY exchange_key = 0;
-  if (first_code != static_cast<DWORD>(NTE_BAD_PUBLIC_KEY) ||
-      CryptGetUserKey(provider, AT_KEYEXCHANGE, &exchange_key) == FALSE) {
-    return FailStep(kFailure, first_code);
+  const DWORD code = ImportJudgedKey(provider, blob, length, exchange_key, key);
+  if (exchange_key != 0) {
+    CryptDestroyKey(exchange_key);
   }
-  const BOOL imported = CryptImportKey(provider, blob, length, exchange_key, 0, &key);
-  const DWORD retry_code = GetLastError();
-  CryptDestroyKey(exchange_key);
-  if (imported == FALSE) {
-    return FailStep(kFailure, retry_code);
-  }
-  return true;
+  return code == ERROR_SUCCESS || FailStep(u"Error during CryptImportKey!/n", code);
 }
 
 }  // namespace

@@ -173,18 +173,18 @@ TEST_F(KeyBlobTest, FilesCutInsideTheHeaderFailCleanly) {
 }
 
 TEST_F(KeyBlobTest, AnotherContainerCannotRestoreTheFile) {
+  // Both pairs new, so of one size: the provider's default.
+  ASSERT_NO_FATAL_FAILURE(StartWithEmptyContainer());
   Pack(PatternBytes(1500), "packed.bin");
   const ToolOptions other = OtherEmptyContainer();
   ASSERT_FALSE(HasFatalFailure());
 
-  // A container with no pair at all. Wine's provider refuses the import
-  // without the exchange key's handle (NTE_BAD_PUBLIC_KEY); with no pair to
-  // take the handle from, that code is the one reported.
-  const std::uint32_t no_pair = RunningForeignBuild() ? 0x80090015 : 0x8009000d;
+  // A container with no pair at all: the pair is asked for before the
+  // import, and both builds give NTE_NO_KEY.
   const ProcessResult empty = Run(Tool::kUnpack, {"packed.bin", "a.out"}, other);
   EXPECT_EQ(empty.standard_output, UnpackOpenedLines("packed.bin", "a.out"));
   EXPECT_EQ(empty.standard_error,
-            FailureReports(Tool::kUnpack, "Error during CryptImportKey!/n", no_pair));
+            FailureReports(Tool::kUnpack, "Error during CryptImportKey!/n", 0x8009000d));
   EXPECT_EQ(empty.exit_status, 3);
   EXPECT_EQ(scratch_.Read("a.out"), "");
 

@@ -182,7 +182,8 @@ const FaultCase kCases[] = {
     {"UnpackImportKeyParse",      U, KB, {"PEM_bytes_read_bio_secmem"},                                        "Error during CryptImportKey!/n",                        kKeysetEntryBad, kAcquired},
     {"UnpackImportContext",       U, KB, {"EVP_PKEY_CTX_new_from_pkey"},                                       "Error during CryptImportKey!/n",                        kNteFail,        kAcquired},
     {"UnpackImportUnwrap",        U, KB, {"EVP_PKEY_decrypt"},                                                 "Error during CryptImportKey!/n",                        0x80090005,      kAcquired},
-    {"UnpackImportKeyObject",     U, KB, NewFault(Object::kKey, 1),                                            "Error during CryptImportKey!/n",                        kNteNoMemory,    kAcquired},
+    {"UnpackUserKeyObject",       U, KB, NewFault(Object::kKey, 1),                                            "Error during CryptImportKey!/n",                        kNteNoMemory,    kAcquired},
+    {"UnpackImportKeyObject",     U, KB, NewFault(Object::kKey, 2),                                            "Error during CryptImportKey!/n",                        kNteNoMemory,    kAcquired},
     {"UnpackKeyBlobBuffer",       U, KB, {"malloc", 1, nullptr, 1000},                                         "Out of memory!\n",                                      kOutOfMemory,    kAcquired},
     {"UnpackKeyBlobReadLater",    U, KB, {"read", 2, kSourceName, -1, "EIO"},                                  "Error reading from source file!\n",                     0x45d,           kAcquired},
     {"UnpackKeyBlobWriteInLoop",  U, KB, {"write", kWritesThrough + 1, kDestinationName, -1, "ENOSPC"},        "Error writing plaintext.\n",                            0x70,            kAcquired},
@@ -264,7 +265,8 @@ std::vector<Object> AllocationOrder(Tool tool, Mode mode) {
   } else if (tool == Tool::kPack) {
     order.insert(order.end(), {Object::kKey, Object::kKeystream, Object::kKey});
   } else {
-    order.insert(order.end(), {Object::kKey, Object::kKeystream});
+    // The user's pair, taken before the import, then the session key.
+    order.insert(order.end(), {Object::kKey, Object::kKey, Object::kKeystream});
   }
   return order;
 }

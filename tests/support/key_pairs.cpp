@@ -7,6 +7,7 @@
 #include <openssl/evp.h>
 #include <openssl/param_build.h>
 #include <openssl/pem.h>
+#include <openssl/rsa.h>
 #include <openssl/x509.h>
 
 #include <array>
@@ -336,6 +337,22 @@ std::string PrivateKeyBlobOf(const std::string& pem) {
     throw std::runtime_error("private-key blob encoding failed");
   }
   return Contents(memory.get());
+}
+
+std::string WrappedForPair(const std::string& pem, const std::string& bytes) {
+  const Pkey pair = Read(pem);
+  const std::unique_ptr<EVP_PKEY_CTX, decltype(&EVP_PKEY_CTX_free)> context(
+      EVP_PKEY_CTX_new_from_pkey(nullptr, pair.get(), nullptr), EVP_PKEY_CTX_free);
+  std::string wrapped(static_cast<std::size_t>(EVP_PKEY_get_size(pair.get())), '\0');
+  std::size_t length = wrapped.size();
+  if (context == nullptr || EVP_PKEY_encrypt_init(context.get()) != 1 ||
+      EVP_PKEY_CTX_set_rsa_padding(context.get(), RSA_PKCS1_PADDING) != 1 ||
+      EVP_PKEY_encrypt(context.get(), reinterpret_cast<unsigned char*>(wrapped.data()), &length,
+                       reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()) != 1 ||
+      length != wrapped.size()) {
+    throw std::runtime_error("wrapping failed");
+  }
+  return {wrapped.rbegin(), wrapped.rend()};
 }
 
 std::string PrivateExponentOf(const std::string& pem) {

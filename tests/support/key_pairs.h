@@ -61,6 +61,11 @@ std::string PublicKeyInfoDerOf(const std::string& pem);
 std::string PrivateKeyBlobOf(const std::string& pem);
 std::string PublicKeyBlobOf(const std::string& pem);
 
+// The bytes wrapped with RSA PKCS #1 v1.5 (block type 2) under the pair's
+// public half, least significant byte first, as a SIMPLEBLOB holds them
+// after its 12-byte header.
+std::string WrappedForPair(const std::string& pem, const std::string& bytes);
+
 // The pair's private exponent, most significant byte first.
 std::string PrivateExponentOf(const std::string& pem);
 

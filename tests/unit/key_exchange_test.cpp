@@ -1,6 +1,7 @@
 // The key-exchange pair of the user's default container and the session key
 // wrapped with it: CryptGetUserKey, CryptGenKey(AT_KEYEXCHANGE),
-// CryptExportKey and CryptImportKey with SIMPLEBLOB.
+// CryptExportKey and CryptImportKey with SIMPLEBLOB, CryptDecrypt with the
+// pair, and CryptGetKeyParam's key lengths.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
@@ -363,6 +364,62 @@ TEST_F(KeyExchangeTest, DamagedPaddingsFailWithBadData) {
     Bytes block = PaddedBlock(Pattern(damaged.message_length));
     damaged.damage(block);
     EXPECT_EQ(ImportResult(provider_, BlobOfBlock(exported, block)), NTE_BAD_DATA);
+  }
+}
+
+// A key's length in bits, or 0 after a failure.
+DWORD KeyLengthOf(HCRYPTKEY key) {
+  DWORD bits = 0;
+  DWORD length = sizeof bits;
+  return CryptGetKeyParam(key, KP_KEYLEN, reinterpret_cast<BYTE*>(&bits), &length, 0) != FALSE &&
+                 length == sizeof bits
+             ? bits
+             : 0;
+}
+
+// CryptGetKeyParam tells a key's length in bits, the session key's and
+// the pair's modulus's, and answers as the platform does without a buffer,
+// with one too small, and for anything else it is asked.
+TEST_F(KeyExchangeTest, KeyLengthsAreTheSessionKeysAndTheModulussBits) {
+  EXPECT_EQ(KeyLengthOf(session_), 128U);
+  EXPECT_EQ(KeyLengthOf(exchange_), 3072U);
+  DWORD bits = 0;
+  DWORD length = 0;
+  EXPECT_TRUE(CryptGetKeyParam(exchange_, KP_KEYLEN, nullptr, &length, 0));
+  EXPECT_EQ(length, sizeof bits);
+  length = 2;
+  EXPECT_FALSE(CryptGetKeyParam(exchange_, KP_KEYLEN, reinterpret_cast<BYTE*>(&bits), &length, 0));
+  EXPECT_EQ(GetLastError(), ERROR_MORE_DATA);
+  EXPECT_EQ(length, sizeof bits);
+  constexpr DWORD kAlgorithmParameter = 7;
+  EXPECT_FALSE(
+      CryptGetKeyParam(session_, kAlgorithmParameter, reinterpret_cast<BYTE*>(&bits), &length, 0));
+  EXPECT_EQ(GetLastError(), NTE_BAD_TYPE);
+  EXPECT_FALSE(CryptGetKeyParam(session_, KP_KEYLEN, reinterpret_cast<BYTE*>(&bits), &length, 1));
+  EXPECT_EQ(GetLastError(), NTE_BAD_FLAGS);
+}
+
+// CryptDecrypt with the pair unwraps the RSA part of a blob in place,
+// whatever length it wraps; what does not unwrap fails with NTE_BAD_DATA.
+TEST_F(KeyExchangeTest, PairUnwrapsWhatIsWrappedForItOfAnyLength) {
+  const Bytes exported = Export(session_, exchange_);
+  for (const std::size_t message_length :
+       {std::size_t{0}, std::size_t{5}, kSessionKeyLength, kSessionKeyLength + 1}) {
+    SCOPED_TRACE(message_length);
+    const Bytes message = Pattern(message_length);
+    const Bytes blob = BlobOfBlock(exported, PaddedBlock(message));
+    Bytes wrapped(blob.begin() + kHeaderLength, blob.end());
+    auto length = static_cast<DWORD>(wrapped.size());
+    ASSERT_TRUE(CryptDecrypt(exchange_, 0, TRUE, 0, wrapped.data(), &length))
+        << std::hex << GetLastError();
+    ASSERT_EQ(length, message_length);
+    EXPECT_EQ(Bytes(wrapped.begin(), wrapped.begin() + length), message);
+  }
+  for (const Bytes& undecodable : {Bytes(384, 0x00), Bytes(383, 0x11), Bytes(385, 0x11)}) {
+    Bytes data = undecodable;
+    auto length = static_cast<DWORD>(data.size());
+    EXPECT_FALSE(CryptDecrypt(exchange_, 0, TRUE, 0, data.data(), &length));
+    EXPECT_EQ(GetLastError(), NTE_BAD_DATA) << undecodable.size();
   }
 }
 

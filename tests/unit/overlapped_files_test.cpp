@@ -1,9 +1,10 @@
 // The file handles' I/O threads: a handle takes one only once
 // kOverlapFrom bytes have passed through it (never in the single-threaded
 // build), every byte arrives in its order either way, the thread runs with
-// every signal blocked and is gone after the close, and a write that the
-// file system refuses is reported once, at a later WriteFile or at the
-// close, with what the file system took left in the file.
+// every signal blocked and is gone after the close, a flush writes out
+// all a writer holds back, and a write that the file system refuses is
+// reported once, at a later WriteFile, the flush or the close, with what
+// the file system took left in the file.
 #include <dirent.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
@@ -245,6 +246,25 @@ TEST_F(OverlappedFiles, SizeOfAWriterCountsWhatItHoldsBack) {
   EXPECT_TRUE(scratch_.Read("destination") == bytes);
 }
 
+// A flush writes out every byte that a writer holds back, in its own
+// buffer and in its thread's slots, so that the file holds all of them
+// before the close; writing goes on after it as before.
+TEST_F(OverlappedFiles, FlushWritesOutEveryByteHeldBack) {
+  for (const std::uint64_t length : {kSlot / 2, kOverlapFrom + 2 * kSlot + 333}) {
+    const std::string name = "flushed " + std::to_string(length);
+    const std::string bytes = PatternBytes(length, 10);
+    const HANDLE file = OpenDestination(name);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    DWORD code = ERROR_SUCCESS;
+    ASSERT_FALSE(WritePieces(file, bytes, code));
+    EXPECT_TRUE(FlushFileBuffers(file)) << std::hex << GetLastError();
+    EXPECT_TRUE(scratch_.Read(name) == bytes) << length;
+    ASSERT_FALSE(WritePieces(file, bytes, code));
+    EXPECT_TRUE(CloseHandle(file));
+    EXPECT_TRUE(scratch_.Read(name) == bytes + bytes) << length;
+  }
+}
+
 // A file-size limit that a write past the threshold reaches. SIGXFSZ is
 // ignored, as the programs ignore it, for the test's length.
 class FileSizeLimit : public OverlappedFiles {
@@ -307,6 +327,24 @@ TEST_F(FileSizeLimit, RefusedWriteIsReportedOnceAndWhatWasTakenStays) {
     }
     EXPECT_TRUE(scratch_.Read(name) == bytes.substr(0, test.limit)) << test.name;
   }
+}
+
+// Refused last bytes with a flush before the close, as the tools make it:
+// the flush reports them, and the close does not again.
+TEST_F(FileSizeLimit, RefusedLastBytesAreReportedByTheFlushOnce) {
+  const std::uint64_t limit = kOverlapFrom + 3 * kSlot + 1990;
+  const std::string bytes = PatternBytes(limit + 10, 11);
+  const HANDLE file = OpenDestination("destination");
+  ASSERT_NE(file, INVALID_HANDLE_VALUE);
+  Limit(limit);
+  DWORD code = ERROR_SUCCESS;
+  EXPECT_FALSE(WritePieces(file, bytes, code));
+  EXPECT_FALSE(FlushFileBuffers(file));
+  EXPECT_EQ(GetLastError(), ERROR_FILE_TOO_LARGE);
+  SetLastError(ERROR_SUCCESS);
+  EXPECT_TRUE(CloseHandle(file)) << std::hex << GetLastError();
+  Unlimit();
+  EXPECT_TRUE(scratch_.Read("destination") == bytes.substr(0, limit));
 }
 
 }  // namespace

@@ -6,7 +6,7 @@
 #   tests/wine/run_wine_tests.sh [--linux-build DIR] [--mingw-build DIR]
 #
 # Defaults: build/dev and build/mingw under the repository. Needs wine (with
-# wine64), openssl and python3. Ends with "N passed, N failed" and exits
+# wine64), openssl, python3 and strace. Ends with "N passed, N failed" and exits
 # non-zero when anything failed. Wine keeps its server's socket under TMPDIR;
 # the suite takes TMPDIR as it finds it and hands it on to every run.
 set -u -o pipefail
@@ -371,9 +371,10 @@ if [[ $have_linux == 1 ]]; then
   check "openssl unwraps the Linux session key and deciphers the body" cmp -s l.lin.openssl l.src
 
   # A file wrapped for another pair: the Wine container now holds the Linux
-  # pair, and k.win was written for the one made under Wine. The import
-  # fails with NTE_BAD_DATA, as it does in the Linux build for a pair of the
-  # same size, and the destination stays empty.
+  # pair, and k.win was written for the one made under Wine, both 3072 bits.
+  # The blob is as long as the Linux pair makes it, so the import fails with
+  # NTE_BAD_DATA when the wrapped key does not unwrap, as in the Linux build,
+  # and the destination stays empty.
   printf '%s\n' 'The source encrypted file, k.win, is open. ' 'The destination file, k.wrong, is open. ' \
     'A cryptographic provider has been acquired. ' >k.wrong.out.expected
   printf '%s\n' 'An error occurred in the program. ' 'Error during CryptImportKey!/n' \
@@ -389,6 +390,56 @@ if [[ $have_linux == 1 ]]; then
     fail "vaultunpack.exe refuses a file wrapped for another pair at the import (80090005)" \
       "status $status, $(tr '\n' ' ' <k.wrong.err)"
   fi
+fi
+
+# --- the flush before success ----------------------------------------------
+
+ensure_server "the flush before success"
+
+# A success is on stable storage: under Wine, FlushFileBuffers is an fsync
+# that the program's own process makes, on the destination, and it comes
+# before the success line.
+flushed_before_success() {  # flushed_before_success DESTINATION SUCCESS_TEXT PROGRAM ARGUMENT...
+  local destination=$1 success=$2 flush_at success_at
+  shift 2
+  local attempt status
+  # Wine now and then fails to start a program (status 1, nothing done), as
+  # the end-to-end harness knows: such a run is made once more.
+  for attempt in 1 2; do
+    rm -f "$destination" flush.trace
+    timeout 60 strace -f -y -s 100 -e trace=fsync,fdatasync,write -o flush.trace wine "$@" \
+      </dev/null >/dev/null 2>&1
+    status=$?
+    [[ $status == 1 && ! -e $destination ]] || break
+  done
+  if [[ $status != 0 ]]; then
+    echo "  status $status (attempt $attempt)"
+    return 1
+  fi
+  flush_at=$(grep -n -F "<$(realpath "$destination")>) = 0" flush.trace |
+    grep -E '^[0-9]+:[0-9]+ +f(data)?sync\(' | head -1 | cut -d: -f1)
+  success_at=$(grep -n -F "$success" flush.trace | head -1 | cut -d: -f1)
+  [[ -n $flush_at && -n $success_at && $flush_at -lt $success_at ]] && return 0
+  echo "  flush at line ${flush_at:-none}, success at line ${success_at:-none} of the trace:"
+  grep -E 'f(data)?sync\(|exited' flush.trace | tail -5
+  return 1
+}
+if ! command -v strace >/dev/null; then
+  fail "strace present" "install it with scripts/install-deps.sh --with-windows"
+else
+  check "vaultpack.exe with a password flushes its destination before its success line" \
+    flushed_before_success flush-pw.win "was successful" "$win_pack" p2500.src flush-pw.win 'hasło €uro'
+  check "vaultpack.exe with the key pair flushes its destination before its success line" \
+    flushed_before_success flush-kb.win "was successful" "$win_pack" k.src flush-kb.win
+  check "vaultunpack.exe with a password flushes its destination before its success line" \
+    flushed_before_success flush-pw.back "was successful" "$win_unpack" flush-pw.win flush-pw.back 'hasło €uro'
+  check "vaultunpack.exe with the key pair flushes its destination before its success line" \
+    flushed_before_success flush-kb.back "was successful" "$win_unpack" flush-kb.win flush-kb.back
+  check "  ... the password-mode file restores its source" cmp -s flush-pw.back p2500.src
+  check "  ... the key-blob file restores its source" cmp -s flush-kb.back k.src
+  check "vaultkey.exe export flushes the file it writes before its success line" \
+    flushed_before_success flush-pair.pem "has been written to" "$win_key" export flush-pair.pem
+  rm -f flush-pair.pem flush.trace
 fi
 
 # --- the console -------------------------------------------------------------

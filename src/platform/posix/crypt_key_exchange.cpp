@@ -1,5 +1,6 @@
 // The key-exchange pair of the user's container, and the session key
-// wrapped with it: CryptGetUserKey, CryptExportKey and CryptImportKey. The
+// wrapped with it: CryptGetUserKey, CryptExportKey, CryptImportKey and
+// CryptDecrypt with the pair. The
 // pair itself goes out as a public-key or private-key blob, and comes in
 // as a private-key blob, which never replaces a pair the container holds.
 #include <openssl/crypto.h>
@@ -75,6 +76,21 @@ BOOL GenerateExchangePair(ProviderObject& provider, DWORD flags, HCRYPTKEY* key)
     return FailWith(code);
   }
   return GiveExchangeKey(std::move(pair), key);
+}
+
+BOOL DecryptWithExchangePair(const KeyObject& pair, BYTE* data, DWORD* length) {
+  return FailingWhenMemoryRunsOut([&] {
+    std::vector<std::uint8_t> plain(*length);
+    std::size_t plain_length = 0;
+    const DWORD code = UnwrapBytes(pair.pair.get(), std::span<const std::uint8_t>(data, *length),
+                                   plain, plain_length);
+    if (code == ERROR_SUCCESS) {
+      std::memcpy(data, plain.data(), plain_length);
+      *length = static_cast<DWORD>(plain_length);
+    }
+    OPENSSL_cleanse(plain.data(), plain.size());
+    return code == ERROR_SUCCESS ? TRUE : FailWith(code);
+  });
 }
 
 namespace {

@@ -1,5 +1,6 @@
 // RC4 session keys: made at random or from a hash, enciphering and
-// deciphering on one running keystream, and destroyed.
+// deciphering on one running keystream, and destroyed. CryptDecrypt with
+// the key-exchange pair goes to the pair (exchange_pair.h).
 #include <openssl/crypto.h>
 #include <openssl/rand.h>
 
@@ -33,6 +34,21 @@ BOOL GenerateSessionKey(DWORD flags, HCRYPTKEY* key) {
   return TRUE;
 }
 
+// What enciphering and deciphering take alike: no hash, no flags, a
+// length, and data unless the length is 0. ERROR_SUCCESS, or the code.
+DWORD CheckCipherArguments(HCRYPTHASH hash, DWORD flags, const BYTE* data, const DWORD* length) {
+  if (hash != 0) {
+    return NTE_BAD_HASH;
+  }
+  if (flags != 0) {
+    return NTE_BAD_FLAGS;
+  }
+  if (length == nullptr || (data == nullptr && *length != 0)) {
+    return ERROR_INVALID_PARAMETER;
+  }
+  return ERROR_SUCCESS;
+}
+
 // Runs the keystream over a piece; the final piece ends the stream, and the
 // next call starts it again from the key.
 BOOL ApplyCipher(HCRYPTKEY key, HCRYPTHASH hash, BOOL final, DWORD flags, BYTE* data,
@@ -41,14 +57,8 @@ BOOL ApplyCipher(HCRYPTKEY key, HCRYPTHASH hash, BOOL final, DWORD flags, BYTE* 
   if (object == nullptr || object->kind != KeyKind::kSessionRc4) {
     return FailWith(NTE_BAD_KEY);
   }
-  if (hash != 0) {
-    return FailWith(NTE_BAD_HASH);
-  }
-  if (flags != 0) {
-    return FailWith(NTE_BAD_FLAGS);
-  }
-  if (length == nullptr || (data == nullptr && *length != 0)) {
-    return FailWith(ERROR_INVALID_PARAMETER);
+  if (const DWORD code = CheckCipherArguments(hash, flags, data, length); code != ERROR_SUCCESS) {
+    return FailWith(code);
   }
   object->cipher->Apply(data, *length);
   if (final != FALSE) {
@@ -87,6 +97,14 @@ BOOL CryptEncrypt(HCRYPTKEY key, HCRYPTHASH hash, BOOL final, DWORD flags, BYTE*
 
 BOOL CryptDecrypt(HCRYPTKEY key, HCRYPTHASH hash, BOOL final, DWORD flags, BYTE* data,
                   DWORD* length) {
+  // With the key-exchange pair, bytes wrapped under its public half.
+  if (const KeyObject* object = KeyFromHandle(key);
+      object != nullptr && object->kind == KeyKind::kExchangePair) {
+    if (const DWORD code = CheckCipherArguments(hash, flags, data, length); code != ERROR_SUCCESS) {
+      return FailWith(code);
+    }
+    return DecryptWithExchangePair(*object, data, length);
+  }
   return ApplyCipher(key, hash, final, flags, data, length);
 }
 

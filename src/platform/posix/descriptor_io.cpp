@@ -41,3 +41,12 @@ DWORD WriteToDescriptor(int descriptor, const void* data, std::size_t length,
   }
   return ERROR_SUCCESS;
 }
+
+DWORD SyncDescriptor(int descriptor) {
+  while (fsync(descriptor) != 0) {
+    if (errno != EINTR) {
+      return ErrorCodeFromErrno(errno);
+    }
+  }
+  return ERROR_SUCCESS;
+}

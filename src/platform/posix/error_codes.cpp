@@ -5,7 +5,9 @@
 #include <array>
 #include <cerrno>
 #include <climits>
-#include <string_view>
+#include <cstring>
+
+#include "native_path.h"
 
 DWORD ErrorCodeFromErrno(int error_number) {
   switch (error_number) {
@@ -50,18 +52,14 @@ DWORD ErrorCodeFromErrno(int error_number) {
 }
 
 DWORD MissingFileCode(const char* path) {
-  const std::string_view name(path);
-  const std::size_t slash = name.find_last_of('/');
-  if (slash == std::string_view::npos) {
+  if (std::strchr(path, '/') == nullptr) {
     return ERROR_FILE_NOT_FOUND;
   }
   // The folder's name, copied into a fixed buffer: nothing is allocated.
   std::array<char, PATH_MAX> folder{};
-  const std::size_t length = slash == 0 ? 1 : slash;
-  if (length >= folder.size()) {
+  if (!FolderOfPath(path, folder)) {
     return ERROR_PATH_NOT_FOUND;
   }
-  name.copy(folder.data(), length);
   struct stat information {};
   const bool folder_exists = stat(folder.data(), &information) == 0 && S_ISDIR(information.st_mode);
   return folder_exists ? ERROR_FILE_NOT_FOUND : ERROR_PATH_NOT_FOUND;

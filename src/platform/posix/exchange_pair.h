@@ -1,5 +1,5 @@
-// The key-exchange pair's own operations, behind CryptGenKey and
-// CryptGetUserKey.
+// The key-exchange pair's own operations, behind CryptGenKey,
+// CryptGetUserKey and CryptDecrypt.
 #pragma once
 
 #include "crypt_objects.h"
@@ -14,3 +14,10 @@ inline constexpr int kExchangeModulusBits = 3072;
 // (or takes the one another process stored first). False with the last
 // error set: NTE_BAD_FLAGS for a size or a flag not taken.
 BOOL GenerateExchangePair(ProviderObject& provider, DWORD flags, HCRYPTKEY* key);
+
+// CryptDecrypt with the pair, its arguments checked: unwraps the bytes in
+// data, wrapped with RSA PKCS #1 v1.5 under its public half and kept least
+// significant byte first, in place; length goes from the wrapped bytes' to
+// the unwrapped bytes'. False with the last error set (NTE_BAD_DATA for
+// bytes that do not unwrap).
+BOOL DecryptWithExchangePair(const KeyObject& pair, BYTE* data, DWORD* length);

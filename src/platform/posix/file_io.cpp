@@ -1,5 +1,6 @@
-// ReadFile, WriteFile and CloseHandle over file descriptors and the
-// handle's own buffer, or its I/O thread once it has one.
+// ReadFile, WriteFile, FlushFileBuffers and CloseHandle over file
+// descriptors and the handle's own buffer, or its I/O thread once it has
+// one.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -34,15 +35,49 @@ DWORD FlushPending(FileObject& file) {
 }
 
 // Whether the file is exactly as long as what the writer's writes put into
-// it: a pseudo-file that drops what it is given, or another program that
-// wrote into the file meanwhile, fails the close with ERROR_WRITE_FAULT.
-DWORD CheckHoldsWhatWasWritten(const FileObject& file) {
+// it (accepted bytes): a pseudo-file that drops what it is given, or
+// another program that wrote into the file meanwhile, fails the flush or
+// the close with ERROR_WRITE_FAULT.
+DWORD CheckHoldsWhatWasWritten(const FileObject& file, std::uint64_t accepted) {
   struct stat information {};
   if (fstat(file.descriptor, &information) != 0) {
     return ErrorCodeFromErrno(errno);
   }
-  return static_cast<std::uint64_t>(information.st_size) == file.accepted ? ERROR_SUCCESS
-                                                                          : ERROR_WRITE_FAULT;
+  return static_cast<std::uint64_t>(information.st_size) == accepted ? ERROR_SUCCESS
+                                                                     : ERROR_WRITE_FAULT;
+}
+
+// Writes out every byte the writer holds back, its I/O thread's included,
+// and checks the file's length as the close does; a failure found here is
+// not reported again at the close.
+DWORD WriteOutHeldBytes(FileObject& file) {
+  std::uint64_t accepted = file.accepted;
+  DWORD code = ERROR_SUCCESS;
+  if (file.write_behind != nullptr) {
+    std::uint64_t written_behind = 0;
+    code = file.write_behind->Drain(written_behind);
+    accepted += written_behind;
+  } else if (file.pending != 0) {
+    code = FlushPending(file);
+    accepted = file.accepted;
+  }
+  if (code == ERROR_SUCCESS && file.checks_length) {
+    code = CheckHoldsWhatWasWritten(file, accepted);
+    file.checks_length = code == ERROR_SUCCESS;
+  }
+  return code;
+}
+
+// Flushes the file, and the folder that holds it when the handle's open
+// made it, to stable storage.
+DWORD SyncFileAndFolder(const FileObject& file) {
+  if (const DWORD code = SyncDescriptor(file.descriptor); code != ERROR_SUCCESS) {
+    return code;
+  }
+  if (file.folder_code != ERROR_SUCCESS) {
+    return file.folder_code;
+  }
+  return file.folder_descriptor >= 0 ? SyncDescriptor(file.folder_descriptor) : ERROR_SUCCESS;
 }
 
 DWORD ReadBuffered(FileObject& file, unsigned char* data, std::size_t wanted, std::size_t& got) {
@@ -155,6 +190,21 @@ BOOL WriteFile(HANDLE handle, const void* buffer, DWORD to_write, DWORD* written
   return TRUE;
 }
 
+BOOL FlushFileBuffers(HANDLE handle) {
+  FileObject* file = FileFromHandle(handle);
+  if (file == nullptr) {
+    return FailWith(ERROR_INVALID_HANDLE);
+  }
+  if (!file->writable) {
+    return FailWith(ERROR_ACCESS_DENIED);
+  }
+  DWORD code = WriteOutHeldBytes(*file);
+  if (code == ERROR_SUCCESS) {
+    code = SyncFileAndFolder(*file);
+  }
+  return code == ERROR_SUCCESS ? TRUE : FailWith(code);
+}
+
 BOOL CloseHandle(HANDLE handle) {
   FileObject* file = FileFromHandle(handle);
   if (file == nullptr) {
@@ -174,10 +224,13 @@ BOOL CloseHandle(HANDLE handle) {
   file->write_behind.reset();
   file->read_ahead.reset();
   if (code == ERROR_SUCCESS && file->checks_length) {
-    code = CheckHoldsWhatWasWritten(*file);
+    code = CheckHoldsWhatWasWritten(*file, file->accepted);
   }
   if (close(file->descriptor) != 0 && code == ERROR_SUCCESS) {
     code = ErrorCodeFromErrno(errno);
+  }
+  if (file->folder_descriptor >= 0) {
+    close(file->folder_descriptor);
   }
   file->tag = 0;
   delete file;

@@ -44,6 +44,14 @@ struct FileObject {
 
   // One of GetStdHandle's, which stays open for the process's life.
   bool standard = false;
+
+  // A writer whose open made the file keeps the folder that holds it open,
+  // so that flushing the file makes its new name durable too. -1 for a
+  // file that was there already, or a folder that could not be opened
+  // (folder_code then says why, or is ERROR_SUCCESS for one the user may
+  // write in but not read, which no one can flush).
+  int folder_descriptor = -1;
+  DWORD folder_code = ERROR_SUCCESS;
 };
 
 // Bytes a writer writes through before it starts to hold writes back: the

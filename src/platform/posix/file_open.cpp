@@ -1,10 +1,13 @@
 // CreateFileW over open(2), with the share modes kept among our own openers
-// by open-file-description locks.
+// by open-file-description locks. A writer that makes its file keeps the
+// file's folder open, for FlushFileBuffers.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
+#include <climits>
 #include <new>
 
 #include "error_codes.h"
@@ -51,6 +54,53 @@ DWORD LockForShareMode(int descriptor, bool writable, DWORD share) {
   const bool refused =
       fcntl(descriptor, F_OFD_SETLK, &lock) != 0 && (errno == EAGAIN || errno == EACCES);
   return refused ? ERROR_SHARING_VIOLATION : ERROR_SUCCESS;
+}
+
+// How often a create that may find its file there tries again, when the
+// name is there for the exclusive create and gone for the plain open.
+constexpr int kCreationAttempts = 3;
+
+// Opens as the flags ask and tells whether this open made the file. A
+// create that may find the file there (OPEN_ALWAYS, CREATE_ALWAYS) is made
+// exclusive first, and opens what is there only when that finds a file.
+int OpenTellingCreation(const char* path, int flags, mode_t mode, bool& created) {
+  created = false;
+  if ((flags & O_CREAT) == 0) {
+    return open(path, flags);
+  }
+  if ((flags & O_EXCL) == 0) {
+    for (int attempt = 0; attempt < kCreationAttempts; ++attempt) {
+      const int made = open(path, flags | O_EXCL, mode);
+      if (made >= 0 || errno != EEXIST) {
+        created = made >= 0;
+        return made;
+      }
+      const int found = open(path, flags & ~O_CREAT);
+      if (found >= 0 || errno != ENOENT) {
+        return found;
+      }
+    }
+  }
+  // An exclusive create, or a name that an exclusive create finds and an
+  // open does not: a symbolic link to nothing, whose target this makes.
+  const int descriptor = open(path, flags, mode);
+  created = descriptor >= 0;
+  return descriptor;
+}
+
+// Opens the folder that holds a file this open made. A folder that the
+// user may write in but not read is left unopened, with no code: there is
+// nothing that could flush it.
+void KeepFolder(const char* path, FileObject& file) {
+  std::array<char, PATH_MAX> folder{};
+  if (!FolderOfPath(path, folder)) {
+    file.folder_code = ERROR_FILENAME_EXCED_RANGE;
+    return;
+  }
+  file.folder_descriptor = open(folder.data(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (file.folder_descriptor < 0 && errno != EACCES) {
+    file.folder_code = ErrorCodeFromErrno(errno);
+  }
 }
 
 HANDLE FailOpen(int descriptor, DWORD code) {
@@ -113,8 +163,9 @@ HANDLE CreateFileW(LPCWSTR name, DWORD access, DWORD share, SECURITY_ATTRIBUTES*
     return OpenForAttributes(path.Get());
   }
 
-  const int descriptor =
-      open(path.Get(), OpenFlags(readable, writable, disposition), creation_mode);
+  bool created = false;
+  const int descriptor = OpenTellingCreation(path.Get(), OpenFlags(readable, writable, disposition),
+                                             creation_mode, created);
   if (descriptor < 0) {
     return FailOpen(-1, errno == ENOENT ? MissingFileCode(path.Get()) : ErrorCodeFromErrno(errno));
   }
@@ -155,5 +206,8 @@ HANDLE CreateFileW(LPCWSTR name, DWORD access, DWORD share, SECURITY_ATTRIBUTES*
   file->writable = writable;
   file->checks_length = checks_length;
   file->reads_always_end = S_ISREG(information.st_mode) || S_ISBLK(information.st_mode);
+  if (created && writable) {
+    KeepFolder(path.Get(), *file);
+  }
   return file;
 }

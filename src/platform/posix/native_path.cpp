@@ -19,3 +19,19 @@ DWORD NativePath::Take(LPCWSTR name) {
   bytes_.at(length) = '\0';
   return ERROR_SUCCESS;
 }
+
+bool FolderOfPath(const char* path, std::array<char, PATH_MAX>& folder) {
+  const std::string_view name(path);
+  const std::size_t slash = name.find_last_of('/');
+  if (slash == std::string_view::npos) {
+    folder = {'.'};
+    return true;
+  }
+  const std::size_t length = slash == 0 ? 1 : slash;
+  if (length >= folder.size()) {
+    return false;
+  }
+  name.copy(folder.data(), length);
+  folder.at(length) = '\0';
+  return true;
+}

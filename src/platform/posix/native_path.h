@@ -20,3 +20,7 @@ class NativePath {
  private:
   std::array<char, PATH_MAX> bytes_{};
 };
+
+// The folder that holds what a path names, copied into folder: "." for a
+// bare name, "/" for a name in the root. False when it does not fit.
+bool FolderOfPath(const char* path, std::array<char, PATH_MAX>& folder);

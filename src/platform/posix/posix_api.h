@@ -132,6 +132,9 @@ inline constexpr DWORD PUBLICKEYBLOB = 0x6;
 inline constexpr DWORD PRIVATEKEYBLOB = 0x7;
 inline constexpr BYTE CUR_BLOB_VERSION = 0x02;
 
+// What CryptGetKeyParam tells of a key: its length in bits.
+inline constexpr DWORD KP_KEYLEN = 9;
+
 // The head of a key blob, and what follows it in an RSA public-key or
 // private-key blob before the numbers, least significant byte first.
 struct BLOBHEADER {
@@ -218,6 +221,9 @@ BOOL ReadFile(HANDLE file, void* buffer, DWORD to_read, DWORD* read, OVERLAPPED*
 BOOL WriteFile(HANDLE file, const void* buffer, DWORD to_write, DWORD* written,
                OVERLAPPED* overlapped);
 BOOL CloseHandle(HANDLE object);
+// Writes out what the handle holds back and flushes the file to stable
+// storage.
+BOOL FlushFileBuffers(HANDLE file);
 BOOL GetFileSizeEx(HANDLE file, LARGE_INTEGER* size);
 BOOL GetFileAttributesExW(LPCWSTR name, GET_FILEEX_INFO_LEVELS level, void* information);
 DWORD GetFileType(HANDLE file);
@@ -263,6 +269,7 @@ BOOL CryptEncrypt(HCRYPTKEY key, HCRYPTHASH hash, BOOL final, DWORD flags, BYTE*
 BOOL CryptDecrypt(HCRYPTKEY key, HCRYPTHASH hash, BOOL final, DWORD flags, BYTE* data,
                   DWORD* length);
 BOOL CryptDestroyKey(HCRYPTKEY key);
+BOOL CryptGetKeyParam(HCRYPTKEY key, DWORD parameter, BYTE* data, DWORD* length, DWORD flags);
 
 // Hashes and base64 text (crypt32).
 BOOL CryptHashCertificate2(LPCWSTR algorithm, DWORD flags, void* reserved, const BYTE* data,

@@ -94,25 +94,44 @@ DWORD WrapSessionKey(EVP_PKEY* pair, std::span<const std::uint8_t> session_key,
   return ERROR_SUCCESS;
 }
 
+DWORD UnwrapBytes(EVP_PKEY* pair, std::span<const std::uint8_t> wrapped,
+                  std::span<std::uint8_t> plain, std::size_t& plain_length) {
+  plain_length = 0;
+  const int modulus_length = EVP_PKEY_get_size(pair);
+  if (modulus_length <= 0 || wrapped.size() != static_cast<std::size_t>(modulus_length) ||
+      plain.size() < wrapped.size()) {
+    return NTE_BAD_DATA;
+  }
+  const PkeyContextPointer context = PaddingContext(pair, true);
+  if (context == nullptr) {
+    return NTE_FAIL;
+  }
+  const std::vector<std::uint8_t> reversed(wrapped.rbegin(), wrapped.rend());
+  std::size_t length = plain.size();
+  if (EVP_PKEY_decrypt(context.get(), plain.data(), &length, reversed.data(), reversed.size()) !=
+      1) {
+    return NTE_BAD_DATA;
+  }
+  plain_length = length;
+  return ERROR_SUCCESS;
+}
+
 DWORD UnwrapSessionKey(EVP_PKEY* pair, std::span<const std::uint8_t> blob,
                        std::array<std::uint8_t, kSessionKeyLength>& session_key) {
   if (const DWORD code = CheckSimpleBlobLayout(blob, SimpleBlobLength(pair));
       code != ERROR_SUCCESS) {
     return code;
   }
-  const PkeyContextPointer context = PaddingContext(pair, true);
-  if (context == nullptr) {
-    return NTE_FAIL;
+  std::vector<std::uint8_t> unwrapped(blob.size() - kSimpleBlobHeaderLength);
+  std::size_t unwrapped_length = 0;
+  DWORD code =
+      UnwrapBytes(pair, blob.subspan(kSimpleBlobHeaderLength), unwrapped, unwrapped_length);
+  if (code == ERROR_SUCCESS && unwrapped_length != kSessionKeyLength) {
+    code = NTE_BAD_DATA;
   }
-  std::vector<std::uint8_t> wrapped(blob.rbegin(), blob.rend() - kSimpleBlobHeaderLength);
-  std::vector<std::uint8_t> unwrapped(wrapped.size());
-  std::size_t unwrapped_length = unwrapped.size();
-  const bool decrypted = EVP_PKEY_decrypt(context.get(), unwrapped.data(), &unwrapped_length,
-                                          wrapped.data(), wrapped.size()) == 1 &&
-                         unwrapped_length == kSessionKeyLength;
-  if (decrypted) {
+  if (code == ERROR_SUCCESS) {
     std::copy_n(unwrapped.begin(), kSessionKeyLength, session_key.begin());
   }
   OPENSSL_cleanse(unwrapped.data(), unwrapped.size());
-  return decrypted ? ERROR_SUCCESS : NTE_BAD_DATA;
+  return code;
 }

@@ -31,6 +31,15 @@ DWORD CheckSimpleBlobLayout(std::span<const std::uint8_t> blob, std::size_t expe
 DWORD WrapSessionKey(EVP_PKEY* pair, std::span<const std::uint8_t> session_key,
                      std::vector<std::uint8_t>& blob);
 
+// Unwraps bytes wrapped with RSA PKCS #1 v1.5 (block type 2) under the
+// pair's public half, kept least significant byte first as the platform
+// keeps them, into plain, which holds at least as many bytes as wrapped;
+// plain_length gets how many they unwrap to. ERROR_SUCCESS, or NTE_BAD_DATA
+// (a length other than the modulus's, or bad padding: among them bytes
+// wrapped for another pair) or NTE_FAIL.
+DWORD UnwrapBytes(EVP_PKEY* pair, std::span<const std::uint8_t> wrapped,
+                  std::span<std::uint8_t> plain, std::size_t& plain_length);
+
 // Checks the blob's header, length and padding and unwraps the RC4 session
 // key with the pair's private half. ERROR_SUCCESS, or NTE_BAD_TYPE,
 // NTE_BAD_VER, NTE_BAD_ALGID, NTE_BAD_LEN, NTE_BAD_DATA (among them a blob

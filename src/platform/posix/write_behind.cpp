@@ -75,6 +75,23 @@ std::size_t WriteBehind::WaitUntilWritten() noexcept {
   return filling_ == nullptr ? 0 : filling_->length;
 }
 
+DWORD WriteBehind::Drain(std::uint64_t& written) noexcept {
+  if (filling_ != nullptr && filling_->length > 0) {
+    ring_.PassFilled();
+    filling_ = nullptr;
+  }
+  // Once every slot is back, or the ring is closed, the thread writes
+  // nothing more until it is passed another slot.
+  ring_.WaitUntilEmptied();
+  written = accepted_;
+  const DWORD failure = failure_.load();
+  if (failure == ERROR_SUCCESS || failure_given_) {
+    return ERROR_SUCCESS;
+  }
+  failure_given_ = true;
+  return failure;
+}
+
 DWORD WriteBehind::Finish(std::uint64_t& accepted) noexcept {
   if (finished_) {
     return ERROR_SUCCESS;

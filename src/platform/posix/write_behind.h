@@ -33,6 +33,12 @@ class WriteBehind final : public RingThread {
   // gives the bytes taken that it has not been passed yet.
   std::size_t WaitUntilWritten() noexcept;
 
+  // Passes the bytes taken so far on and waits until the thread has
+  // written them; written gets what the file system has taken from the
+  // thread until then. The thread goes on for later writes. ERROR_SUCCESS,
+  // or the code of a refused write that no Write has given yet.
+  DWORD Drain(std::uint64_t& written) noexcept;
+
   // Passes the last bytes on, waits for the thread to write them and end,
   // and adds what the file system took to accepted. ERROR_SUCCESS, or the
   // code of a refused write that no Write has given yet.
@@ -47,7 +53,8 @@ class WriteBehind final : public RingThread {
   bool failure_given_ = false;   // the caller's: Write has given the failure
   bool finished_ = false;
 
-  // The thread's: bytes that the file system took, read once it has ended.
+  // The thread's: bytes that the file system took, read once it has ended
+  // or while it has nothing to write.
   std::uint64_t accepted_ = 0;
   std::atomic<DWORD> failure_ = ERROR_SUCCESS;
 };
