@@ -2,9 +2,9 @@
 # Runs every test: formatting, the Linux build with warnings as errors and its
 # tests (fault injection and valgrind among them), the same under
 # AddressSanitizer and UndefinedBehaviorSanitizer, the same under
-# ThreadSanitizer (the file layer's I/O threads), a short run of each fuzz
-# target, the Windows build under Wine, and the packages (the .deb under
-# lintian, and the .zip).
+# ThreadSanitizer (the file layer's I/O threads), the release build and its
+# tests (GCC's -O3 warnings), a short run of each fuzz target, the Windows
+# build under Wine, and the packages (the .deb under lintian, and the .zip).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh --with-windows --with-packaging
@@ -22,6 +22,13 @@ for preset in dev asan tsan; do
   cmake --build --preset "$preset" -j"$jobs"
   ctest --preset "$preset" -j"$jobs"
 done
+
+# GCC at -O3 warns of things that the debug build never shows; valgrind's
+# run is the dev build's.
+echo "== build and test: release"
+cmake --preset release >/dev/null
+cmake --build --preset release -j"$jobs"
+ctest --preset release -j"$jobs" --exclude-regex '^faults\.valgrind$'
 
 echo "== the Windows build, and its tests under Wine"
 cmake --preset mingw >/dev/null
