@@ -4,7 +4,9 @@
 # AddressSanitizer and UndefinedBehaviorSanitizer, the same under
 # ThreadSanitizer (the file layer's I/O threads), the release build and its
 # tests (GCC's -O3 warnings), a short run of each fuzz target, the Windows
-# build under Wine, and the packages (the .deb under lintian, and the .zip).
+# build under Wine, and the packages (the Debian package built from source,
+# under lintian and autopkgtest, installed and removed; the plain install;
+# the .zip).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh --with-windows --with-packaging
@@ -39,8 +41,8 @@ wine_tmpdir=$(mktemp -d)
 trap 'rm -rf "$wine_tmpdir"' EXIT
 TMPDIR=$wine_tmpdir bash tests/wine/run_wine_tests.sh --linux-build build/dev --mingw-build build/mingw
 
-echo "== the packages: the .deb under lintian, the .zip"
-JOBS=$jobs bash packaging/check_packages.sh --linux-build build/dev --mingw-build build/mingw
+echo "== the packages: the Debian package (lintian, autopkgtest, install and removal), the plain install, the .zip"
+JOBS=$jobs bash packaging/check_packages.sh --mingw-build build/mingw
 
 echo "== a short run of each fuzz target"
 JOBS=$jobs bash tests/fuzz/run_fuzzers.sh 20 build/fuzz
