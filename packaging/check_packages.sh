@@ -160,22 +160,38 @@ clean_copy() {
   fi
 }
 
-# like_a_build_machine COMMAND...: runs the command as nobody and, where we
-# are root and may make mount and network namespaces, with no network and no
-# pseudo-terminal (an empty /dev/pts, and /dev/ptmx gone to /dev/null).
+# like_a_build_machine COMMAND...: runs the command as a package build
+# machine would: as nobody when we are root and, where we may make mount and
+# network namespaces, with no network and no pseudo-terminal (an empty
+# /dev/pts, and /dev/ptmx gone to /dev/null).
 without_terminals='mount -t tmpfs -o mode=0755 none /dev/pts && mount --bind /dev/null /dev/ptmx && exec "$@"'
-isolation="an unprivileged user, with no pseudo-terminal and no network"
-if [[ $(id -u) != 0 ]] || ! unshare --mount --net --propagation private sh -c "$without_terminals" sh true \
-  2>/dev/null; then
-  isolation="this user, with this machine's pseudo-terminals and network (no namespaces here)"
+build_user=()
+isolated=false
+isolation="this user, with this machine's pseudo-terminals and network"
+if [[ $(id -u) == 0 ]]; then
+  build_user=(setpriv --reuid=65534 --regid=65534 --clear-groups env HOME=/nonexistent)
+  isolation="an unprivileged user, with this machine's pseudo-terminals and network (no namespaces here)"
+  if unshare --mount --net --propagation private sh -c "$without_terminals" sh true 2>/dev/null; then
+    isolated=true
+    isolation="an unprivileged user, with no pseudo-terminal and no network"
+  fi
 fi
 like_a_build_machine() {
-  if [[ $isolation == an\ unprivileged* ]]; then
-    unshare --mount --net --propagation private sh -c "$without_terminals" sh \
-      setpriv --reuid=65534 --regid=65534 --clear-groups env HOME=/nonexistent "$@"
+  if $isolated; then
+    unshare --mount --net --propagation private sh -c "$without_terminals" sh "${build_user[@]}" "$@"
   else
-    "$@"
+    "${build_user[@]}" "$@"
   fi
+}
+
+# failed_tests_output LOG: what each test that failed in the package build
+# printed (ctest runs there with --verbose, each line led by the test's number).
+failed_tests_output() {
+  local number
+  sed -n '/^The following tests FAILED:/,/^Errors while running CTest/p' "$1" |
+    sed -n 's/^[[:space:]]*\([0-9]*\) - .*/\1/p' | while read -r number; do
+      grep "^$number: " "$1" | tail -n 60
+    done
 }
 
 # ---------------------------------------------------------------- the .deb
@@ -191,7 +207,8 @@ clean_copy "$source_tree"
 if ! (cd "$source_tree" && umask 077 &&
   like_a_build_machine env DEB_BUILD_OPTIONS="parallel=$jobs" dpkg-buildpackage -us -uc) \
   >"$work/deb-build.log" 2>&1; then
-  tail -n 200 "$work/deb-build.log"
+  failed_tests_output "$work/deb-build.log"
+  tail -n 60 "$work/deb-build.log"
   fail "dpkg-buildpackage -us -uc builds the source and binary packages, as $isolation"
   finish
   exit
@@ -280,7 +297,9 @@ remove_ours() {
     "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get purge -y -q -o DPkg::Lock::Timeout=600 \
       "${ours[@]}" >>"$work/remove.log" 2>&1
 }
-exec {lock}>>/run/lock/vaultpack-package-check.lock 2>/dev/null || exec {lock}>>"$work/lock"
+lock_file=/run/lock/vaultpack-package-check.lock
+[[ -w /run/lock ]] || lock_file=$work/lock
+exec {lock}>>"$lock_file"
 flock "$lock"
 if installed vaultpack; then
   fail "the package can be installed here" "vaultpack is already installed on this machine; remove it first"
