@@ -205,7 +205,7 @@ clean_copy "$source_tree"
 # Built under the strictest umask, so that the modes checked below cannot
 # come from the caller's umask.
 if ! (cd "$source_tree" && umask 077 &&
-  like_a_build_machine env DEB_BUILD_OPTIONS="parallel=$jobs" dpkg-buildpackage -us -uc) \
+  like_a_build_machine env DEB_BUILD_OPTIONS="parallel=$jobs" dpkg-buildpackage -us -uc) </dev/null \
   >"$work/deb-build.log" 2>&1; then
   failed_tests_output "$work/deb-build.log"
   tail -n 60 "$work/deb-build.log"
@@ -224,7 +224,7 @@ mapfile -t programs <"$source_tree/obj-$(dpkg-architecture -q DEB_HOST_GNU_TYPE)
 
 unprivileged_folder "$work/lintian-tmp"
 if unprivileged env TMPDIR="$work/lintian-tmp" lintian --fail-on error,warning --display-info --pedantic \
-  "$changes" >"$work/lintian.log" 2>&1; then
+  "$changes" </dev/null >"$work/lintian.log" 2>&1; then
   pass "lintian reports no error and no warning on the source and binary packages"
 else
   fail "lintian reports no error and no warning on the source and binary packages"
@@ -295,7 +295,7 @@ remove_ours() {
   done
   [[ ${#ours[@]} == 0 ]] ||
     "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get purge -y -q -o DPkg::Lock::Timeout=600 \
-      "${ours[@]}" >>"$work/remove.log" 2>&1
+      "${ours[@]}" </dev/null >>"$work/remove.log" 2>&1
 }
 lock_file=/run/lock/vaultpack-package-check.lock
 [[ -w /run/lock ]] || lock_file=$work/lock
@@ -309,7 +309,7 @@ fi
 trap 'remove_ours; rm -rf "$work"' EXIT
 
 if "${as_root[@]}" autopkgtest --output-dir "$work/autopkgtest" --env VAULTPACK_JOBS="$jobs" \
-  "$changes" -- null >"$work/autopkgtest.log" 2>&1; then
+  "$changes" -- null </dev/null >"$work/autopkgtest.log" 2>&1; then
   pass "autopkgtest: debian/tests against the installed package"
 else
   tail -n 100 "$work/autopkgtest.log"
@@ -322,7 +322,7 @@ remove_ours
 
 install_deb() {
   "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends \
-    -o DPkg::Lock::Timeout=600 "$deb" >"$work/install.log" 2>&1 || { cat "$work/install.log"; false; }
+    -o DPkg::Lock::Timeout=600 "$deb" </dev/null >"$work/install.log" 2>&1 || { cat "$work/install.log"; false; }
 }
 check "apt installs the .deb" install_deb
 a_run_folder "$work/run"
