@@ -1,15 +1,12 @@
-# What an install holds, and the packages made from it with CPack (the
-# `package` target): a .deb on Linux (DebianPackage.cmake), a .zip on Windows
-# (WindowsPackage.cmake).
+# What an install holds: the programs, each installed to bin by its own
+# CMakeLists.txt, with their man pages on Linux (ManPages.cmake). The Debian
+# package is made from this install by debian/rules (dpkg-buildpackage); the
+# Windows .zip by CPack (WindowsPackage.cmake, the `package` target).
 include(GNUInstallDirs)
 
-# The programs that both packages ship. Each installs itself to bin from its
-# own CMakeLists.txt and has its man page in docs/man/<program>.1.
+# The programs that both packages ship, each with its man page in
+# docs/man/<program>.1.
 set(VAULTPACK_PROGRAMS vaultpack vaultunpack vaultkey)
-
-# The name and address that the packages give as their maintainer.
-set(VAULTPACK_PACKAGE_MAINTAINER "vaultpack developers <vaultpack@example.org>"
-    CACHE STRING "Maintainer of the packages, as \"Name <address>\"")
 
 foreach(program IN LISTS VAULTPACK_PROGRAMS)
   if(NOT TARGET ${program})
@@ -23,18 +20,16 @@ endforeach()
 list(JOIN VAULTPACK_PROGRAMS "\n" vaultpack_program_lines)
 file(CONFIGURE OUTPUT ${PROJECT_BINARY_DIR}/packaged-programs.txt CONTENT "${vaultpack_program_lines}\n")
 
-set(CPACK_PACKAGE_NAME vaultpack)
-set(CPACK_PACKAGE_VENDOR "the vaultpack developers")
-set(CPACK_PACKAGE_CONTACT "${VAULTPACK_PACKAGE_MAINTAINER}")
-set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
-set(CPACK_PACKAGE_DIRECTORY ${PROJECT_BINARY_DIR}/packages)
-# Directories in a package are 0755 whatever the umask of the build.
-set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/PackageDirectoryModes.cmake)
+# debian/changelog is the project's one changelog, and the Debian package
+# takes its version from it: its newest entry must be this version, which
+# the .zip carries too.
+file(STRINGS ${PROJECT_SOURCE_DIR}/debian/changelog vaultpack_changelog_head LIMIT_COUNT 1)
+if(NOT vaultpack_changelog_head MATCHES "^vaultpack \\(${PROJECT_VERSION}\\) ")
+  message(FATAL_ERROR "debian/changelog has no entry for ${PROJECT_VERSION} at its top")
+endif()
 
 if(WIN32)
   include(${CMAKE_CURRENT_LIST_DIR}/WindowsPackage.cmake)
 else()
-  include(${CMAKE_CURRENT_LIST_DIR}/DebianPackage.cmake)
+  include(${CMAKE_CURRENT_LIST_DIR}/ManPages.cmake)
 endif()
-
-include(CPack)

@@ -9,7 +9,9 @@ for option in "$@"; do
   case "$option" in
     --with-windows) packages+=(g++-mingw-w64-x86-64 wine wine64 python3 strace) ;;
     --with-bench) packages+=(libbenchmark-dev hyperfine time dpkg-dev) ;;
-    --with-packaging) packages+=(dpkg-dev file lintian unzip) ;;
+    --with-packaging) packages+=(dpkg-dev file lintian unzip)
+                      # The Debian package: its build, and its tests on this machine.
+                      packages+=(build-essential debhelper autopkgtest) ;;
     *) echo "unknown option: $option" >&2; exit 2 ;;
   esac
 done

@@ -2,9 +2,11 @@
 # Runs every test: formatting, the Linux build with warnings as errors and its
 # tests (fault injection and valgrind among them), the same under
 # AddressSanitizer and UndefinedBehaviorSanitizer, the same under
-# ThreadSanitizer (the file layer's I/O threads), a short run of each fuzz
-# target, the Windows build under Wine, and the packages (the .deb under
-# lintian, and the .zip).
+# ThreadSanitizer (the file layer's I/O threads), the release build and its
+# tests (GCC's -O3 warnings), a short run of each fuzz target, the Windows
+# build under Wine, and the packages (the Debian package built from source,
+# under lintian and autopkgtest, installed and removed; the plain install;
+# the .zip).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh --with-windows --with-packaging
@@ -23,6 +25,13 @@ for preset in dev asan tsan; do
   ctest --preset "$preset" -j"$jobs"
 done
 
+# GCC at -O3 warns of things that the debug build never shows; valgrind's
+# run is the dev build's.
+echo "== build and test: release"
+cmake --preset release >/dev/null
+cmake --build --preset release -j"$jobs"
+ctest --preset release -j"$jobs" --exclude-regex '^faults\.valgrind$'
+
 echo "== the Windows build, and its tests under Wine"
 cmake --preset mingw >/dev/null
 cmake --build --preset mingw -j"$jobs"
@@ -32,8 +41,8 @@ wine_tmpdir=$(mktemp -d)
 trap 'rm -rf "$wine_tmpdir"' EXIT
 TMPDIR=$wine_tmpdir bash tests/wine/run_wine_tests.sh --linux-build build/dev --mingw-build build/mingw
 
-echo "== the packages: the .deb under lintian, the .zip"
-JOBS=$jobs bash packaging/check_packages.sh --linux-build build/dev --mingw-build build/mingw
+echo "== the packages: the Debian package (lintian, autopkgtest, install and removal), the plain install, the .zip"
+JOBS=$jobs bash packaging/check_packages.sh --mingw-build build/mingw
 
 echo "== a short run of each fuzz target"
 JOBS=$jobs bash tests/fuzz/run_fuzzers.sh 20 build/fuzz

@@ -14,6 +14,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "crypt_objects.h"
 #include "fault_fixture.h"
@@ -303,14 +304,14 @@ std::map<std::string, std::string> FaultVariables(const FaultCase& test) {
 }
 
 std::string ExpectedLastLine(const FaultCase& test) {
-  std::string line = test.last_progress;
+  const std::string_view line = test.last_progress;
   if (line == kSourceLine) {
     return SourceOpened(test.tool);
   }
   if (line == kDestinationLine) {
     return kDestinationOpened;
   }
-  return line;
+  return std::string(line);
 }
 
 // What the destination may hold after the failure: the start of what a
