@@ -293,6 +293,20 @@ int open(const char* path, int flags, ...) {
   return descriptor;
 }
 
+// The form a program built with _FORTIFY_SOURCE (as Debian builds its
+// packages) calls for an open with flags the compiler cannot see and no
+// mode: counted as the open it is.
+int __open_2(const char* path, int flags) {
+  static const auto next = Next<int (*)(const char*, int)>("__open_2");
+  if (Strikes("open", __builtin_return_address(0), path, -1)) {
+    errno = settings.error_number;
+    return -1;
+  }
+  const int descriptor = next(path, flags);
+  Remember(descriptor, path);
+  return descriptor;
+}
+
 ssize_t read(int descriptor, void* data, std::size_t length) {
   VAULTPACK_NEXT(read);
   if (Strikes("read", __builtin_return_address(0), PathOf(descriptor), -1)) {
