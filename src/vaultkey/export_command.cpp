@@ -5,15 +5,15 @@
 // line then goes to standard error.
 #include <string_view>
 
-#include "der_encoding.h"
 #include "device_destination.h"
+#include "forms/der_encoding.h"
+#include "forms/pem_armor.h"
+#include "forms/rsa_key_blob.h"
+#include "forms/secret_bytes.h"
 #include "key_container_steps.h"
-#include "pem_armor.h"
 #include "private_file.h"
 #include "report_error.h"
-#include "rsa_key_blob.h"
-#include "secret_bytes.h"
-#include "stable_storage.h"
+#include "steps/stable_storage.h"
 #include "tool_profile.h"
 #include "vaultkey_commands.h"
 

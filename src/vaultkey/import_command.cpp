@@ -2,12 +2,12 @@
 // pair. A pair already in the container is never replaced.
 #include <string_view>
 
+#include "forms/key_file_reading.h"
+#include "forms/secret_bytes.h"
 #include "key_container_steps.h"
-#include "key_file_reading.h"
 #include "pair_check.h"
+#include "progress/slow_step_notice.h"
 #include "report_error.h"
-#include "secret_bytes.h"
-#include "slow_step_notice.h"
 #include "text/text_format.h"
 #include "tool_profile.h"
 #include "vaultkey_commands.h"

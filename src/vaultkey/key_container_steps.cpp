@@ -5,10 +5,10 @@
 #include <vector>
 
 #include "console_lines.h"
-#include "der_encoding.h"
+#include "forms/der_encoding.h"
+#include "forms/rsa_key_blob.h"
 #include "platform/container_faults.h"
 #include "report_error.h"
-#include "rsa_key_blob.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include "exchange_pair_size.h"
 #include "report_error.h"
-#include "routine_steps.h"
+#include "steps/routine_steps.h"
 
 namespace {
 

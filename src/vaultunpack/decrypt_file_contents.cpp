@@ -1,11 +1,11 @@
 #include "decrypt_file_contents.h"
 
-#include "password_key.h"
-#include "piece_loop.h"
 #include "platform/platform.h"
-#include "routine_steps.h"
 #include "session_key_import.h"
-#include "stable_storage.h"
+#include "steps/password_key.h"
+#include "steps/piece_loop.h"
+#include "steps/routine_steps.h"
+#include "steps/stable_storage.h"
 
 namespace {
 

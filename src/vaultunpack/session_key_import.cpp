@@ -1,7 +1,7 @@
 #include "session_key_import.h"
 
 #include "key_blob_check.h"
-#include "routine_steps.h"
+#include "steps/routine_steps.h"
 
 namespace {
 

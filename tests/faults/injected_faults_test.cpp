@@ -15,9 +15,9 @@
 #include <memory>
 #include <string>
 
-#include "crypt_objects.h"
 #include "fault_fixture.h"
-#include "file_object.h"
+#include "files/file_object.h"
+#include "provider/crypt_objects.h"
 #include "thread_sanitizer.h"
 
 namespace {

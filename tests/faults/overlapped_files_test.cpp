@@ -20,8 +20,8 @@
 #include <vector>
 
 #include "fault_fixture.h"
-#include "file_object.h"
-#include "overlapped_io.h"
+#include "files/file_object.h"
+#include "files/overlapped_io.h"
 #include "thread_sanitizer.h"
 
 namespace {

@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "der_decoding.h"
-#include "der_encoding.h"
+#include "forms/der_decoding.h"
+#include "forms/der_encoding.h"
+#include "forms/pem_armor.h"
+#include "forms/rsa_key_blob.h"
 #include "key_pairs.h"
-#include "pem_armor.h"
-#include "rsa_key_blob.h"
 
 namespace {
 

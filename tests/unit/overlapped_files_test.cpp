@@ -19,9 +19,9 @@
 #include <thread>
 #include <vector>
 
-#include "file_object.h"
-#include "io_thread.h"
-#include "overlapped_io.h"
+#include "files/file_object.h"
+#include "files/io_thread.h"
+#include "files/overlapped_io.h"
 #include "posix_api.h"
 #include "scratch_directory.h"
 #include "text/utf_text.h"

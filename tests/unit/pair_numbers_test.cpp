@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
+#include "forms/rsa_key_blob.h"
 #include "key_numbers/big_number.h"
 #include "key_numbers/pair_numbers.h"
 #include "key_pairs.h"
-#include "rsa_key_blob.h"
 
 namespace {
 

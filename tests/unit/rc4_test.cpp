@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "rc4.h"
+#include "crypto/rc4.h"
 #include "unit_helpers.h"
 
 namespace {
