@@ -10,7 +10,6 @@
 #include <cstring>
 
 #include "files/file_object.h"
-#include "files/overlapped_io.h"
 #include "posix_api.h"
 #include "system/descriptor_io.h"
 #include "system/error_codes.h"
@@ -47,25 +46,41 @@ DWORD CheckHoldsWhatWasWritten(const FileObject& file, std::uint64_t accepted) {
                                                                      : ERROR_WRITE_FAULT;
 }
 
-// Writes out every byte the writer holds back, its I/O thread's included,
-// and checks the file's length as the close does; a failure found here is
-// not reported again at the close.
-DWORD WriteOutHeldBytes(FileObject& file) {
-  std::uint64_t accepted = file.accepted;
-  DWORD code = ERROR_SUCCESS;
-  if (file.write_behind != nullptr) {
-    std::uint64_t written_behind = 0;
-    code = file.write_behind->Drain(written_behind);
-    accepted += written_behind;
-  } else if (file.pending != 0) {
-    code = FlushPending(file);
-    accepted = file.accepted;
+// Whether the handle should try its I/O thread now, with passed bytes
+// through it; each handle tries once, and goes on alone when the thread or
+// its memory cannot be had.
+bool TryThreadNow(FileObject& file, std::uint64_t passed) {
+  if (!kOverlappedFiles || file.overlap_tried || file.buffer == nullptr || passed < kOverlapFrom) {
+    return false;
   }
-  if (code == ERROR_SUCCESS && file.checks_length) {
-    code = CheckHoldsWhatWasWritten(file, accepted);
-    file.checks_length = code == ERROR_SUCCESS;
+  file.overlap_tried = true;
+  return true;
+}
+
+// For a writer about to take length more bytes: starts writing behind once
+// they bring it to kOverlapFrom, with its buffer and what it holds as the
+// slot it goes on filling.
+bool StartWritingBehind(FileObject& file, std::size_t length) {
+  if (!TryThreadNow(file, file.accepted + file.pending + length)) {
+    return false;
   }
-  return code;
+  file.write_behind =
+      WriteBehind::Start(file.descriptor, file.buffer, FileObject::kBufferCapacity, file.pending);
+  if (file.write_behind == nullptr) {
+    return false;
+  }
+  file.pending = 0;
+  return true;
+}
+
+// For a reader whose buffer is used up: starts reading ahead once it has
+// given kOverlapFrom bytes.
+bool StartReadingAhead(FileObject& file) {
+  if (!file.reads_always_end || !TryThreadNow(file, file.delivered)) {
+    return false;
+  }
+  file.read_ahead = ReadAhead::Start(file.descriptor, file.buffer, FileObject::kBufferCapacity);
+  return file.read_ahead != nullptr;
 }
 
 // Flushes the file, and the folder that holds it when the handle's open
@@ -122,6 +137,9 @@ DWORD WriteBuffered(FileObject& file, const unsigned char* data, std::size_t len
   if (file.buffer == nullptr || (file.pending == 0 && file.accepted < kWriteThroughLength)) {
     return WriteEvery(file, data, length);
   }
+  if (StartWritingBehind(file, length)) {
+    return file.write_behind->Write(data, length);
+  }
   while (length > 0) {
     const std::size_t take = std::min(length, FileObject::kBufferCapacity - file.pending);
     std::memcpy(file.buffer.get() + file.pending, data, take);
@@ -129,9 +147,6 @@ DWORD WriteBuffered(FileObject& file, const unsigned char* data, std::size_t len
     data += take;
     length -= take;
     if (file.pending == FileObject::kBufferCapacity) {
-      if (StartWritingBehind(file)) {
-        return file.write_behind->Write(data, length);
-      }
       if (const DWORD code = FlushPending(file); code != ERROR_SUCCESS) {
         return code;
       }
@@ -141,6 +156,18 @@ DWORD WriteBuffered(FileObject& file, const unsigned char* data, std::size_t len
 }
 
 }  // namespace
+
+DWORD WriteOutHeldBytes(FileObject& file, std::uint64_t& accepted) noexcept {
+  DWORD code = ERROR_SUCCESS;
+  std::uint64_t written_behind = 0;
+  if (file.write_behind != nullptr) {
+    code = file.write_behind->Drain(written_behind);
+  } else if (file.pending != 0) {
+    code = FlushPending(file);
+  }
+  accepted = file.accepted + written_behind;
+  return code;
+}
 
 BOOL ReadFile(HANDLE handle, void* buffer, DWORD to_read, DWORD* read, OVERLAPPED* /*overlapped*/) {
   FileObject* file = FileFromHandle(handle);
@@ -198,7 +225,13 @@ BOOL FlushFileBuffers(HANDLE handle) {
   if (!file->writable) {
     return FailWith(ERROR_ACCESS_DENIED);
   }
-  DWORD code = WriteOutHeldBytes(*file);
+  // A failure found here is not reported again at the close.
+  std::uint64_t accepted = 0;
+  DWORD code = WriteOutHeldBytes(*file, accepted);
+  if (code == ERROR_SUCCESS && file->checks_length) {
+    code = CheckHoldsWhatWasWritten(*file, accepted);
+    file->checks_length = code == ERROR_SUCCESS;
+  }
   if (code == ERROR_SUCCESS) {
     code = SyncFileAndFolder(*file);
   }

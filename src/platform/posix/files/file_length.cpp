@@ -62,10 +62,15 @@ BOOL GetFileSizeEx(HANDLE handle, LARGE_INTEGER* size) {
   if (size == nullptr) {
     return FailWith(ERROR_INVALID_PARAMETER);
   }
-  // What a writer holds back counts, as in the platform's cache; its I/O
-  // thread first writes what it has been given.
-  const std::size_t unwritten =
-      file->write_behind != nullptr ? file->write_behind->WaitUntilWritten() : file->pending;
+  // What a writer holds back is written out first, as the platform's
+  // cache counts it, so that the size is what the file holds: never bytes
+  // that a refused write keeps out of it. A refusal found here is reported
+  // here.
+  std::uint64_t accepted = 0;
+  if (const DWORD code = file->writable ? WriteOutHeldBytes(*file, accepted) : ERROR_SUCCESS;
+      code != ERROR_SUCCESS) {
+    return FailWith(code);
+  }
   if (fstat(file->descriptor, &information) != 0) {
     return FailWithErrno(errno);
   }
@@ -74,7 +79,7 @@ BOOL GetFileSizeEx(HANDLE handle, LARGE_INTEGER* size) {
       code != ERROR_SUCCESS) {
     return FailWith(code);
   }
-  size->QuadPart = length + static_cast<std::int64_t>(unwritten);
+  size->QuadPart = length;
   return TRUE;
 }
 

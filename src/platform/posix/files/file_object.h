@@ -2,7 +2,7 @@
 // buffer of its own that reads ahead for a reader and writes behind for a
 // writer, so that small pieces do not cost a system call each. A large
 // file's handle then hands its reads or writes to an I/O thread of its own
-// (overlapped_io.h).
+// (kOverlapFrom).
 #pragma once
 
 #include <cstddef>
@@ -54,6 +54,27 @@ struct FileObject {
   DWORD folder_code = ERROR_SUCCESS;
 };
 
+#if defined(VAULTPACK_SINGLE_THREADED_FILES)
+inline constexpr bool kOverlappedFiles = false;
+#else
+inline constexpr bool kOverlappedFiles = true;
+#endif
+
+// When a handle hands its system calls to an I/O thread of its own: a
+// writer at the WriteFile by which it has been given 2 MiB, a reader at the
+// ReadFile that wants more once it has given 2 MiB (and only on a regular
+// file or a block device, whose reads always end). A small file never
+// takes a thread; a large one has its kernel copies done beside the
+// caller's cipher. A run that took its threads from the first byte on was
+// slower than one without them on a 1 MiB file and faster from 2 MiB on
+// (docs/performance.md). A build for measuring may set another threshold;
+// one with VAULTPACK_SINGLE_THREADED_FILES takes no thread at all.
+#if defined(VAULTPACK_OVERLAP_FROM)
+inline constexpr std::uint64_t kOverlapFrom = VAULTPACK_OVERLAP_FROM;
+#else
+inline constexpr std::uint64_t kOverlapFrom = std::uint64_t{2} * 1024 * 1024;
+#endif
+
 // Bytes a writer writes through before it starts to hold writes back: the
 // first writes to a file (a key-blob header, which is at most 2064 bytes)
 // are refused at once if they are refused at all.
@@ -61,3 +82,10 @@ inline constexpr std::uint64_t kWriteThroughLength = 4096;
 
 // The file object behind a handle, or null for a handle that is not one.
 FileObject* FileFromHandle(HANDLE handle);
+
+// Writes out every byte that a writer holds back, in its buffer or in its
+// I/O thread's slots (the thread stays for later writes), so that the file
+// holds them all; accepted gets every byte that the file system has taken
+// from the handle, its thread's included. ERROR_SUCCESS, or the code of a
+// refused write that was not reported before; it is not reported again.
+DWORD WriteOutHeldBytes(FileObject& file, std::uint64_t& accepted) noexcept;

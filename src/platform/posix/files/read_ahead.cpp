@@ -4,24 +4,21 @@
 #include <cstring>
 #include <new>
 
-#include "files/io_thread.h"
 #include "system/descriptor_io.h"
-
-ReadAhead::ReadAhead(int descriptor) noexcept : RingThread(descriptor, kReaderThreadName) {}
 
 std::unique_ptr<ReadAhead> ReadAhead::Start(int descriptor,
                                             std::unique_ptr<unsigned char[]>& buffer,  // NOLINT
                                             std::size_t capacity) noexcept {
   std::unique_ptr<ReadAhead> reader(new (std::nothrow) ReadAhead(descriptor));
-  if (reader == nullptr || !reader->Begin(buffer, capacity)) {
+  const auto work = [](void* owner) noexcept { static_cast<ReadAhead*>(owner)->ReadSlots(); };
+  if (reader == nullptr ||
+      !reader->ring_.Start(buffer, capacity, kThreadName, work, reader.get())) {
     return nullptr;
   }
   return reader;
 }
 
-ReadAhead::~ReadAhead() { End(); }
-
-void ReadAhead::Work() noexcept {
+void ReadAhead::ReadSlots() noexcept {
   while (RingSlot* slot = ring_.NextToFill()) {
     slot->code = ReadFromDescriptor(descriptor_, slot->bytes, ring_.capacity(), slot->length);
     const bool last = slot->code != ERROR_SUCCESS || slot->length == 0;
@@ -39,13 +36,8 @@ DWORD ReadAhead::Read(unsigned char* data, std::size_t wanted, std::size_t& got)
         return end_code_;
       }
       // The thread passes its last slot on before it ends, and only the
-      // caller closes the ring, so a slot always comes.
+      // destructor closes the ring, so a slot always comes.
       RingSlot* slot = ring_.NextToEmpty();
-      if (slot == nullptr) {
-        ended_ = true;
-        end_code_ = ERROR_READ_FAULT;
-        return end_code_;
-      }
       if (slot->code != ERROR_SUCCESS || slot->length == 0) {
         ended_ = true;
         end_code_ = slot->code;

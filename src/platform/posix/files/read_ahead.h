@@ -9,13 +9,18 @@
 #include <cstddef>
 #include <memory>
 
-#include "files/ring_thread.h"
+#include "files/slot_ring.h"
 #include "posix_api.h"
 
-class ReadAhead final : public RingThread {
+class ReadAhead {
  public:
+  // The name the thread goes by.
+  static constexpr const char* kThreadName = "vaultpack-read";
+
+  ReadAhead(const ReadAhead&) = delete;
+  ReadAhead& operator=(const ReadAhead&) = delete;
   // Stops the thread, waiting for a read it is in to end.
-  ~ReadAhead();
+  ~ReadAhead() { ring_.Stop(); }
 
   // Starts reading ahead from the descriptor's position, with buffer (of
   // capacity bytes, nothing in it still to be read) as one of the slots.
@@ -29,10 +34,13 @@ class ReadAhead final : public RingThread {
   DWORD Read(unsigned char* data, std::size_t wanted, std::size_t& got) noexcept;
 
  private:
-  explicit ReadAhead(int descriptor) noexcept;
+  explicit ReadAhead(int descriptor) noexcept : descriptor_(descriptor) {}
 
-  void Work() noexcept override;
+  // The thread's work: fills each slot in turn, up to the end of the file
+  // or a failed read, whose slot is the last it passes on.
+  void ReadSlots() noexcept;
 
+  const int descriptor_;
   // The caller's: the slot it takes bytes from, and how far it has taken.
   RingSlot* emptying_ = nullptr;
   std::size_t taken_ = 0;
@@ -40,4 +48,7 @@ class ReadAhead final : public RingThread {
   // what it ended with.
   bool ended_ = false;
   DWORD end_code_ = ERROR_SUCCESS;
+
+  // Last, so that its thread is gone before anything it uses.
+  SlotRing ring_;
 };

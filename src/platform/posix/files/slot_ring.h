@@ -1,8 +1,13 @@
 // A fixed ring of equal buffers passed between a file handle's caller and
-// the handle's I/O thread: one side fills the slots in turn and passes each
-// on, the other empties them in the same order and passes each back. All
-// its memory is taken when the ring is made; nothing is allocated after.
+// the I/O thread that the ring runs for it: one side fills the slots in
+// turn and passes each on, the other empties them in the same order and
+// passes each back. All its memory is taken when the ring starts; nothing
+// is allocated after. The thread starts with every signal blocked, so that
+// signals reach the caller's thread and none can end the program inside
+// one of its system calls, and on a small stack, since it only moves bytes.
 #pragma once
+
+#include <pthread.h>
 
 #include <array>
 #include <condition_variable>
@@ -26,15 +31,25 @@ class SlotRing {
   // memory.
   static constexpr std::size_t kSlotCount = 2;
 
-  // Takes first as the first slot's memory and allocates the others, each
-  // of capacity bytes. False, with first left as it was, when memory runs
-  // out.
-  bool TakeMemory(
-      std::unique_ptr<unsigned char[]>& first,  // NOLINT(cppcoreguidelines-avoid-c-arrays)
-      std::size_t capacity) noexcept;
-  // Gives the first slot's memory back, for a ring whose thread did not
-  // start.
-  void GiveBackMemory(std::unique_ptr<unsigned char[]>& first) noexcept;  // NOLINT
+  // What the thread runs: its owner's work on the ring, until the ring
+  // closes or the work ends.
+  using Work = void (*)(void* owner) noexcept;
+
+  SlotRing() = default;
+  SlotRing(const SlotRing&) = delete;
+  SlotRing& operator=(const SlotRing&) = delete;
+  ~SlotRing() { Stop(); }
+
+  // Takes first (of capacity bytes) as the first slot's memory, allocates
+  // the others and starts the thread, named as ps -L and top -H show it (at
+  // most 15 bytes), on work(owner). False, with first as it was, when the
+  // memory or the thread cannot be had (a limit on processes or on address
+  // space): the caller then does the work itself.
+  bool Start(std::unique_ptr<unsigned char[]>& first,  // NOLINT(cppcoreguidelines-avoid-c-arrays)
+             std::size_t capacity, const char* name, Work work, void* owner) noexcept;
+
+  // Closes the ring and waits for the thread to end; nothing once ended.
+  void Stop() noexcept;
 
   // The filling side: the next slot to fill, waiting until the other side
   // has emptied it; null once the ring is closed.
@@ -70,4 +85,9 @@ class SlotRing {
   std::size_t empty_index_ = 0;
   std::size_t filled_ = 0;
   bool closed_ = false;
+
+  Work work_ = nullptr;
+  void* owner_ = nullptr;
+  pthread_t thread_{};
+  bool running_ = false;
 };

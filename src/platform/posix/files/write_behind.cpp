@@ -4,22 +4,21 @@
 #include <cstring>
 #include <new>
 
-#include "files/io_thread.h"
 #include "system/descriptor_io.h"
-
-WriteBehind::WriteBehind(int descriptor) noexcept : RingThread(descriptor, kWriterThreadName) {}
 
 std::unique_ptr<WriteBehind> WriteBehind::Start(int descriptor,
                                                 std::unique_ptr<unsigned char[]>& buffer,  // NOLINT
                                                 std::size_t capacity, std::size_t filled) noexcept {
   std::unique_ptr<WriteBehind> writer(new (std::nothrow) WriteBehind(descriptor));
-  if (writer == nullptr || !writer->Begin(buffer, capacity)) {
+  const auto work = [](void* owner) noexcept { static_cast<WriteBehind*>(owner)->WriteSlots(); };
+  if (writer == nullptr ||
+      !writer->ring_.Start(buffer, capacity, kThreadName, work, writer.get())) {
     return nullptr;
   }
-  // The thread waits for this first slot.
-  RingSlot* first = writer->ring_.NextToFill();
-  first->length = filled;
-  writer->ring_.PassFilled();
+  // The first slot is the handle's buffer, which the caller goes on
+  // filling; the thread waits until it is passed on.
+  writer->filling_ = writer->ring_.NextToFill();
+  writer->filling_->length = filled;
   return writer;
 }
 
@@ -28,7 +27,7 @@ WriteBehind::~WriteBehind() {
   Finish(ignored);
 }
 
-void WriteBehind::Work() noexcept {
+void WriteBehind::WriteSlots() noexcept {
   while (RingSlot* slot = ring_.NextToEmpty()) {
     std::size_t written = 0;
     const DWORD code = WriteToDescriptor(descriptor_, slot->bytes, slot->length, written);
@@ -44,9 +43,9 @@ void WriteBehind::Work() noexcept {
 
 DWORD WriteBehind::Write(const unsigned char* data, std::size_t length) noexcept {
   while (length > 0) {
-    if (const DWORD failure = failure_.load(std::memory_order_relaxed); failure != ERROR_SUCCESS) {
+    if (failure_.load(std::memory_order_relaxed) != ERROR_SUCCESS) {
       failure_given_ = true;
-      return failure;
+      return failure_.load();
     }
     if (filling_ == nullptr) {
       filling_ = ring_.NextToFill();
@@ -63,27 +62,20 @@ DWORD WriteBehind::Write(const unsigned char* data, std::size_t length) noexcept
     data += take;
     length -= take;
     if (filling_->length == ring_.capacity()) {
-      ring_.PassFilled();
-      filling_ = nullptr;
+      PassFilling();
     }
   }
   return ERROR_SUCCESS;
 }
 
-std::size_t WriteBehind::WaitUntilWritten() noexcept {
-  ring_.WaitUntilEmptied();
-  return filling_ == nullptr ? 0 : filling_->length;
-}
-
-DWORD WriteBehind::Drain(std::uint64_t& written) noexcept {
+void WriteBehind::PassFilling() noexcept {
   if (filling_ != nullptr && filling_->length > 0) {
     ring_.PassFilled();
-    filling_ = nullptr;
   }
-  // Once every slot is back, or the ring is closed, the thread writes
-  // nothing more until it is passed another slot.
-  ring_.WaitUntilEmptied();
-  written = accepted_;
+  filling_ = nullptr;
+}
+
+DWORD WriteBehind::FailureNotGiven() noexcept {
   const DWORD failure = failure_.load();
   if (failure == ERROR_SUCCESS || failure_given_) {
     return ERROR_SUCCESS;
@@ -92,17 +84,22 @@ DWORD WriteBehind::Drain(std::uint64_t& written) noexcept {
   return failure;
 }
 
+DWORD WriteBehind::Drain(std::uint64_t& written) noexcept {
+  PassFilling();
+  // Once every slot is back, or the ring is closed, the thread writes
+  // nothing more until it is passed another slot.
+  ring_.WaitUntilEmptied();
+  written = accepted_;
+  return FailureNotGiven();
+}
+
 DWORD WriteBehind::Finish(std::uint64_t& accepted) noexcept {
   if (finished_) {
     return ERROR_SUCCESS;
   }
   finished_ = true;
-  if (filling_ != nullptr && filling_->length > 0) {
-    ring_.PassFilled();
-  }
-  filling_ = nullptr;
-  End();
+  PassFilling();
+  ring_.Stop();
   accepted += accepted_;
-  const DWORD failure = failure_.load();
-  return failure_given_ ? ERROR_SUCCESS : failure;
+  return FailureNotGiven();
 }
