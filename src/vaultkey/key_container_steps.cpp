@@ -225,13 +225,3 @@ std::optional<std::u16string> FingerprintLine(const KeyHandle& pair) {
   const NumberDigits bits(fields.bits, 10);
   return u"RSA " + std::u16string(bits.View()) + u" SHA256:" + HexDigits(hash);
 }
-
-void Say(ConsoleStream stream, std::u16string_view text) { WriteConsoleText(stream, text); }
-
-std::u16string Filled(std::u16string_view format, std::u16string_view value) {
-  const FilledFormat filled = FillText(format, value);
-  std::u16string text(filled.before);
-  text += filled.value;
-  text += filled.after;
-  return text;
-}

@@ -80,7 +80,7 @@ PrivateFileOpening CreatePrivateFile(const std::u16string& name, HANDLE& file) {
     if (code == ERROR_FILE_EXISTS) {
       return PrivateFileOpening::kExists;
     }
-    ReportError(Filled(kCannotOpen, name), code);
+    ReportError(FillText(kCannotOpen, name), code);
     return PrivateFileOpening::kFailed;
   }
   // A name the platform turns into a device opens one.

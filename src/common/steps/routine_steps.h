@@ -34,8 +34,9 @@ void KeepFailureCode(DWORD failing_step_code);
 // Runs a routine's steps over its state, which starts with nothing held,
 // then the state's one clean-up, Release, whatever the steps did. True only
 // when every step succeeded and the clean-up too (Release is false when
-// the destination could not be closed). A failed run keeps its failing
-// step's code as the thread's last error.
+// the destination could not be closed). A failed run leaves its failing
+// step's code as the thread's last error, unless a release that failed in
+// the clean-up left a code of its own (KeepFailureCode).
 template <typename State, typename Steps>
 bool RunRoutine(State& state, const Steps& steps) {
   const bool ran = steps(state);
@@ -87,7 +88,8 @@ bool OpenDestination(const std::u16string& name, HANDLE& file);
 // both tools), creating nothing, and prints its progress line.
 bool AcquireProvider(HCRYPTPROV& provider);
 
-// Releases a buffer if allocated and clears it.
+// Frees a buffer if one was allocated and sets the pointer to null; its
+// bytes are not overwritten.
 void ReleaseBuffer(BYTE*& buffer);
 
 // Closes a file handle if it was opened and clears it; the result is not

@@ -6,12 +6,11 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
-#include <mutex>
 #include <string_view>
 
 #include "platform/console.h"
+#include "platform/progress_display.h"
 #include "system/descriptor_io.h"
-#include "text/line_in_place.h"
 #include "text/utf_text.h"
 
 namespace {
@@ -84,19 +83,6 @@ class TerminalRestoredOnSignals {
   std::array<bool, kEndingSignals.size()> installed_{};
 };
 
-// The progress line on standard error's terminal.
-struct ProgressDisplay {
-  bool started = false;
-  bool failed = false;  // a write failed: the terminal is gone or unusable
-  LineInPlace line{true};
-};
-
-ProgressDisplay progress;
-
-// The progress line may be drawn from a thread of its own (a notice of a
-// slow step) while the program's thread writes: one write at a time.
-std::recursive_mutex console_mutex;
-
 constexpr std::size_t kColumnsWhenUnknown = 80;
 
 // A terminal without cursor control ("dumb", or none named) gets blanks
@@ -121,13 +107,13 @@ bool InTerminalForeground() {
   return foreground < 0 || foreground == getpgrp();
 }
 
-void WriteProgressBytes(std::string_view bytes) {
+// The progress line's bytes, to standard error's terminal.
+bool WriteProgressBytes(std::string_view bytes) {
   std::size_t written = 0;
-  if (!bytes.empty() &&
-      WriteToDescriptor(STDERR_FILENO, bytes.data(), bytes.size(), written) != ERROR_SUCCESS) {
-    progress.failed = true;
-  }
+  return WriteToDescriptor(STDERR_FILENO, bytes.data(), bytes.size(), written) == ERROR_SUCCESS;
 }
+
+ProgressDisplay progress(WriteProgressBytes);
 
 }  // namespace
 
@@ -135,31 +121,21 @@ bool StartProgressDisplay() {
   if (isatty(STDOUT_FILENO) == 0 || isatty(STDERR_FILENO) == 0) {
     return false;
   }
-  if (!progress.started) {
-    progress.started = true;
-    progress.line = LineInPlace(TerminalErasesLines());
-  }
+  progress.Start(TerminalErasesLines());
   return true;
 }
 
 void DrawProgressLine(std::string_view line) {
-  const std::lock_guard<std::recursive_mutex> lock(console_mutex);
-  if (progress.started && !progress.failed && InTerminalForeground()) {
-    WriteProgressBytes(progress.line.Draw(line, TerminalColumns()));
+  const auto lock = progress.Lock();
+  if (progress.Drawing() && InTerminalForeground()) {
+    progress.Draw(line, TerminalColumns());
   }
 }
 
-void EraseProgressLine() {
-  const std::lock_guard<std::recursive_mutex> lock(console_mutex);
-  const std::string_view erasing = progress.line.Erase();
-  if (!progress.failed) {
-    WriteProgressBytes(erasing);
-  }
-}
+void EraseProgressLine() { progress.Erase(); }
 
 void WriteConsoleText(ConsoleStream stream, std::u16string_view text) {
-  const std::lock_guard<std::recursive_mutex> lock(console_mutex);
-  EraseProgressLine();
+  const auto lock = progress.LockAndErase();
   // Encoded a chunk at a time on the stack: a report must still go out when
   // memory has run out.
   std::array<char, 1024> chunk{};
@@ -171,8 +147,7 @@ void WriteConsoleText(ConsoleStream stream, std::u16string_view text) {
 }
 
 void WriteConsoleBytes(ConsoleStream stream, std::string_view bytes) {
-  const std::lock_guard<std::recursive_mutex> lock(console_mutex);
-  EraseProgressLine();
+  const auto lock = progress.LockAndErase();
   WriteEvery(DescriptorOf(stream), bytes);
 }
 
