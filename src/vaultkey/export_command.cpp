@@ -71,7 +71,7 @@ SecretBytes PemOfPair(const SecretBytes& blob) {
   // The base64 text goes straight to its place, with room for its null.
   SecretBytes pem(begin.size() + characters + end.size());
   std::copy(begin.begin(), begin.end(), pem.data());
-  auto* text = reinterpret_cast<char*>(pem.data() + begin.size());  // NOLINT
+  auto* text = reinterpret_cast<char*>(pem.data() + begin.size());
   if (CryptBinaryToStringA(der.data(), static_cast<DWORD>(der.size()), kBase64Lines, text,
                            &characters) == FALSE) {
     ReportError(kCannotEncode, GetLastError());

@@ -17,11 +17,11 @@
 namespace {
 
 std::span<const BYTE> BytesOf(const std::string& text) {
-  return {reinterpret_cast<const BYTE*>(text.data()), text.size()};  // NOLINT
+  return {reinterpret_cast<const BYTE*>(text.data()), text.size()};
 }
 
 std::string TextOf(std::span<const BYTE> bytes) {
-  return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};  // NOLINT
+  return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
 }
 
 class PairForms : public testing::TestWithParam<int> {};

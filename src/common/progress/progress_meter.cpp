@@ -40,7 +40,7 @@ void ProgressMeter::Look() {
 
 bool ProgressWanted() {
   static const bool wanted = [] {
-    const char* setting = std::getenv("VAULTPACK_PROGRESS");  // NOLINT(concurrency-mt-unsafe)
+    const char* setting = std::getenv("VAULTPACK_PROGRESS");
     return setting == nullptr || std::strcmp(setting, "0") != 0;
   }();
   return wanted;

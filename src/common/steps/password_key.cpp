@@ -24,7 +24,7 @@ bool DerivePasswordKey(HCRYPTPROV provider, std::u16string_view password,
   } catch (const std::bad_alloc&) {
     return FailStep(texts.hash_data_failed, E_OUTOFMEMORY);
   }
-  const BOOL hashed = CryptHashData(hash, reinterpret_cast<const BYTE*>(bytes.data()),  // NOLINT
+  const BOOL hashed = CryptHashData(hash, reinterpret_cast<const BYTE*>(bytes.data()),
                                     static_cast<DWORD>(bytes.size()), 0);
   ClearPasswordBytes(bytes);
   if (!CheckStep(hashed, texts.hash_data_failed)) {

@@ -43,7 +43,7 @@ void KeepFailureCode(DWORD failing_step_code) {
 
 BYTE* AllocateBuffer(std::size_t size, std::u16string_view failure_message) {
   // malloc(0) may give null, which would read as a failure.
-  auto* buffer = static_cast<BYTE*>(std::malloc(size == 0 ? 1 : size));  // NOLINT
+  auto* buffer = static_cast<BYTE*>(std::malloc(size == 0 ? 1 : size));
   if (buffer == nullptr) {
     FailStep(failure_message, static_cast<DWORD>(E_OUTOFMEMORY));
   }
@@ -90,7 +90,7 @@ bool AcquireProvider(HCRYPTPROV& provider) {
 }
 
 void ReleaseBuffer(BYTE*& buffer) {
-  std::free(buffer);  // NOLINT
+  std::free(buffer);
   buffer = nullptr;
 }
 

@@ -82,7 +82,7 @@ class DerOut {
     }
   }
 
-  void Put(BYTE byte) { *at_++ = byte; }  // NOLINT(cppcoreguidelines-pro-bounds-pointer-arithmetic)
+  void Put(BYTE byte) { *at_++ = byte; }
 
  private:
   BYTE* at_;

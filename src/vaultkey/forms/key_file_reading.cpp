@@ -95,7 +95,7 @@ std::string_view PemText(std::span<const BYTE> contents, SecretBytes& narrowed) 
     narrowed = std::move(text);
     contents = narrowed.span();
   }
-  return {reinterpret_cast<const char*>(contents.data()), contents.size()};  // NOLINT
+  return {reinterpret_cast<const char*>(contents.data()), contents.size()};
 }
 
 }  // namespace

@@ -74,7 +74,7 @@ bool PutNumber(EVP_PKEY* pair, const char* name, BYTE*& at, std::size_t length) 
       BN_bn2lebinpad(number.get(), at, static_cast<int>(length)) != static_cast<int>(length)) {
     return false;
   }
-  at += length;  // NOLINT(cppcoreguidelines-pro-bounds-pointer-arithmetic)
+  at += length;
   return true;
 }
 
@@ -83,7 +83,7 @@ bool PutNumber(EVP_PKEY* pair, const char* name, BYTE*& at, std::size_t length) 
 bool PushNumber(OSSL_PARAM_BLD* build, const char* name, const BYTE*& at, std::size_t length,
                 BignumPointer& number) {
   number.reset(BN_lebin2bn(at, static_cast<int>(length), nullptr));
-  at += length;  // NOLINT(cppcoreguidelines-pro-bounds-pointer-arithmetic)
+  at += length;
   return number != nullptr && OSSL_PARAM_BLD_push_BN(build, name, number.get()) == 1;
 }
 

@@ -93,9 +93,7 @@ inline std::uint64_t Word(std::uint32_t* state, std::uint32_t& i, std::uint32_t&
 
 }  // namespace
 
-Rc4::Rc4(std::span<const std::uint8_t> key) {  // NOLINT(cppcoreguidelines-pro-type-member-init)
-  Schedule(key);
-}
+Rc4::Rc4(std::span<const std::uint8_t> key) { Schedule(key); }
 
 void Rc4::Schedule(std::span<const std::uint8_t> key) {
   i_ = 0;

@@ -29,7 +29,7 @@ class Rc4 {
   // The permutation, one byte value per 32-bit entry: on the machines measured
   // (docs/performance.md) 32-bit entries ran faster than byte entries, since
   // loads and stores need no narrowing and the table (1 KiB) stays in L1.
-  std::uint32_t state_[256];  // NOLINT(cppcoreguidelines-avoid-c-arrays)
-  std::uint32_t i_ = 0;       // always 0..255
-  std::uint32_t j_ = 0;       // always 0..255
+  std::uint32_t state_[256];
+  std::uint32_t i_ = 0;  // always 0..255
+  std::uint32_t j_ = 0;  // always 0..255
 };

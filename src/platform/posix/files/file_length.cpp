@@ -26,7 +26,7 @@ DWORD LengthBehind(int descriptor, const struct stat& information, std::int64_t&
     return ERROR_SUCCESS;
   }
   std::uint64_t end = 0;
-  if (ioctl(descriptor, BLKGETSIZE64, &end) != 0) {  // NOLINT(cppcoreguidelines-pro-type-vararg)
+  if (ioctl(descriptor, BLKGETSIZE64, &end) != 0) {
     return ErrorCodeFromErrno(errno);
   }
   length = static_cast<std::int64_t>(end);

@@ -22,8 +22,8 @@ struct FileObject {
   int descriptor = -1;
   bool readable = false;
   bool writable = false;
-  std::unique_ptr<unsigned char[]> buffer;  // NOLINT(cppcoreguidelines-avoid-c-arrays)
-  std::size_t window_begin = 0;             // unread bytes of a reader's buffer
+  std::unique_ptr<unsigned char[]> buffer;
+  std::size_t window_begin = 0;  // unread bytes of a reader's buffer
   std::size_t window_end = 0;
   std::size_t pending = 0;      // unwritten bytes of a writer's buffer
   std::uint64_t delivered = 0;  // bytes a reader has taken from its file for the caller

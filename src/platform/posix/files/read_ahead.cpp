@@ -7,7 +7,7 @@
 #include "system/descriptor_io.h"
 
 std::unique_ptr<ReadAhead> ReadAhead::Start(int descriptor,
-                                            std::unique_ptr<unsigned char[]>& buffer,  // NOLINT
+                                            std::unique_ptr<unsigned char[]>& buffer,
                                             std::size_t capacity) noexcept {
   std::unique_ptr<ReadAhead> reader(new (std::nothrow) ReadAhead(descriptor));
   const auto work = [](void* owner) noexcept { static_cast<ReadAhead*>(owner)->ReadSlots(); };

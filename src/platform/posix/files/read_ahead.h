@@ -25,8 +25,7 @@ class ReadAhead {
   // Starts reading ahead from the descriptor's position, with buffer (of
   // capacity bytes, nothing in it still to be read) as one of the slots.
   // Null, with buffer untouched, when no memory or no thread can be had.
-  static std::unique_ptr<ReadAhead> Start(int descriptor,
-                                          std::unique_ptr<unsigned char[]>& buffer,  // NOLINT
+  static std::unique_ptr<ReadAhead> Start(int descriptor, std::unique_ptr<unsigned char[]>& buffer,
                                           std::size_t capacity) noexcept;
 
   // Copies up to wanted bytes into data, adding their count to got; fewer

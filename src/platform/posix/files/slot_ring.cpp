@@ -39,8 +39,8 @@ bool StartThread(pthread_t& thread, const char* name, void* (*body)(void*),
 
 }  // namespace
 
-bool SlotRing::Start(std::unique_ptr<unsigned char[]>& first,  // NOLINT
-                     std::size_t capacity, const char* name, Work work, void* owner) noexcept {
+bool SlotRing::Start(std::unique_ptr<unsigned char[]>& first, std::size_t capacity,
+                     const char* name, Work work, void* owner) noexcept {
   for (std::size_t n = 1; n < kSlotCount; ++n) {
     memory_[n].reset(new (std::nothrow) unsigned char[capacity]);
     if (memory_[n] == nullptr) {

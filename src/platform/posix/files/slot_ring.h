@@ -45,8 +45,8 @@ class SlotRing {
   // most 15 bytes), on work(owner). False, with first as it was, when the
   // memory or the thread cannot be had (a limit on processes or on address
   // space): the caller then does the work itself.
-  bool Start(std::unique_ptr<unsigned char[]>& first,  // NOLINT(cppcoreguidelines-avoid-c-arrays)
-             std::size_t capacity, const char* name, Work work, void* owner) noexcept;
+  bool Start(std::unique_ptr<unsigned char[]>& first, std::size_t capacity, const char* name,
+             Work work, void* owner) noexcept;
 
   // Closes the ring and waits for the thread to end; nothing once ended.
   void Stop() noexcept;
@@ -78,7 +78,7 @@ class SlotRing {
   // At most one side waits at a time: the filler while every slot is
   // filled, the emptier while none is.
   std::condition_variable changed_;
-  std::array<std::unique_ptr<unsigned char[]>, kSlotCount> memory_;  // NOLINT
+  std::array<std::unique_ptr<unsigned char[]>, kSlotCount> memory_;
   std::array<RingSlot, kSlotCount> slots_{};
   std::size_t capacity_ = 0;
   std::size_t fill_index_ = 0;

@@ -7,7 +7,7 @@
 #include "system/descriptor_io.h"
 
 std::unique_ptr<WriteBehind> WriteBehind::Start(int descriptor,
-                                                std::unique_ptr<unsigned char[]>& buffer,  // NOLINT
+                                                std::unique_ptr<unsigned char[]>& buffer,
                                                 std::size_t capacity, std::size_t filled) noexcept {
   std::unique_ptr<WriteBehind> writer(new (std::nothrow) WriteBehind(descriptor));
   const auto work = [](void* owner) noexcept { static_cast<WriteBehind*>(owner)->WriteSlots(); };

@@ -28,7 +28,7 @@ class WriteBehind {
   // the caller goes on filling. Null, with buffer untouched, when no memory
   // or no thread can be had.
   static std::unique_ptr<WriteBehind> Start(int descriptor,
-                                            std::unique_ptr<unsigned char[]>& buffer,  // NOLINT
+                                            std::unique_ptr<unsigned char[]>& buffer,
                                             std::size_t capacity, std::size_t filled) noexcept;
 
   // Takes every byte. ERROR_SUCCESS, or the code of a write that the file

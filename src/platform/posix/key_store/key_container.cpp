@@ -60,7 +60,7 @@ bool ReadWholeFile(int descriptor, std::vector<unsigned char>& contents) {
 }  // namespace
 
 std::optional<std::string> DefaultContainerDirectory() {
-  const char* data_home = std::getenv("XDG_DATA_HOME");  // NOLINT(concurrency-mt-unsafe)
+  const char* data_home = std::getenv("XDG_DATA_HOME");
   if (IsAbsolute(data_home)) {
     return std::string(data_home) + "/vaultpack";
   }

@@ -36,7 +36,7 @@ std::optional<std::string> HomeFromUserDatabase() {
 }  // namespace
 
 std::optional<std::string> UserHomeDirectory() {
-  const char* home = std::getenv("HOME");  // NOLINT(concurrency-mt-unsafe)
+  const char* home = std::getenv("HOME");
   if (IsAbsolute(home)) {
     return std::string(home);
   }

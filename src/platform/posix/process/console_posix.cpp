@@ -88,7 +88,7 @@ constexpr std::size_t kColumnsWhenUnknown = 80;
 // A terminal without cursor control ("dumb", or none named) gets blanks
 // instead of the erase sequence.
 bool TerminalErasesLines() {
-  const char* terminal = std::getenv("TERM");  // NOLINT(concurrency-mt-unsafe)
+  const char* terminal = std::getenv("TERM");
   return terminal != nullptr && terminal[0] != '\0' && std::strcmp(terminal, "dumb") != 0;
 }
 

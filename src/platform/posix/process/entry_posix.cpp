@@ -21,8 +21,7 @@ constexpr int kPasswordArgument = 3;
 // other users listing processes do not see it during a run.
 void HidePassword(int argc, char** argv) {
   if (argc > kPasswordArgument) {
-    char* password =
-        argv[kPasswordArgument];  // NOLINT(cppcoreguidelines-pro-bounds-pointer-arithmetic)
+    char* password = argv[kPasswordArgument];
     std::memset(password, 0, std::strlen(password));
   }
 }
@@ -52,8 +51,7 @@ int main(int argc, char** argv) {
     arguments.reserve(static_cast<std::size_t>(argc));
     // Decoded in place, so that no temporary copy of the password is left.
     for (int n = 1; n < argc; ++n) {
-      DecodeUtf8LosslessInto(argv[n],  // NOLINT(cppcoreguidelines-pro-bounds-pointer-arithmetic)
-                             arguments.emplace_back());
+      DecodeUtf8LosslessInto(argv[n], arguments.emplace_back());
     }
   } catch (const std::bad_alloc&) {
     HidePassword(argc, argv);

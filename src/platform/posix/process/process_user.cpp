@@ -98,7 +98,7 @@ BOOL GetTokenInformation(HANDLE token, TOKEN_INFORMATION_CLASS information_class
   UnixUserSid sid;
   sid.sub_authorities = {kUnixUserKind, static_cast<DWORD>(geteuid())};
   auto* user = static_cast<TOKEN_USER*>(information);
-  auto* sid_place = reinterpret_cast<BYTE*>(user + 1);  // NOLINT
+  auto* sid_place = reinterpret_cast<BYTE*>(user + 1);
   std::memcpy(sid_place, &sid, sizeof sid);
   user->User.Sid = sid_place;
   user->User.Attributes = 0;

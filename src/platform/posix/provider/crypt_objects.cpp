@@ -12,7 +12,7 @@ Object* FromHandle(ULONG_PTR handle, ObjectTag tag) {
   if (handle == 0) {
     return nullptr;
   }
-  auto* object = reinterpret_cast<Object*>(handle);  // NOLINT
+  auto* object = reinterpret_cast<Object*>(handle);  // NOLINT(performance-no-int-to-ptr)
   return object->tag == tag ? object : nullptr;
 }
 

@@ -67,5 +67,5 @@ KeyObject* NewExchangeKey(PkeyPointer pair);
 
 template <typename Object>
 ULONG_PTR HandleOf(Object* object) {
-  return reinterpret_cast<ULONG_PTR>(object);  // NOLINT
+  return reinterpret_cast<ULONG_PTR>(object);
 }

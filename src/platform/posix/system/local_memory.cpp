@@ -22,14 +22,14 @@ std::map<void*, std::size_t>& HandedOut() {
 }  // namespace
 
 void* NewLocalMemory(std::size_t size) {
-  void* block = std::calloc(1, size == 0 ? 1 : size);  // NOLINT(cppcoreguidelines-no-malloc)
+  void* block = std::calloc(1, size == 0 ? 1 : size);
   if (block == nullptr) {
     return nullptr;
   }
   try {
     HandedOut().emplace(block, size);
   } catch (const std::bad_alloc&) {
-    std::free(block);  // NOLINT(cppcoreguidelines-no-malloc)
+    std::free(block);
     return nullptr;
   }
   return block;
@@ -47,6 +47,6 @@ HLOCAL LocalFree(HLOCAL memory) {
   // What was handed out may have held a secret: it goes cleared.
   OPENSSL_cleanse(memory, found->second);
   HandedOut().erase(found);
-  std::free(memory);  // NOLINT(cppcoreguidelines-no-malloc)
+  std::free(memory);
   return nullptr;
 }
