@@ -17,7 +17,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "rc4.h"
+#include "crypto/rc4.h"
 
 namespace {
 

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Runs every test: formatting, the Linux build with warnings as errors and its
+# Runs every test: formatting, clang-tidy, the fuzz targets' record in
+# docs/fuzzing.md, the Linux build with warnings as errors and its
 # tests (fault injection and valgrind among them), the same under
 # AddressSanitizer and UndefinedBehaviorSanitizer, the same under
 # ThreadSanitizer (the file layer's I/O threads), the release build and its
@@ -17,6 +18,23 @@ jobs=${VAULTPACK_JOBS:-$(nproc)}
 
 echo "== formatting"
 git ls-files '*.cpp' '*.h' '*.c' | xargs clang-format --dry-run --Werror
+
+echo "== clang-tidy"
+# Over the compile database of a clang build with the fuzz targets, so that
+# every C++ source of the Linux build is in it and rc4.cpp's GCC-only flags
+# are not; the assembly is left out, and the Windows back end, which needs
+# the platform's headers, is not analysed here. At most 4 jobs.
+cmake -S . -B build/tidy -G Ninja -DCMAKE_CXX_COMPILER=clang++-14 -DCMAKE_BUILD_TYPE=Debug \
+  -DVAULTPACK_FUZZ=ON >/dev/null
+tidy_jobs=$jobs
+[ "$tidy_jobs" -gt 4 ] && tidy_jobs=4
+if ! run-clang-tidy-14 -p build/tidy -j "$tidy_jobs" -quiet '\.cpp$' >build/tidy/clang-tidy.log 2>&1; then
+  grep -E '(warning|error):' build/tidy/clang-tidy.log || tail -20 build/tidy/clang-tidy.log
+  exit 1
+fi
+
+echo "== the fuzz targets in docs/fuzzing.md"
+bash tests/fuzz/check_documented_targets.sh
 
 for preset in dev asan tsan; do
   echo "== build and test: $preset"

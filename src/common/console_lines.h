@@ -1,8 +1,17 @@
-// A message with its placeholder filled in, written to the console without
-// allocating: a report must still go out when memory has run out.
+// The one way the programs write their messages to the console: a line put
+// together from its pieces, or a format with its placeholder filled in,
+// without allocating, so that a report still goes out when memory has run
+// out.
 #pragma once
+
+#include <initializer_list>
+#include <string_view>
 
 #include "platform/console.h"
 #include "text/text_format.h"
 
+// Writes the pieces one after the other as one line.
+void WriteLine(ConsoleStream stream, std::initializer_list<std::u16string_view> pieces);
+
+// Writes the format with its placeholder filled in.
 void WriteFilled(ConsoleStream stream, const FilledFormat& line);

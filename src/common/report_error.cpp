@@ -3,8 +3,12 @@
 #include "console_lines.h"
 
 void ReportError(std::u16string_view message, DWORD code) {
+  ReportError(FilledFormat{.before = message, .value = {}, .after = {}}, code);
+}
+
+void ReportError(const FilledFormat& message, DWORD code) {
   WriteConsoleText(ConsoleStream::Error, u"An error occurred in the program. \n");
-  WriteFilled(ConsoleStream::Error, FillText(u"%s\n", message));
+  WriteLine(ConsoleStream::Error, {message.before, message.value, message.after, u"\n"});
   const NumberDigits digits(code, 16);
   WriteFilled(ConsoleStream::Error, FillHex(u"Error number %x.\n", digits));
 }

@@ -38,6 +38,7 @@ int RunRequest(const ToolProfile& profile, const std::vector<std::u16string>& ar
   // and the entry point clears the one copy there is.
   const std::u16string_view password =
       arguments.size() > 2 ? std::u16string_view(arguments[2]) : std::u16string_view();
+  const KeyingMode mode = password.empty() ? KeyingMode::kKeyBlob : KeyingMode::kPassword;
 
   const std::int64_t source_length = MeasureFileLength(source, ProbeForm::Source);
   if (source_length == 0) {
@@ -57,7 +58,7 @@ int RunRequest(const ToolProfile& profile, const std::vector<std::u16string>& ar
   // Once the routine is through and this is decided, a stop changes
   // nothing: the outcome is what the routine did.
   NoteStopsForRun(FillText(kStoppedInRoutine, destination), kExitFailed);
-  const bool succeeded = profile.file_routine(source, destination, password,
+  const bool succeeded = profile.file_routine(source, destination, mode, password,
                                               static_cast<std::uint64_t>(source_length));
   if (!FinishUnlessStopped()) {
     return EndStoppedRun();

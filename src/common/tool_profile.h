@@ -6,14 +6,16 @@
 #include <string_view>
 #include <vector>
 
+#include "exit_status.h"
+#include "keying_mode.h"
 #include "platform/platform.h"
 
-// Signature of a tool's file routine: (source, destination, password, the
-// source's length as the front end measured it) -> true only when the last
-// piece has been written. An empty password (none was given, or an empty
-// one) means key-blob mode.
+// Signature of a tool's file routine: (source, destination, the keying
+// mode, the password in password mode, the source's length as the front end
+// measured it) -> true only when the last piece has been written.
 using FileRoutine = bool (*)(const std::u16string& source, const std::u16string& destination,
-                             std::u16string_view password, std::uint64_t source_length);
+                             KeyingMode mode, std::u16string_view password,
+                             std::uint64_t source_length);
 
 // What sets one tool apart in the front end.
 struct ToolProfile {
@@ -23,14 +25,6 @@ struct ToolProfile {
   std::u16string_view first_success_line;          // "%s" takes the source name
   std::u16string_view second_success_line;         // "%s" takes the destination name
   std::u16string_view failure_message;             // handed to ReportError
-};
-
-// The process's exit statuses.
-enum ExitStatus : int {
-  kExitSuccess = 0,
-  kExitUsage = 1,
-  kExitRefused = 2,
-  kExitFailed = 3,
 };
 
 // Runs one request: arguments, file-length guards, the file routine, outcome.

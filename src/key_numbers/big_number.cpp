@@ -15,7 +15,7 @@ std::uint32_t Low(std::uint64_t value) { return static_cast<std::uint32_t>(value
 void ClearDigits(std::vector<std::uint32_t>& limbs) {
   volatile std::uint32_t* digits = limbs.data();
   for (std::size_t n = 0; n < limbs.size(); ++n) {
-    digits[n] = 0;  // NOLINT(cppcoreguidelines-pro-bounds-pointer-arithmetic)
+    digits[n] = 0;
   }
 }
 

@@ -24,8 +24,8 @@ void WaitForKeyPress();
 // (consoles), so nothing of it reaches a file or a pipe.
 
 // Starts showing progress; false when the streams are not both terminals.
-// On a terminal that can hang up, a hang-up no longer ends the run from
-// then on: it goes on to its end, and what it writes there is dropped.
+// Nothing else changes: a hang-up ends the run as it would without the
+// line.
 bool StartProgressDisplay();
 
 // Draws the line (ASCII, no line break) in place of the one shown, cut to

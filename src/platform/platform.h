@@ -13,6 +13,5 @@
 
 // A UTF-16 text as the platform's wide-text pointer.
 inline LPCWSTR AsPlatformText(const std::u16string& text) {
-  return reinterpret_cast<LPCWSTR>(
-      text.c_str());  // NOLINT(cppcoreguidelines-pro-type-reinterpret-cast)
+  return reinterpret_cast<LPCWSTR>(text.c_str());
 }

@@ -17,7 +17,7 @@ void ClearPasswordBytes(std::string& bytes) {
   // the stores to a buffer that is about to be freed.
   volatile char* byte = bytes.data();
   for (std::size_t n = 0; n < bytes.size(); ++n) {
-    byte[n] = '\0';  // NOLINT(cppcoreguidelines-pro-bounds-pointer-arithmetic)
+    byte[n] = '\0';
   }
   bytes.clear();
 }
@@ -25,7 +25,7 @@ void ClearPasswordBytes(std::string& bytes) {
 void ClearPassword(std::u16string& password) {
   volatile char16_t* unit = password.data();
   for (std::size_t n = 0; n < password.size(); ++n) {
-    unit[n] = u'\0';  // NOLINT(cppcoreguidelines-pro-bounds-pointer-arithmetic)
+    unit[n] = u'\0';
   }
   password.clear();
 }

@@ -37,14 +37,22 @@ FilledFormat FillHex(std::u16string_view format, const NumberDigits& digits) {
   return Fill(format, u"%x", digits.View());
 }
 
-std::u16string_view JoinInPlace(const FilledFormat& line, std::span<char16_t> buffer) {
-  const std::size_t length = line.before.size() + line.value.size() + line.after.size();
+std::u16string_view JoinInPlace(std::initializer_list<std::u16string_view> pieces,
+                                std::span<char16_t> buffer) {
+  std::size_t length = 0;
+  for (const std::u16string_view piece : pieces) {
+    length += piece.size();
+  }
   if (length > buffer.size()) {
     return {};
   }
   auto end = buffer.begin();
-  for (const std::u16string_view piece : {line.before, line.value, line.after}) {
+  for (const std::u16string_view piece : pieces) {
     end = std::copy(piece.begin(), piece.end(), end);
   }
   return {buffer.data(), length};
+}
+
+std::u16string_view JoinInPlace(const FilledFormat& line, std::span<char16_t> buffer) {
+  return JoinInPlace({line.before, line.value, line.after}, buffer);
 }

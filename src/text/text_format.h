@@ -7,6 +7,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <span>
 #include <string_view>
 
@@ -39,6 +40,8 @@ FilledFormat FillDecimal(std::u16string_view format, const NumberDigits& digits)
 // The format with its first "%x" filled with the number's hexadecimal digits.
 FilledFormat FillHex(std::u16string_view format, const NumberDigits& digits);
 
-// The three pieces put together in the buffer, so that the whole text can go
-// out in one write; empty when it does not fit.
+// The pieces put together in the buffer, so that the whole text can go out
+// in one write; empty when it does not fit.
+std::u16string_view JoinInPlace(std::initializer_list<std::u16string_view> pieces,
+                                std::span<char16_t> buffer);
 std::u16string_view JoinInPlace(const FilledFormat& line, std::span<char16_t> buffer);

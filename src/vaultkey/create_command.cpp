@@ -1,9 +1,10 @@
 // vaultkey create: the default key container and its key-exchange pair, as
 // vaultpack makes them on its first run without a password.
+#include "console_lines.h"
 #include "exchange_pair_size.h"
+#include "exit_status.h"
 #include "key_container_steps.h"
 #include "report_error.h"
-#include "tool_profile.h"
 #include "vaultkey_commands.h"
 
 namespace {
@@ -37,10 +38,10 @@ int CreatePair() {
   if (!line.has_value()) {
     return kExitFailed;
   }
-  Say(ConsoleStream::Output, made ? kCreated : kAlreadyThere);
-  Say(ConsoleStream::Output, *line + u"\n");
+  WriteConsoleText(ConsoleStream::Output, made ? kCreated : kAlreadyThere);
+  WriteLine(ConsoleStream::Output, {*line, u"\n"});
   if (!made) {
-    Say(ConsoleStream::Output, kNothingChanged);
+    WriteConsoleText(ConsoleStream::Output, kNothingChanged);
   }
   return kExitSuccess;
 }

@@ -5,16 +5,17 @@
 // line then goes to standard error.
 #include <string_view>
 
-#include "der_encoding.h"
+#include "console_lines.h"
 #include "device_destination.h"
+#include "exit_status.h"
+#include "forms/der_encoding.h"
+#include "forms/pem_armor.h"
+#include "forms/rsa_key_blob.h"
+#include "forms/secret_bytes.h"
 #include "key_container_steps.h"
-#include "pem_armor.h"
 #include "private_file.h"
 #include "report_error.h"
-#include "rsa_key_blob.h"
-#include "secret_bytes.h"
-#include "stable_storage.h"
-#include "tool_profile.h"
+#include "steps/stable_storage.h"
 #include "vaultkey_commands.h"
 
 namespace {
@@ -70,7 +71,7 @@ SecretBytes PemOfPair(const SecretBytes& blob) {
   // The base64 text goes straight to its place, with room for its null.
   SecretBytes pem(begin.size() + characters + end.size());
   std::copy(begin.begin(), begin.end(), pem.data());
-  auto* text = reinterpret_cast<char*>(pem.data() + begin.size());  // NOLINT
+  auto* text = reinterpret_cast<char*>(pem.data() + begin.size());
   if (CryptBinaryToStringA(der.data(), static_cast<DWORD>(der.size()), kBase64Lines, text,
                            &characters) == FALSE) {
     ReportError(kCannotEncode, GetLastError());
@@ -85,11 +86,11 @@ int WritePem(const std::u16string& file, const SecretBytes& pem) {
   HANDLE handle = INVALID_HANDLE_VALUE;
   const PrivateFileOpening opening = CreatePrivateFile(file, handle);
   if (opening == PrivateFileOpening::kExists) {
-    Say(ConsoleStream::Error, Filled(kExists, file));
+    WriteFilled(ConsoleStream::Error, FillText(kExists, file));
     return kExitRefused;
   }
   if (opening == PrivateFileOpening::kNotDisk) {
-    Say(ConsoleStream::Error, Filled(kNotDisk, file));
+    WriteFilled(ConsoleStream::Error, FillText(kNotDisk, file));
     return kExitRefused;
   }
   if (opening == PrivateFileOpening::kFailed) {
@@ -106,7 +107,7 @@ int WritePem(const std::u16string& file, const SecretBytes& pem) {
     code = GetLastError();
   }
   if (!wrote || code != ERROR_SUCCESS) {
-    ReportError(Filled(kCannotWrite, file), code);
+    ReportError(FillText(kCannotWrite, file), code);
     return kExitFailed;
   }
   return kExitSuccess;
@@ -119,7 +120,7 @@ int WritePemToStandardOutput(const std::u16string& file, const SecretBytes& pem)
   DWORD written = 0;
   if (WriteFile(output, pem.data(), static_cast<DWORD>(pem.size()), &written, nullptr) == FALSE ||
       written != pem.size() || FlushToStableStorage(output) == FALSE) {
-    ReportError(Filled(kCannotWrite, file), GetLastError());
+    ReportError(FillText(kCannotWrite, file), GetLastError());
     return kExitFailed;
   }
   return kExitSuccess;
@@ -133,7 +134,7 @@ int ExportPair(const std::u16string& file) {
   }
   const bool to_standard_output = IsStandardOutput(file);
   if (!to_standard_output && NameExists(file)) {
-    Say(ConsoleStream::Error, Filled(kExists, file));
+    WriteFilled(ConsoleStream::Error, FillText(kExists, file));
     return kExitRefused;
   }
   ProviderHandle provider;
@@ -151,8 +152,9 @@ int ExportPair(const std::u16string& file) {
   }
   const int status = to_standard_output ? WritePemToStandardOutput(file, pem) : WritePem(file, pem);
   if (status == kExitSuccess) {
-    Say(to_standard_output ? ConsoleStream::Error : ConsoleStream::Output, Filled(kWritten, file));
-    Say(ConsoleStream::Error, Filled(kWarning, file));
+    WriteFilled(to_standard_output ? ConsoleStream::Error : ConsoleStream::Output,
+                FillText(kWritten, file));
+    WriteFilled(ConsoleStream::Error, FillText(kWarning, file));
   }
   return status;
 }

@@ -2,14 +2,15 @@
 // pair. A pair already in the container is never replaced.
 #include <string_view>
 
+#include "console_lines.h"
+#include "exit_status.h"
+#include "forms/key_file_reading.h"
+#include "forms/secret_bytes.h"
 #include "key_container_steps.h"
-#include "key_file_reading.h"
 #include "pair_check.h"
+#include "progress/slow_step_notice.h"
 #include "report_error.h"
-#include "secret_bytes.h"
-#include "slow_step_notice.h"
 #include "text/text_format.h"
-#include "tool_profile.h"
 #include "vaultkey_commands.h"
 
 namespace {
@@ -91,7 +92,7 @@ int ReadContents(const std::u16string& file, SecretBytes& contents) {
       CreateFileW(AsPlatformText(file), FILE_READ_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                   OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
-    ReportError(Filled(kCannotOpen, file), GetLastError());
+    ReportError(FillText(kCannotOpen, file), GetLastError());
     return kExitFailed;
   }
   SecretBytes read(kReadRequest);
@@ -112,11 +113,11 @@ int ReadContents(const std::u16string& file, SecretBytes& contents) {
   const DWORD code = GetLastError();
   CloseHandle(handle);
   if (failed) {
-    ReportError(Filled(kCannotRead, file), code);
+    ReportError(FillText(kCannotRead, file), code);
     return kExitFailed;
   }
   if (total > kLargestKeyFile) {
-    Say(ConsoleStream::Error, Filled(kTooLarge, file));
+    WriteFilled(ConsoleStream::Error, FillText(kTooLarge, file));
     return kExitFailed;
   }
   read.Shorten(total);
@@ -148,47 +149,50 @@ std::u16string WhatIsWrong(PairFault fault, DWORD public_exponent) {
   return std::u16string(kCoefficientWrong);
 }
 
+// Writes a reason to standard error: the message about the file, what it
+// found, and the rest of the line.
+void WriteReason(const FilledFormat& start, std::u16string_view found, std::u16string_view rest) {
+  WriteLine(ConsoleStream::Error, {start.before, start.value, start.after, found, rest});
+}
+
 // Says why the file holds no pair that can be imported.
 void SayWhyNot(const std::u16string& file, const KeyFileResult& result) {
   switch (result.reading) {
     case KeyFileReading::kNoPem:
-      Say(ConsoleStream::Error, Filled(kNoPem, file));
+      WriteFilled(ConsoleStream::Error, FillText(kNoPem, file));
       return;
     case KeyFileReading::kEncrypted:
-      Say(ConsoleStream::Error, Filled(kEncrypted, file));
+      WriteFilled(ConsoleStream::Error, FillText(kEncrypted, file));
       return;
     case KeyFileReading::kPublicOnly:
-      Say(ConsoleStream::Error, Filled(kPublicOnly, file));
+      WriteFilled(ConsoleStream::Error, FillText(kPublicOnly, file));
       return;
     case KeyFileReading::kOtherBlock:
-      Say(ConsoleStream::Error,
-          Filled(kOtherBlock, file) + Utf16OfLabel(result.label) + std::u16string(kOtherBlockEnd));
+      WriteReason(FillText(kOtherBlock, file), Utf16OfLabel(result.label), kOtherBlockEnd);
       return;
     case KeyFileReading::kNotRsa:
-      Say(ConsoleStream::Error, Filled(kNotRsa, file));
+      WriteFilled(ConsoleStream::Error, FillText(kNotRsa, file));
       return;
     case KeyFileReading::kNotCarried:
-      Say(ConsoleStream::Error, Filled(kNotCarried, file));
+      WriteFilled(ConsoleStream::Error, FillText(kNotCarried, file));
       return;
     case KeyFileReading::kBadSize: {
       const NumberDigits bits(result.bits, 10);
-      Say(ConsoleStream::Error,
-          Filled(kBadSize, file) + std::u16string(bits.View()) + std::u16string(kBadSizeEnd));
+      WriteReason(FillText(kBadSize, file), bits.View(), kBadSizeEnd);
       return;
     }
     case KeyFileReading::kTwoPrivateKeys:
-      Say(ConsoleStream::Error, Filled(kTwoPrivateKeys, file));
+      WriteFilled(ConsoleStream::Error, FillText(kTwoPrivateKeys, file));
       return;
     case KeyFileReading::kBadNumbers:
-      Say(ConsoleStream::Error, Filled(kBadNumbers, file) +
-                                    WhatIsWrong(result.fault, result.public_exponent) +
-                                    std::u16string(kBadNumbersEnd));
+      WriteReason(FillText(kBadNumbers, file), WhatIsWrong(result.fault, result.public_exponent),
+                  kBadNumbersEnd);
       return;
     case KeyFileReading::kDamaged:
     case KeyFileReading::kPair:
       break;
   }
-  Say(ConsoleStream::Error, Filled(kDamaged, file));
+  WriteFilled(ConsoleStream::Error, FillText(kDamaged, file));
 }
 
 int RefuseExistingPair(const KeyHandle& pair) {
@@ -196,9 +200,9 @@ int RefuseExistingPair(const KeyHandle& pair) {
   if (!line.has_value()) {
     return kExitFailed;
   }
-  Say(ConsoleStream::Error, kAlreadyThere);
-  Say(ConsoleStream::Error, *line + u"\n");
-  Say(ConsoleStream::Error, kNeverReplaced);
+  WriteConsoleText(ConsoleStream::Error, kAlreadyThere);
+  WriteLine(ConsoleStream::Error, {*line, u"\n"});
+  WriteConsoleText(ConsoleStream::Error, kNeverReplaced);
   return kExitRefused;
 }
 
@@ -253,7 +257,7 @@ int ImportPair(const std::u16string& file) {
   if (!line.has_value()) {
     return kExitFailed;
   }
-  Say(ConsoleStream::Output, kImported);
-  Say(ConsoleStream::Output, *line + u"\n");
+  WriteConsoleText(ConsoleStream::Output, kImported);
+  WriteLine(ConsoleStream::Output, {*line, u"\n"});
   return kExitSuccess;
 }

@@ -5,10 +5,10 @@
 #include <vector>
 
 #include "console_lines.h"
-#include "der_encoding.h"
+#include "forms/der_encoding.h"
+#include "forms/rsa_key_blob.h"
 #include "platform/container_faults.h"
 #include "report_error.h"
-#include "rsa_key_blob.h"
 
 namespace {
 
@@ -224,14 +224,4 @@ std::optional<std::u16string> FingerprintLine(const KeyHandle& pair) {
   }
   const NumberDigits bits(fields.bits, 10);
   return u"RSA " + std::u16string(bits.View()) + u" SHA256:" + HexDigits(hash);
-}
-
-void Say(ConsoleStream stream, std::u16string_view text) { WriteConsoleText(stream, text); }
-
-std::u16string Filled(std::u16string_view format, std::u16string_view value) {
-  const FilledFormat filled = FillText(format, value);
-  std::u16string text(filled.before);
-  text += filled.value;
-  text += filled.after;
-  return text;
 }

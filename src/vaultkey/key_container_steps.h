@@ -7,7 +7,6 @@
 #include <string>
 #include <string_view>
 
-#include "platform/console.h"
 #include "platform/platform.h"
 
 // A provider handle, released when it goes.
@@ -61,9 +60,3 @@ bool OpenExistingPair(ProviderHandle& provider, KeyHandle& pair);
 // SHA-256 of its public key's DER SubjectPublicKeyInfo. Nothing after a
 // report.
 std::optional<std::u16string> FingerprintLine(const KeyHandle& pair);
-
-// Writes a text to the stream.
-void Say(ConsoleStream stream, std::u16string_view text);
-
-// A message with its "%s" filled in, as a text of its own.
-std::u16string Filled(std::u16string_view format, std::u16string_view value);

@@ -67,7 +67,7 @@ bool PairWorksTogether(const SecretBytes& private_key_blob, const std::u16string
   }
   const DWORD code = RoundTrip(provider, private_key_blob);
   if (code != ERROR_SUCCESS) {
-    ReportError(Filled(kDoesNotWork, file), code);
+    ReportError(FillText(kDoesNotWork, file), code);
     return false;
   }
   return true;

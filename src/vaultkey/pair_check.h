@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "secret_bytes.h"
+#include "forms/secret_bytes.h"
 
 // Wraps a new session key with the pair's public half and unwraps it with
 // its private half, in a provider context of its own that keeps nothing.

@@ -33,11 +33,11 @@ bool UserSidText(std::u16string& text) {
   if (needed == 0 ||
       GetTokenInformation(GetCurrentProcessToken(), TokenUser, information.data(), needed,
                           &needed) == FALSE ||
-      ConvertSidToStringSidW(reinterpret_cast<TOKEN_USER*>(information.data())->User.Sid,  // NOLINT
+      ConvertSidToStringSidW(reinterpret_cast<TOKEN_USER*>(information.data())->User.Sid,
                              &sid_text) == FALSE) {
     return false;
   }
-  text.assign(reinterpret_cast<const char16_t*>(sid_text));  // NOLINT
+  text.assign(reinterpret_cast<const char16_t*>(sid_text));
   LocalFree(sid_text);
   return true;
 }
@@ -80,7 +80,7 @@ PrivateFileOpening CreatePrivateFile(const std::u16string& name, HANDLE& file) {
     if (code == ERROR_FILE_EXISTS) {
       return PrivateFileOpening::kExists;
     }
-    ReportError(Filled(kCannotOpen, name), code);
+    ReportError(FillText(kCannotOpen, name), code);
     return PrivateFileOpening::kFailed;
   }
   // A name the platform turns into a device opens one.

@@ -3,11 +3,12 @@
 #include <new>
 #include <string_view>
 
+#include "console_lines.h"
+#include "exit_status.h"
 #include "key_container_steps.h"
 #include "platform/console_stop.h"
 #include "platform/entry.h"
 #include "report_error.h"
-#include "tool_profile.h"
 #include "vaultkey_commands.h"
 
 namespace {
@@ -25,7 +26,7 @@ constexpr std::u16string_view kOutOfMemory = u"Out of memory.\n";
 constexpr std::u16string_view kStopped = u"Stopped before the end.\n";
 
 int ShowUsage() {
-  Say(ConsoleStream::Output, kUsage);
+  WriteConsoleText(ConsoleStream::Output, kUsage);
   return kExitUsage;
 }
 

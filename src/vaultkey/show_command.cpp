@@ -1,6 +1,7 @@
 // vaultkey show: the pair's size and fingerprint, one line.
+#include "console_lines.h"
+#include "exit_status.h"
 #include "key_container_steps.h"
-#include "tool_profile.h"
 #include "vaultkey_commands.h"
 
 int ShowPair() {
@@ -13,6 +14,6 @@ int ShowPair() {
   if (!line.has_value()) {
     return kExitFailed;
   }
-  Say(ConsoleStream::Output, *line + u"\n");
+  WriteLine(ConsoleStream::Output, {*line, u"\n"});
   return kExitSuccess;
 }

@@ -1,11 +1,11 @@
 #include "encrypt_file_contents.h"
 
-#include "password_key.h"
-#include "piece_loop.h"
 #include "platform/platform.h"
-#include "routine_steps.h"
 #include "session_key_envelope.h"
-#include "stable_storage.h"
+#include "steps/password_key.h"
+#include "steps/piece_loop.h"
+#include "steps/routine_steps.h"
+#include "steps/stable_storage.h"
 
 namespace {
 
@@ -43,7 +43,7 @@ struct EncryptionState : HeldByRoutine {
   // The one clean-up, in its fixed order. False when the destination could
   // not be closed, so its data may not have reached the file.
   bool Release() {
-    envelope.Release();
+    envelope.DiscardLeftovers();
     CloseFile(source);
     const bool closed = CloseDestination(destination, kPieceLoopTexts.write_failed);
     ReleaseBuffer(buffer);
@@ -53,14 +53,14 @@ struct EncryptionState : HeldByRoutine {
 };
 
 bool EncryptSteps(EncryptionState& state, const std::u16string& source,
-                  const std::u16string& destination, std::u16string_view password,
+                  const std::u16string& destination, KeyingMode mode, std::u16string_view password,
                   std::uint64_t source_length) {
   if (!OpenFilesAndAcquireProvider(source, destination, kSourceTexts, state)) {
     return false;
   }
 
   const bool keyed =
-      password.empty()
+      mode == KeyingMode::kKeyBlob
           ? WriteSessionKeyEnvelope(state.provider, state.destination, state.key, state.envelope)
           : DerivePasswordKey(state.provider, password, kPasswordKeyTexts, state.hash, state.key);
   if (!keyed) {
@@ -81,9 +81,10 @@ bool EncryptSteps(EncryptionState& state, const std::u16string& source,
 }  // namespace
 
 bool EncryptFileContents(const std::u16string& source, const std::u16string& destination,
-                         std::u16string_view password, std::uint64_t source_length) {
+                         KeyingMode mode, std::u16string_view password,
+                         std::uint64_t source_length) {
   EncryptionState state;
   return RunRoutine(state, [&](EncryptionState& held) {
-    return EncryptSteps(held, source, destination, password, source_length);
+    return EncryptSteps(held, source, destination, mode, password, source_length);
   });
 }

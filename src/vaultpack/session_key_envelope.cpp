@@ -4,7 +4,7 @@
 
 #include "exchange_pair_size.h"
 #include "report_error.h"
-#include "routine_steps.h"
+#include "steps/routine_steps.h"
 
 namespace {
 
@@ -25,7 +25,8 @@ bool ObtainExchangeKey(HCRYPTPROV provider, HCRYPTKEY& exchange_key) {
   return false;
 }
 
-bool WriteAll(HANDLE destination, const BYTE* data, DWORD length) {
+// One WriteFile of a part of the header, which takes every byte or fails.
+bool WriteHeaderPart(HANDLE destination, const BYTE* data, DWORD length) {
   DWORD written = 0;
   return CheckStep(WriteFile(destination, data, length, &written, nullptr),
                    u"Error writing header.\n");
@@ -33,7 +34,7 @@ bool WriteAll(HANDLE destination, const BYTE* data, DWORD length) {
 
 }  // namespace
 
-void EnvelopeState::Release() {
+void EnvelopeState::DiscardLeftovers() {
   if (exchange_key != 0) {
     CryptDestroyKey(exchange_key);
     exchange_key = 0;
@@ -83,12 +84,12 @@ bool WriteSessionKeyEnvelope(HCRYPTPROV provider, HANDLE destination, HCRYPTKEY&
   const std::array<BYTE, 4> header = {
       static_cast<BYTE>(blob_length), static_cast<BYTE>(blob_length >> 8U),
       static_cast<BYTE>(blob_length >> 16U), static_cast<BYTE>(blob_length >> 24U)};
-  if (!WriteAll(destination, header.data(), static_cast<DWORD>(header.size()))) {
+  if (!WriteHeaderPart(destination, header.data(), static_cast<DWORD>(header.size()))) {
     return false;
   }
   PrintProgress(u"A file header has been written. \n");
 
-  if (!WriteAll(destination, state.key_blob, blob_length)) {
+  if (!WriteHeaderPart(destination, state.key_blob, blob_length)) {
     return false;
   }
   PrintProgress(u"The key BLOB has been written to the file. \n");

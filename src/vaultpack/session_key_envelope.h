@@ -5,14 +5,16 @@
 
 #include "platform/platform.h"
 
-// What the envelope holds while it runs; the routine's clean-up releases
-// whatever a failure left held, each thing once.
+// What the envelope holds while it runs. It gives each thing back itself
+// when its steps succeed; what a failure left held the routine's clean-up
+// discards, each thing once.
 struct EnvelopeState {
   HCRYPTKEY exchange_key = 0;
   BYTE* key_blob = nullptr;
 
-  // Releases what is still held, without a report.
-  void Release();
+  // Destroys the exchange key and frees the key blob if they are still
+  // held, without a report.
+  void DiscardLeftovers();
 };
 
 // Makes the session key into session_key and writes the key-blob header.

@@ -1,11 +1,11 @@
 #include "decrypt_file_contents.h"
 
-#include "password_key.h"
-#include "piece_loop.h"
 #include "platform/platform.h"
-#include "routine_steps.h"
 #include "session_key_import.h"
-#include "stable_storage.h"
+#include "steps/password_key.h"
+#include "steps/piece_loop.h"
+#include "steps/routine_steps.h"
+#include "steps/stable_storage.h"
 
 namespace {
 
@@ -34,10 +34,10 @@ BOOL DecipherPiece(HCRYPTKEY key, BOOL final, BYTE* data, DWORD* count) {
 }
 
 // The length of the body: the whole source in password mode, what follows
-// the key-blob header otherwise.
-std::uint64_t BodyLength(std::uint64_t source_length, std::u16string_view password,
-                         DWORD key_blob_length) {
-  const std::uint64_t header = password.empty() ? kKeyBlobLengthBytes + key_blob_length : 0;
+// the key-blob header in key-blob mode.
+std::uint64_t BodyLength(std::uint64_t source_length, KeyingMode mode, DWORD key_blob_length) {
+  const std::uint64_t header =
+      mode == KeyingMode::kKeyBlob ? kKeyBlobLengthBytes + key_blob_length : 0;
   return source_length > header ? source_length - header : 0;
 }
 
@@ -59,16 +59,17 @@ struct DecryptionState : HeldByRoutine {
 };
 
 bool DecryptSteps(DecryptionState& state, const std::u16string& source,
-                  const std::u16string& destination, std::u16string_view password,
+                  const std::u16string& destination, KeyingMode mode, std::u16string_view password,
                   std::uint64_t source_length) {
   if (!OpenFilesAndAcquireProvider(source, destination, kSourceTexts, state)) {
     return false;
   }
 
-  const bool keyed = password.empty() ? ImportSessionKey(state.provider, state.source, state.key,
-                                                         state.key_blob, state.key_blob_length)
-                                      : DerivePasswordKey(state.provider, password,
-                                                          kPasswordKeyTexts, state.hash, state.key);
+  const bool keyed =
+      mode == KeyingMode::kKeyBlob
+          ? ImportSessionKey(state.provider, state.source, state.key, state.key_blob,
+                             state.key_blob_length)
+          : DerivePasswordKey(state.provider, password, kPasswordKeyTexts, state.hash, state.key);
   if (!keyed) {
     return false;
   }
@@ -78,17 +79,17 @@ bool DecryptSteps(DecryptionState& state, const std::u16string& source,
     return false;
   }
   return RunPieceLoop(state.source, state.destination, state.key, state.buffer, DecipherPiece,
-                      kPieceLoopTexts,
-                      BodyLength(source_length, password, state.key_blob_length)) &&
+                      kPieceLoopTexts, BodyLength(source_length, mode, state.key_blob_length)) &&
          FlushDestination(state.destination, kPieceLoopTexts.write_failed);
 }
 
 }  // namespace
 
 bool DecryptFileContents(const std::u16string& source, const std::u16string& destination,
-                         std::u16string_view password, std::uint64_t source_length) {
+                         KeyingMode mode, std::u16string_view password,
+                         std::uint64_t source_length) {
   DecryptionState state;
   return RunRoutine(state, [&](DecryptionState& held) {
-    return DecryptSteps(held, source, destination, password, source_length);
+    return DecryptSteps(held, source, destination, mode, password, source_length);
   });
 }

@@ -18,8 +18,7 @@ DWORD LittleEndian32At(const BYTE* at) { return KeyBlobLengthOf({at[0], at[1], a
 // A key's length in bits, as the provider tells it.
 bool KeyLengthInBits(HCRYPTKEY key, DWORD& bits) {
   DWORD length = sizeof bits;
-  return CryptGetKeyParam(key, KP_KEYLEN, reinterpret_cast<BYTE*>(&bits),  // NOLINT
-                          &length, 0) != FALSE;
+  return CryptGetKeyParam(key, KP_KEYLEN, reinterpret_cast<BYTE*>(&bits), &length, 0) != FALSE;
 }
 
 // The header and length of a blob such as the tools write, for a pair

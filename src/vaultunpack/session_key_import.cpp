@@ -1,7 +1,7 @@
 #include "session_key_import.h"
 
 #include "key_blob_check.h"
-#include "routine_steps.h"
+#include "steps/routine_steps.h"
 
 namespace {
 
@@ -49,6 +49,9 @@ bool ImportWrappedKey(HCRYPTPROV provider, const BYTE* blob, DWORD length, HCRYP
   if (exchange_key != 0) {
     CryptDestroyKey(exchange_key);
   }
+  // "/n" and not a line break: the import's text is kept exactly as it has
+  // always been written, since the scripts and tests that match a failed
+  // run's report match it so.
   return code == ERROR_SUCCESS || FailStep(u"Error during CryptImportKey!/n", code);
 }
 

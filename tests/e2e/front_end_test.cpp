@@ -20,6 +20,10 @@ struct FileSetup {
   mode_t mode = 0644;
 };
 
+// Who runs a case: the caller, or the unprivileged user (for a file that
+// the user may not read or write; on the Linux build alone).
+enum class RunAs { kCaller, kUnprivilegedUser };
+
 struct GuardCase {
   const char* label;
   Tool tool;
@@ -27,43 +31,39 @@ struct GuardCase {
   std::vector<FileSetup> files;
   std::string expected_output;
   int expected_status;
-  bool unprivileged = false;
-  bool linux_only = false;
+  RunAs run_as = RunAs::kCaller;
 };
 
 const std::string kSource = PatternBytes(1500);
+constexpr RunAs kUnprivileged = RunAs::kUnprivilegedUser;
 
 std::vector<GuardCase> GuardCases() {
+  const std::vector<std::string> pack_arguments = {"in.bin", "out.bin", "pw"};
+  const std::string packed = PackPasswordRun("in.bin", "out.bin");
   return {
       {"NoArguments", Tool::kPack, {}, {}, kUsageText, 1},
       {"OneArgument", Tool::kPack, {"in.bin"}, {{"in.bin", kSource}}, kUsageText, 1},
       {"UnpackOneArgument", Tool::kUnpack, {"in.bin"}, {{"in.bin", kSource}}, kUsageText, 1},
       {"MissingSource", Tool::kPack, {"missing.bin", "out.bin", "pw"}, {}, kPackSourceEmpty, 2},
-      {"EmptySource",
-       Tool::kPack,
-       {"in.bin", "out.bin", "pw"},
-       {{"in.bin", ""}},
-       kPackSourceEmpty,
-       2},
+      {"EmptySource", Tool::kPack, pack_arguments, {{"in.bin", ""}}, kPackSourceEmpty, 2},
       {"UnpackMissingSource", Tool::kUnpack, {"missing.bin", "out.bin"}, {}, kUnpackSourceEmpty, 2},
       {"DirectorySource", Tool::kPack, {"home", "out.bin", "pw"}, {}, kPackSourceEmpty, 2},
-      {.label = "UnreadableSource",
-       .tool = Tool::kPack,
-       .arguments = {"in.bin", "out.bin", "pw"},
-       .files = {{"in.bin", kSource, 0200}},
-       .expected_output = kPackSourceEmpty,
-       .expected_status = 2,
-       .unprivileged = true,
-       .linux_only = true},
+      {"UnreadableSource",
+       Tool::kPack,
+       pack_arguments,
+       {{"in.bin", kSource, 0200}},
+       kPackSourceEmpty,
+       2,
+       kUnprivileged},
       {"NonEmptyDestination",
        Tool::kPack,
-       {"in.bin", "out.bin", "pw"},
+       pack_arguments,
        {{"in.bin", kSource}, {"out.bin", "keep"}},
        kPackDestinationNotEmpty,
        2},
       {"UnpackNonEmptyDestination",
        Tool::kUnpack,
-       {"in.bin", "out.bin", "pw"},
+       pack_arguments,
        {{"in.bin", kSource}, {"out.bin", "keep"}},
        kUnpackDestinationNotEmpty,
        2},
@@ -73,33 +73,31 @@ std::vector<GuardCase> GuardCases() {
        {{"in.bin", kSource}},
        kPackDestinationNotEmpty,
        2},
-      {.label = "WriteOnlyNonEmptyDestination",
-       .tool = Tool::kPack,
-       .arguments = {"in.bin", "out.bin", "pw"},
-       .files = {{"in.bin", kSource}, {"out.bin", "keep", 0200}},
-       .expected_output = kPackDestinationNotEmpty,
-       .expected_status = 2,
-       .unprivileged = true,
-       .linux_only = true},
-      {.label = "ReadOnlySource",
-       .tool = Tool::kPack,
-       .arguments = {"in.bin", "out.bin", "pw"},
-       .files = {{"in.bin", kSource, 0400}},
-       .expected_output = PackPasswordRun("in.bin", "out.bin"),
-       .expected_status = 0,
-       .unprivileged = true,
-       .linux_only = true},
+      {"WriteOnlyNonEmptyDestination",
+       Tool::kPack,
+       pack_arguments,
+       {{"in.bin", kSource}, {"out.bin", "keep", 0200}},
+       kPackDestinationNotEmpty,
+       2,
+       kUnprivileged},
+      {"ReadOnlySource",
+       Tool::kPack,
+       pack_arguments,
+       {{"in.bin", kSource, 0400}},
+       packed,
+       0,
+       kUnprivileged},
       {"EmptyDestination",
        Tool::kPack,
-       {"in.bin", "out.bin", "pw"},
+       pack_arguments,
        {{"in.bin", kSource}, {"out.bin", ""}},
-       PackPasswordRun("in.bin", "out.bin"),
+       packed,
        0},
       {"FourthArgumentIgnored",
        Tool::kPack,
        {"in.bin", "out.bin", "pw", "extra"},
        {{"in.bin", kSource}},
-       PackPasswordRun("in.bin", "out.bin"),
+       packed,
        0},
   };
 }
@@ -108,17 +106,18 @@ class GuardTest : public ToolTest, public ::testing::WithParamInterface<GuardCas
 
 TEST_P(GuardTest, WritesExactlyTheExpectedTextAndStatus) {
   const GuardCase& test_case = GetParam();
-  if (test_case.linux_only) {
+  const bool unprivileged = test_case.run_as == RunAs::kUnprivilegedUser;
+  if (unprivileged) {
     SKIP_FOR_FOREIGN_BUILD();
   }
   for (const FileSetup& file : test_case.files) {
     scratch_.Write(file.name, file.contents, file.mode);
   }
-  if (test_case.unprivileged) {
+  if (unprivileged) {
     scratch_.GiveToUnprivilegedUser();
   }
   const ProcessResult result =
-      Run(test_case.tool, test_case.arguments, {.as_unprivileged_user = test_case.unprivileged});
+      Run(test_case.tool, test_case.arguments, {.as_unprivileged_user = unprivileged});
 
   EXPECT_EQ(result.standard_output, test_case.expected_output);
   EXPECT_EQ(result.standard_error, "");

@@ -1,5 +1,7 @@
 // Share modes among the tools' own openers: what one open forbids, another
-// open is refused with a sharing violation.
+// open is refused with a sharing violation; readers share with readers.
+#include <optional>
+
 #include "expected_output.h"
 #include "platform/platform.h"
 #include "text/utf_text.h"
@@ -7,53 +9,48 @@
 
 namespace {
 
-HANDLE OpenLike(const std::string& path, DWORD access, DWORD disposition) {
-  return CreateFileW(AsPlatformText(DecodeUtf8Lossless(path)), access, FILE_SHARE_READ, nullptr,
-                     disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
-}
+constexpr DWORD kSharingViolation = 0x20;
 
-TEST_F(ToolTest, DestinationThatAnotherRunWritesIsRefused) {
+struct SharingCase {
+  const char* name;
+  const char* held;  // the file that another opener holds, which shares reading only
+  DWORD access;      // what that opener holds it for
+  Tool tool;
+  const char* standard_output;
+  std::optional<std::string_view> failure;  // the failing step's text; none: the run succeeds
+};
+
+const SharingCase kSharingCases[] = {
+    {"a destination that another run writes", "out.bin", FILE_WRITE_DATA, Tool::kPack,
+     "The source plaintext file, in.bin, is open. \n", "Error opening destination file!\n"},
+    {"a destination that another run reads", "out.bin", FILE_READ_DATA, Tool::kUnpack,
+     "The source encrypted file, in.bin, is open. \n", "Error opening destination file!\n"},
+    {"a source that another run writes", "in.bin", FILE_WRITE_DATA, Tool::kPack, "",
+     "Error opening source plaintext file!\n"},
+    {"a source that another run reads", "in.bin", FILE_READ_DATA, Tool::kPack, nullptr,
+     std::nullopt},
+};
+
+TEST_F(ToolTest, OpenThatAnotherOpenerForbidsIsRefusedAndReadersShare) {
   SKIP_FOR_FOREIGN_BUILD();
-  scratch_.Write("in.bin", PatternBytes(1500));
-  HANDLE writer = OpenLike(scratch_.PathOf("out.bin"), FILE_WRITE_DATA, OPEN_ALWAYS);
-  ASSERT_NE(writer, INVALID_HANDLE_VALUE);
-  const ProcessResult result = Run(Tool::kPack, {"in.bin", "out.bin", "pw"});
-  CloseHandle(writer);
-  EXPECT_EQ(result.standard_output, "The source plaintext file, in.bin, is open. \n");
-  EXPECT_EQ(result.standard_error,
-            FailureReports(Tool::kPack, "Error opening destination file!\n", 0x20));
-  EXPECT_EQ(result.exit_status, 3);
-}
-
-TEST_F(ToolTest, DestinationThatAnotherRunReadsIsRefused) {
-  SKIP_FOR_FOREIGN_BUILD();
-  scratch_.Write("in.bin", PatternBytes(1500));
-  scratch_.Write("out.bin", "");
-  HANDLE reader = OpenLike(scratch_.PathOf("out.bin"), FILE_READ_DATA, OPEN_EXISTING);
-  ASSERT_NE(reader, INVALID_HANDLE_VALUE);
-  const ProcessResult result = Run(Tool::kUnpack, {"in.bin", "out.bin", "pw"});
-  CloseHandle(reader);
-  EXPECT_EQ(result.standard_error,
-            FailureReports(Tool::kUnpack, "Error opening destination file!\n", 0x20));
-  EXPECT_EQ(result.exit_status, 3);
-}
-
-TEST_F(ToolTest, SourceThatAnotherRunWritesIsRefusedButReadersShare) {
-  SKIP_FOR_FOREIGN_BUILD();
-  scratch_.Write("in.bin", PatternBytes(1500));
-  HANDLE writer = OpenLike(scratch_.PathOf("in.bin"), FILE_WRITE_DATA, OPEN_EXISTING);
-  ASSERT_NE(writer, INVALID_HANDLE_VALUE);
-  const ProcessResult refused = Run(Tool::kPack, {"in.bin", "out.bin", "pw"});
-  CloseHandle(writer);
-  EXPECT_EQ(refused.standard_error,
-            FailureReports(Tool::kPack, "Error opening source plaintext file!\n", 0x20));
-  EXPECT_EQ(refused.exit_status, 3);
-
-  HANDLE reader = OpenLike(scratch_.PathOf("in.bin"), FILE_READ_DATA, OPEN_EXISTING);
-  ASSERT_NE(reader, INVALID_HANDLE_VALUE);
-  const ProcessResult shared = Run(Tool::kPack, {"in.bin", "out2.bin", "pw"});
-  CloseHandle(reader);
-  EXPECT_EQ(shared.exit_status, 0) << shared.standard_error;
+  for (const SharingCase& test : kSharingCases) {
+    SCOPED_TRACE(test.name);
+    scratch_.Write("in.bin", PatternBytes(1500));
+    scratch_.Write("out.bin", "");
+    HANDLE held =
+        CreateFileW(AsPlatformText(DecodeUtf8Lossless(scratch_.PathOf(test.held))), test.access,
+                    FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    const ProcessResult result = Run(test.tool, {"in.bin", "out.bin", "pw"});
+    CloseHandle(held);
+    if (!test.failure.has_value()) {
+      EXPECT_EQ(result.exit_status, 0) << result.standard_error;
+      continue;
+    }
+    EXPECT_EQ(result.standard_output, test.standard_output);
+    EXPECT_EQ(result.standard_error, FailureReports(test.tool, *test.failure, kSharingViolation));
+    EXPECT_EQ(result.exit_status, 3);
+  }
 }
 
 }  // namespace

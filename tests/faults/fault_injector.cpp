@@ -43,7 +43,6 @@
 
 // Everything here is reached from inside malloc and the loader's early
 // calls, so it keeps to fixed storage and the C library's plain calls.
-// NOLINTBEGIN
 
 namespace {
 
@@ -106,7 +105,8 @@ void CopyText(char* target, std::size_t capacity, const char* text) {
 // The address ranges of the program's own code and data, from its program
 // headers as the kernel handed them over.
 void FindProgramRanges() {
-  const auto* headers = reinterpret_cast<const Elf64_Phdr*>(getauxval(AT_PHDR));
+  const auto* headers =
+      reinterpret_cast<const Elf64_Phdr*>(getauxval(AT_PHDR));  // NOLINT(performance-no-int-to-ptr)
   const auto count = static_cast<int>(getauxval(AT_PHNUM));
   if (headers == nullptr) {
     return;
@@ -519,5 +519,3 @@ void* operator new(std::size_t size) {
   }
   return next(size);
 }
-
-// NOLINTEND

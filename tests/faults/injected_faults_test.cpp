@@ -16,9 +16,9 @@
 #include <string>
 #include <string_view>
 
-#include "crypt_objects.h"
 #include "fault_fixture.h"
-#include "file_object.h"
+#include "files/file_object.h"
+#include "provider/crypt_objects.h"
 #include "thread_sanitizer.h"
 
 namespace {

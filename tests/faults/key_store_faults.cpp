@@ -11,8 +11,6 @@
 #include <cstdarg>
 #include <cstdlib>
 
-// NOLINTBEGIN
-
 extern "C" {
 
 int open(const char* path, int flags, ...) {
@@ -22,7 +20,9 @@ int open(const char* path, int flags, ...) {
   if ((flags & (O_CREAT | O_TMPFILE)) != 0) {
     va_list arguments;
     va_start(arguments, flags);
-    mode = static_cast<mode_t>(va_arg(arguments, int));
+    // A false report of the analyzer: va_start is called just above.
+    mode =
+        static_cast<mode_t>(va_arg(arguments, int));  // NOLINT(clang-analyzer-valist.Uninitialized)
     va_end(arguments);
   }
   if ((flags & O_TMPFILE) == O_TMPFILE && std::getenv("VAULTPACK_NO_UNNAMED_FILES") != nullptr) {
@@ -43,5 +43,3 @@ int linkat(int from_directory, const char* from, int to_directory, const char* t
 }
 
 }  // extern "C"
-
-// NOLINTEND

@@ -42,7 +42,7 @@ class Terminal {
       ADD_FAILURE() << "no pseudo-terminal";
       return;
     }
-    name_ = ptsname(master_);  // NOLINT(concurrency-mt-unsafe)
+    name_ = ptsname(master_);
     view_ = open(name_.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
   }
   Terminal(const Terminal&) = delete;

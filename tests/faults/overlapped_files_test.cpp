@@ -20,92 +20,28 @@
 #include <vector>
 
 #include "fault_fixture.h"
-#include "file_object.h"
-#include "overlapped_io.h"
 #include "thread_sanitizer.h"
 
 namespace {
 
 constexpr const char* kPassword = "overlapped-password";
-constexpr std::uint64_t kSlot = FileObject::kBufferCapacity;
-constexpr std::uint64_t kPiece = 1000;
+constexpr std::uint64_t kMiB = std::uint64_t{1024} * 1024;
 constexpr std::uint64_t kBlobLength = 396;
 constexpr std::uint64_t kKeyBlobHeader = 4 + kBlobLength;
-// A few slots past the point where both handles have their threads, and
-// not a whole number of slots, so that the close writes a last short one.
-constexpr std::uint64_t kSourceLength = kOverlapFrom + 5 * kSlot + 777;
+// Past 2 MiB, where both handles have their threads, by five buffers of
+// 256 KiB and 777 bytes, so that the close writes a last short one.
+constexpr std::uint64_t kSourceLength = 3408649;
 
 constexpr std::uint32_t kDiskFull = 0x70;
 constexpr std::uint32_t kIoDevice = 0x45d;
 constexpr std::uint32_t kFileTooLarge = 0xdf;
 constexpr std::uint32_t kGeneralFailure = 0x1f;
 
-// Where the destination's writes stand: the first bytes go through a
-// write each, until kWriteThroughLength; from there on each write is one
-// full buffer, and the close writes the rest. The bytes before the buffer
-// are the key-blob header and the pieces.
-struct WritePlan {
-  int through = 0;              // writes of the header, the blob and pieces
-  std::uint64_t buffered_from;  // the bytes written through
-};
-
-WritePlan PlanOf(const ToolMode& run) {
-  WritePlan plan{};
-  std::uint64_t at = 0;
-  if (run.tool == Tool::kPack && !run.password_mode) {
-    plan.through = 2;
-    at = kKeyBlobHeader;
-  }
-  while (at < kWriteThroughLength) {
-    at += kPiece;
-    ++plan.through;
-  }
-  plan.buffered_from = at;
-  return plan;
-}
-
+// What a whole run writes: the source's length, and vaultpack's key-blob
+// header before it.
 std::uint64_t OutputLength(const ToolMode& run) {
   return run.tool == Tool::kPack && !run.password_mode ? kSourceLength + kKeyBlobHeader
                                                        : kSourceLength;
-}
-
-// The number of the destination's first write made by its I/O thread:
-// the first full buffer at or past kOverlapFrom.
-int FirstThreadWrite(const ToolMode& run) {
-  const WritePlan plan = PlanOf(run);
-  std::uint64_t buffers = 1;
-  while (plan.buffered_from + buffers * kSlot < kOverlapFrom) {
-    ++buffers;
-  }
-  return plan.through + static_cast<int>(buffers);
-}
-
-// The number of the last write, the one the close hands on.
-int LastWrite(const ToolMode& run) {
-  const WritePlan plan = PlanOf(run);
-  return plan.through +
-         static_cast<int>((OutputLength(run) - plan.buffered_from + kSlot - 1) / kSlot);
-}
-
-// The bytes that the writes before write number n put into the file.
-std::uint64_t WrittenBefore(const ToolMode& run, int n) {
-  const WritePlan plan = PlanOf(run);
-  return plan.buffered_from + static_cast<std::uint64_t>(n - 1 - plan.through) * kSlot;
-}
-
-// The source's reads fill its buffer each; the first refill once
-// kOverlapFrom bytes were taken is the reader thread's first read.
-constexpr int kFirstThreadRead = static_cast<int>((kOverlapFrom + kSlot - 1) / kSlot) + 1;
-
-// What the destination holds once read number n has failed: every piece
-// that the reads before it gave whole has been written; the piece that
-// needed the failed read has not.
-std::uint64_t WrittenBeforeRead(const ToolMode& run, int n) {
-  const std::uint64_t taken = static_cast<std::uint64_t>(n - 1) * kSlot;
-  const bool key_blob = !run.password_mode;
-  const std::uint64_t header_read = run.tool == Tool::kUnpack && key_blob ? kKeyBlobHeader : 0;
-  const std::uint64_t header_written = run.tool == Tool::kPack && key_blob ? kKeyBlobHeader : 0;
-  return (taken - header_read) / kPiece * kPiece + header_written;
 }
 
 class OverlappedRun : public testing::Test {
@@ -175,9 +111,9 @@ class OverlappedRun : public testing::Test {
 // the source (the start of it the same as that of a shorter source, which
 // no thread touched), and both tools restore the source in both modes.
 TEST_F(OverlappedRun, LengthsAroundTheThresholdRoundTrip) {
-  const std::uint64_t lengths[] = {kOverlapFrom - 1, kOverlapFrom, kOverlapFrom + 4 * kPiece + 1,
-                                   kOverlapFrom + kSlot + 5000, 3 * kOverlapFrom + 17};
-  const std::string plain = PatternBytes(3 * kOverlapFrom + 17, 62);
+  const std::uint64_t lengths[] = {2 * kMiB - 1, 2 * kMiB, 2 * kMiB + 4001, 2 * kMiB + 267144,
+                                   6 * kMiB + 17};
+  const std::string plain = PatternBytes(6 * kMiB + 17, 62);
   scratch_.Write("short.bin", plain.substr(0, 1 << 20));
   ASSERT_EQ(Run(Tool::kPack, {"short.bin", "short.pw", kPassword}).exit_status, 0);
   const std::string short_body = scratch_.Read("short.pw");
@@ -212,7 +148,8 @@ struct ThreadFault {
   int at;
   const char* error_number;
   std::uint32_t code;
-  bool reading;  // a read of the source; else a write to the destination
+  bool reading;        // a read of the source; else a write to the destination
+  std::uint64_t left;  // what the destination holds then
 };
 
 std::string ReportOf(const ThreadFault& test) {
@@ -223,18 +160,45 @@ std::string ReportOf(const ThreadFault& test) {
   return std::string(WriteFailure(test.run.tool));
 }
 
+// Where a run's reads and writes stand. The destination's first writes go
+// through one each (the key-blob header, the blob, and 1000-byte pieces
+// until 4 KiB have gone), every later one is a full buffer of 256 KiB, and
+// the close writes the rest: the I/O thread's first write is the buffer in
+// which the bytes pass 2 MiB, the 13th write (the 14th after the header
+// and the blob), and 1 840 008 bytes (1 839 408) come before it. Each read
+// of the source fills a buffer, and the thread's first one is the ninth,
+// once 2 MiB have been read; the pieces that the reads before it gave
+// whole are in the destination, after the header that vaultpack wrote.
 std::vector<ThreadFault> ThreadFaults() {
+  const ToolMode pack_password{Tool::kPack, true};
+  const ToolMode pack_key_blob{Tool::kPack, false};
+  const ToolMode unpack_password{Tool::kUnpack, true};
+  const ToolMode unpack_key_blob{Tool::kUnpack, false};
   std::vector<ThreadFault> faults;
-  for (const ToolMode& run : kToolModes) {
-    const int first = FirstThreadWrite(run);
-    faults.push_back({"first thread write", run, "write", first, "ENOSPC", kDiskFull, false});
-    faults.push_back({"later thread write", run, "write", first + 2, "EIO", kIoDevice, false});
+  for (const ToolMode& run : {pack_password, unpack_password, unpack_key_blob}) {
+    faults.push_back({"first thread write", run, "write", 13, "ENOSPC", kDiskFull, false, 1840008});
+    faults.push_back({"later thread write", run, "write", 15, "EIO", kIoDevice, false, 2364296});
     faults.push_back(
-        {"last write, at the close", run, "write", LastWrite(run), "ENOSPC", kDiskFull, false});
-    faults.push_back({"first thread read", run, "read", kFirstThreadRead, "EIO", kIoDevice, true});
-    faults.push_back(
-        {"later thread read", run, "read", kFirstThreadRead + 3, "EIO", kIoDevice, true});
+        {"last write, at the close", run, "write", 18, "ENOSPC", kDiskFull, false, 3150728});
   }
+  faults.push_back(
+      {"first thread write", pack_key_blob, "write", 14, "ENOSPC", kDiskFull, false, 1839408});
+  faults.push_back(
+      {"later thread write", pack_key_blob, "write", 16, "EIO", kIoDevice, false, 2363696});
+  faults.push_back({"last write, at the close", pack_key_blob, "write", 19, "ENOSPC", kDiskFull,
+                    false, 3150128});
+  for (const ToolMode& run : {pack_password, unpack_password}) {
+    faults.push_back({"first thread read", run, "read", 9, "EIO", kIoDevice, true, 2097000});
+    faults.push_back({"later thread read", run, "read", 12, "EIO", kIoDevice, true, 2883000});
+  }
+  faults.push_back(
+      {"first thread read", pack_key_blob, "read", 9, "EIO", kIoDevice, true, 2097400});
+  faults.push_back(
+      {"later thread read", pack_key_blob, "read", 12, "EIO", kIoDevice, true, 2883400});
+  faults.push_back(
+      {"first thread read", unpack_key_blob, "read", 9, "EIO", kIoDevice, true, 2096000});
+  faults.push_back(
+      {"later thread read", unpack_key_blob, "read", 12, "EIO", kIoDevice, true, 2883000});
   return faults;
 }
 
@@ -260,9 +224,7 @@ TEST_F(OverlappedRun, FaultInsideAThreadIsReportedAsWithoutIt) {
         << name;
     EXPECT_EQ(result.standard_output.find("successful"), std::string::npos) << name;
     const std::string left = scratch_.Read(destination);
-    const std::uint64_t expected =
-        test.reading ? WrittenBeforeRead(test.run, test.at) : WrittenBefore(test.run, test.at);
-    EXPECT_EQ(left.size(), expected) << name;
+    EXPECT_EQ(left.size(), test.left) << name;
     ExpectStartOfANormalRun(test.run, left);
   }
 }
@@ -271,7 +233,7 @@ TEST_F(OverlappedRun, FaultInsideAThreadIsReportedAsWithoutIt) {
 // run reports it with its code, the destination holds the bytes up to the
 // limit, and no thread dies by SIGXFSZ (left at its default action here).
 TEST_F(OverlappedRun, FileSizeLimitReachedInsideAThreadFailsTheRun) {
-  constexpr std::uint64_t kLimit = kOverlapFrom + 2 * kSlot + 100;
+  constexpr std::uint64_t kLimit = 5 * kMiB / 2 + 100;
   for (const ToolMode& run : kToolModes) {
     std::filesystem::remove(scratch_.PathOf("limited.out"));
     const ProcessResult result =
@@ -291,7 +253,7 @@ TEST_F(OverlappedRun, FileSizeLimitReachedInsideAThreadFailsTheRun) {
 // A destination whose reader goes away: the write that finds no reader
 // fails (SIGPIPE is ignored in every thread), and the run reports it.
 TEST_F(OverlappedRun, PipeWhoseReaderLeavesFailsTheRunWithoutASignal) {
-  constexpr std::uint64_t kReadBeforeLeaving = kOverlapFrom + 2 * kSlot;
+  constexpr std::uint64_t kReadBeforeLeaving = 5 * kMiB / 2;
   for (const ToolMode& run : {ToolMode{Tool::kPack, true}, ToolMode{Tool::kUnpack, true}}) {
     const std::string pipe = scratch_.PathOf("pipe");
     std::filesystem::remove(pipe);

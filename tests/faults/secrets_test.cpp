@@ -31,6 +31,9 @@
 namespace {
 
 constexpr const char* kPassword = "Secret-Pa55word-xyzzy";
+// Seven characters: its UTF-16 text (14 bytes) and its password bytes fit
+// in a string object's own buffer, where no heap block holds them.
+constexpr const char* kShortPassword = "Qz7#kX9";
 constexpr const char* kSourceName = "secret-source.bin";
 constexpr const char* kDestinationName = "secret-destination.bin";
 
@@ -339,11 +342,26 @@ struct ExitCase {
   std::vector<std::string> arguments;  // the password follows
 };
 
+// The forms of a password to look for in a process's memory: its UTF-16
+// text and the bytes its key is made from. Of a long one, the tails: the
+// allocator's own bookkeeping may overwrite the start of a freed block. A
+// short one is looked for whole, as it stands in a string object's own
+// buffer.
+std::vector<std::string> PasswordForms(const std::string& password) {
+  const std::string text = Utf16Le(password);
+  const std::string bytes = PasswordBytesOf(password);
+  if (password.size() <= 10) {
+    return {text, bytes};
+  }
+  return {text.substr(text.size() - 20), bytes.substr(bytes.size() - 10)};
+}
+
 // Stopped at the very end of its exit, a tool holds no copy of the password
 // (its UTF-16 text, or the bytes the key is made from), whichever way the
-// run went: refused by either guard, failed, or done. The arguments'
-// freed copies of the file names are still there, which shows that the
-// search would find an uncleared one.
+// run went: refused by either guard, failed, or done, with a long password
+// and with one short enough to stand inside a string object. The
+// arguments' freed copies of the file names are still there, which shows
+// that the search would find an uncleared one.
 TEST_F(Secrets, NoCopyOfThePasswordIsLeftAtExit) {
   scratch_.Write("empty-source.bin", "");
   scratch_.Write("already-full-destination.bin", "already here");
@@ -363,33 +381,34 @@ TEST_F(Secrets, NoCopyOfThePasswordIsLeftAtExit) {
       {"pack, done", Tool::kPack, 0, {"plain.bin", kDestinationName}},
       {"unpack, done", Tool::kUnpack, 0, {"password.bin", kDestinationName}},
   };
-  const std::string password = kPassword;
-  const std::vector<std::string> password_forms = {
-      Utf16Le(password.substr(password.size() - 10)),
-      PasswordBytesOf(password).substr(password.size() - 10)};
   for (const ExitCase& test : cases) {
-    unlink(scratch_.PathOf(kDestinationName).c_str());
-    std::vector<std::string> argv = ToolCommand(test.tool, test.arguments);
-    argv.emplace_back(kPassword);
-    ProcessOptions options;
-    options.environment = ToolEnvironment(home_);
-    AddPreload(options.environment, VAULTPACK_STOP_AT_EXIT);
-    options.working_directory = scratch_.path();
-    bool password_found = false;
-    bool name_found = false;
-    options.on_stop = [&](pid_t pid) {
-      for (const std::string& form : password_forms) {
-        password_found = password_found || MemoryHolds(pid, form);
-      }
-      // The tail of the destination's name: the start of a freed block is
-      // the allocator's.
-      name_found = MemoryHolds(pid, Utf16Le("tination.bin"));
-    };
-    const ProcessResult result = RunProcess(argv, options);
-    EXPECT_EQ(result.exit_status, test.exit_status) << test.name << result.standard_error;
-    EXPECT_EQ(result.stops, 1) << test.name;
-    EXPECT_FALSE(password_found) << test.name << ": a copy of the password is left at exit";
-    EXPECT_TRUE(name_found) << test.name << ": the search does not find a freed name";
+    for (const std::string password : {kPassword, kShortPassword}) {
+      const std::vector<std::string> password_forms = PasswordForms(password);
+      const std::string name = std::string(test.name) + ", password of " +
+                               std::to_string(password.size()) + " characters";
+      unlink(scratch_.PathOf(kDestinationName).c_str());
+      std::vector<std::string> argv = ToolCommand(test.tool, test.arguments);
+      argv.push_back(password);
+      ProcessOptions options;
+      options.environment = ToolEnvironment(home_);
+      AddPreload(options.environment, VAULTPACK_STOP_AT_EXIT);
+      options.working_directory = scratch_.path();
+      bool password_found = false;
+      bool name_found = false;
+      options.on_stop = [&](pid_t pid) {
+        for (const std::string& form : password_forms) {
+          password_found = password_found || MemoryHolds(pid, form);
+        }
+        // The tail of the destination's name: the start of a freed block is
+        // the allocator's.
+        name_found = MemoryHolds(pid, Utf16Le("tination.bin"));
+      };
+      const ProcessResult result = RunProcess(argv, options);
+      EXPECT_EQ(result.exit_status, test.exit_status) << name << result.standard_error;
+      EXPECT_EQ(result.stops, 1) << name;
+      EXPECT_FALSE(password_found) << name << ": a copy of the password is left at exit";
+      EXPECT_TRUE(name_found) << name << ": the search does not find a freed name";
+    }
   }
 }
 

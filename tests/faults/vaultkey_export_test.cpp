@@ -49,7 +49,7 @@ class VaultkeyExportAmongUsers : public ScratchTest {
 
   // The other user's name in the shared folder, with its owner and mode.
   std::string Planted(const std::string& name, uid_t owner, mode_t mode, bool fifo) const {
-    const std::string path = scratch_.PathOf("shared/" + name);
+    std::string path = scratch_.PathOf("shared/" + name);
     if (fifo) {
       EXPECT_EQ(mkfifo(path.c_str(), mode), 0);
     } else {

@@ -52,9 +52,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     __builtin_trap();
   }
   unlink(destination_path.c_str());
+  const KeyingMode mode = password_mode ? KeyingMode::kPassword : KeyingMode::kKeyBlob;
   const std::u16string_view password = password_mode ? u"fuzz" : u"";
-  const bool decrypted = DecryptFileContents(
-      DecodeUtf8Lossless(source_path), DecodeUtf8Lossless(destination_path), password, length);
+  const bool decrypted =
+      DecryptFileContents(DecodeUtf8Lossless(source_path), DecodeUtf8Lossless(destination_path),
+                          mode, password, length);
   const long written = LengthOf(destination_path);
   if (password_mode && (!decrypted || written != static_cast<long>(length))) {
     __builtin_trap();

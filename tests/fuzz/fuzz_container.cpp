@@ -33,7 +33,7 @@ std::string UseFixedContainer() {
   const std::filesystem::path key = container / "exchange-key.pem";
   std::filesystem::copy_file(VAULTPACK_FUZZ_KEY, key);
   chmod(key.c_str(), 0600);
-  setenv("HOME", home.c_str(), 1);  // NOLINT(concurrency-mt-unsafe)
-  unsetenv("XDG_DATA_HOME");        // NOLINT(concurrency-mt-unsafe)
+  setenv("HOME", home.c_str(), 1);
+  unsetenv("XDG_DATA_HOME");
   return home;
 }

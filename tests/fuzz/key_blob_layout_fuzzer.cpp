@@ -8,9 +8,9 @@
 #include <span>
 #include <vector>
 
+#include "crypto/simple_blob.h"
 #include "fuzz_check.h"
 #include "session_key_import.h"
-#include "simple_blob.h"
 
 namespace {
 

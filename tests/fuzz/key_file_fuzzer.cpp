@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "fuzz_check.h"
-#include "key_file.h"
+#include "key_store/key_file.h"
 
 namespace {
 

@@ -8,11 +8,11 @@
 #include <cstdint>
 #include <span>
 
-#include "der_decoding.h"
-#include "der_encoding.h"
+#include "forms/der_decoding.h"
+#include "forms/der_encoding.h"
+#include "forms/key_file_reading.h"
+#include "forms/rsa_key_blob.h"
 #include "fuzz_check.h"
-#include "key_file_reading.h"
-#include "rsa_key_blob.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   SecretBytes blob;

@@ -11,8 +11,9 @@ seconds=${1:?usage: run_fuzzers.sh SECONDS [BUILD-DIRECTORY]}
 root=$(cd "$(dirname "$0")/../.." && pwd)
 build=${2:-$root/build/fuzz}
 
-all_targets="import_key_fuzzer decrypt_file_fuzzer key_blob_layout_fuzzer
-  session_key_unpadding_fuzzer utf_text_fuzzer key_file_fuzzer pem_key_reading_fuzzer"
+# The targets as tests/fuzz/CMakeLists.txt lists them.
+all_targets=$(sed -n '/^set(VAULTPACK_FUZZ_TARGETS/,/)/p' "$root/tests/fuzz/CMakeLists.txt" |
+  sed 's/set(VAULTPACK_FUZZ_TARGETS//; s/)//')
 read -r -a targets <<< "$(echo ${TARGETS:-$all_targets})"
 
 (cd "$root" && cmake --preset fuzz -B "$build") > "$build.configure.log" 2>&1 ||

@@ -17,8 +17,8 @@
 #include <cstdio>
 #include <vector>
 
+#include "crypto/simple_blob.h"
 #include "fuzz_check.h"
-#include "simple_blob.h"
 
 namespace {
 

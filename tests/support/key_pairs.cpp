@@ -29,7 +29,7 @@ struct BioFree {
 using Pkey = std::unique_ptr<EVP_PKEY, PkeyFree>;
 using Bio = std::unique_ptr<BIO, BioFree>;
 
-char kPassPhrase[] = "secret";  // NOLINT
+char kPassPhrase[] = "secret";
 
 std::string Contents(BIO* memory) {
   char* data = nullptr;

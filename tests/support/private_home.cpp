@@ -6,7 +6,7 @@
 namespace {
 
 std::optional<std::string> Environment(const char* name) {
-  const char* value = std::getenv(name);  // NOLINT(concurrency-mt-unsafe)
+  const char* value = std::getenv(name);
   return value == nullptr ? std::nullopt : std::optional<std::string>(value);
 }
 
@@ -18,8 +18,8 @@ PrivateHome::PrivateHome()
   if (mkdtemp(pattern.data()) != nullptr) {
     path_ = pattern;
   }
-  setenv("HOME", path_.c_str(), 1);  // NOLINT(concurrency-mt-unsafe)
-  unsetenv("XDG_DATA_HOME");         // NOLINT(concurrency-mt-unsafe)
+  setenv("HOME", path_.c_str(), 1);
+  unsetenv("XDG_DATA_HOME");
 }
 
 PrivateHome::~PrivateHome() {
@@ -31,8 +31,8 @@ PrivateHome::~PrivateHome() {
 
 void SetOrUnset(const char* name, const std::optional<std::string>& value) {
   if (value.has_value()) {
-    setenv(name, value->c_str(), 1);  // NOLINT(concurrency-mt-unsafe)
+    setenv(name, value->c_str(), 1);
   } else {
-    unsetenv(name);  // NOLINT(concurrency-mt-unsafe)
+    unsetenv(name);
   }
 }

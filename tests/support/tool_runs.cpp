@@ -3,7 +3,7 @@
 #include <cstdlib>
 
 std::vector<std::string> ToolEnvironment(const std::string& home) {
-  const char* path = std::getenv("PATH");  // NOLINT(concurrency-mt-unsafe)
+  const char* path = std::getenv("PATH");
   return {"HOME=" + home, "LANG=C.UTF-8",
           std::string("PATH=") + (path == nullptr ? "/usr/bin:/bin" : path),
           // A preloaded library comes before the sanitizer's runtime.

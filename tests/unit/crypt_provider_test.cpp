@@ -201,7 +201,7 @@ const AcquireCase kRefusedContainers[] = {
        const std::string data_home = home.path() + "/data";
        mkdir(data_home.c_str(), 0700);
        WritePlainFile(data_home + "/vaultpack");
-       setenv("XDG_DATA_HOME", data_home.c_str(), 1);  // NOLINT(concurrency-mt-unsafe)
+       setenv("XDG_DATA_HOME", data_home.c_str(), 1);
      }},
 };
 
@@ -267,7 +267,7 @@ TEST(ProviderAcquire, PrivateDirectoryUnderDataHomeIsTaken) {
   const std::string data_home = home.path() + "/data";
   ASSERT_EQ(mkdir(data_home.c_str(), 0700), 0);
   ASSERT_EQ(mkdir((data_home + "/vaultpack").c_str(), 0700), 0);
-  setenv("XDG_DATA_HOME", data_home.c_str(), 1);  // NOLINT(concurrency-mt-unsafe)
+  setenv("XDG_DATA_HOME", data_home.c_str(), 1);
   HCRYPTPROV provider = 0;
   ASSERT_TRUE(AcquireDefault(&provider)) << std::hex << GetLastError();
   EXPECT_TRUE(CryptReleaseContext(provider, 0));

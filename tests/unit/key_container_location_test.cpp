@@ -14,8 +14,8 @@
 #include <string>
 
 #include "file_tree.h"
-#include "key_container.h"
-#include "own_directories.h"
+#include "key_store/key_container.h"
+#include "key_store/own_directories.h"
 #include "posix_api.h"
 #include "private_home.h"
 #include "unit_helpers.h"

@@ -614,7 +614,7 @@ TEST_F(KeyFileTest, EncryptedKeyFileIsRefusedWithoutAskingForAPassPhrase) {
   EVP_PKEY* pair = NewRsa(1024);
   BIO* memory = BIO_new(BIO_s_mem());
   ASSERT_EQ(PEM_write_bio_PKCS8PrivateKey(memory, pair, EVP_aes_256_cbc(), nullptr, 0, nullptr,
-                                          const_cast<char*>("secret")),  // NOLINT
+                                          const_cast<char*>("secret")),
             1);
   char* data = nullptr;
   const long length = BIO_get_mem_data(memory, &data);

@@ -8,20 +8,20 @@
 #include <string>
 #include <vector>
 
-#include "der_decoding.h"
-#include "der_encoding.h"
+#include "forms/der_decoding.h"
+#include "forms/der_encoding.h"
+#include "forms/pem_armor.h"
+#include "forms/rsa_key_blob.h"
 #include "key_pairs.h"
-#include "pem_armor.h"
-#include "rsa_key_blob.h"
 
 namespace {
 
 std::span<const BYTE> BytesOf(const std::string& text) {
-  return {reinterpret_cast<const BYTE*>(text.data()), text.size()};  // NOLINT
+  return {reinterpret_cast<const BYTE*>(text.data()), text.size()};
 }
 
 std::string TextOf(std::span<const BYTE> bytes) {
-  return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};  // NOLINT
+  return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
 }
 
 class PairForms : public testing::TestWithParam<int> {};

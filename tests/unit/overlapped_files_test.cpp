@@ -1,10 +1,10 @@
-// The file handles' I/O threads: a handle takes one only once
-// kOverlapFrom bytes have passed through it (never in the single-threaded
-// build), every byte arrives in its order either way, the thread runs with
-// every signal blocked and is gone after the close, a flush writes out
-// all a writer holds back, and a write that the file system refuses is
-// reported once, at a later WriteFile, the flush or the close, with what
-// the file system took left in the file.
+// The file handles' I/O threads: a handle takes one only once 2 MiB have
+// passed through it (never in the single-threaded build), every byte
+// arrives in its order either way, the thread runs with every signal
+// blocked and is gone after the close, a flush writes out all a writer
+// holds back, a writer's size is what its file holds, and a write that the
+// file system refuses is reported once, at a later WriteFile, the size, the
+// flush or the close, with what the file system took left in the file.
 #include <dirent.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
@@ -19,9 +19,7 @@
 #include <thread>
 #include <vector>
 
-#include "file_object.h"
-#include "io_thread.h"
-#include "overlapped_io.h"
+#include "files/file_object.h"
 #include "posix_api.h"
 #include "scratch_directory.h"
 #include "text/utf_text.h"
@@ -30,41 +28,21 @@
 namespace {
 
 constexpr std::size_t kPiece = kPieceLength;
-constexpr std::uint64_t kSlot = FileObject::kBufferCapacity;
+constexpr std::uint64_t kMiB = std::uint64_t{1024} * 1024;
+constexpr const char* kWriterThreadName = WriteBehind::kThreadName;
+constexpr const char* kReaderThreadName = ReadAhead::kThreadName;
 
-// The first bytes of a destination go through a write each, a piece at a
-// time; the buffer holds the rest back from there.
-constexpr std::uint64_t BufferedFrom() {
-  std::uint64_t at = 0;
-  while (at < kWriteThroughLength) {
-    at += kPiece;
-  }
-  return at;
-}
+struct ThresholdCase {
+  std::uint64_t length;  // bytes written in pieces, or read in pieces to the end
+  bool takes_thread;
+};
 
-// Whether a writer given length bytes in pieces takes its thread: at the
-// first full buffer at or past kOverlapFrom.
-bool WriterTakesThread(std::uint64_t length) {
-  std::uint64_t full = BufferedFrom() + kSlot;
-  while (full < kOverlapFrom) {
-    full += kSlot;
-  }
-  return kOverlappedFiles && length >= full;
-}
-
-// Whether a reader of a file of length bytes, read in pieces to its end,
-// takes its thread: at the first refill after kOverlapFrom bytes.
-bool ReaderTakesThread(std::uint64_t length) {
-  const std::uint64_t refill_at = (kOverlapFrom + kSlot - 1) / kSlot * kSlot;
-  return kOverlappedFiles && length >= refill_at;
-}
-
-// The lengths around the point where a handle takes its thread.
-std::vector<std::uint64_t> LengthsAroundTheThreshold() {
-  return {kOverlapFrom - 1,     kOverlapFrom,          kOverlapFrom + 1,
-          kOverlapFrom + 5000,  kOverlapFrom + kSlot,  kOverlapFrom + 3 * kSlot + 17,
-          4 * kOverlapFrom + 1, std::uint64_t{1000000}};
-}
+// A handle that has passed 2 MiB has its thread; one at 2 MiB - 1 byte has
+// none.
+constexpr ThresholdCase kThresholdCases[] = {
+    {2 * kMiB - 1, false},     {2 * kMiB, true},      {2 * kMiB + 1, true}, {2 * kMiB + 5000, true},
+    {2 * kMiB + 262144, true}, {3 * kMiB + 17, true}, {8 * kMiB + 1, true}, {1000000, false},
+};
 
 // How many threads of this process go by the name.
 int ThreadsNamed(const char* name) {
@@ -126,6 +104,12 @@ std::uint64_t BlockedSignalsOf(const char* name) {
 
 class OverlappedFiles : public testing::Test {
  protected:
+  void SetUp() override {
+    if (kOverlapFrom != 2 * kMiB) {
+      GTEST_SKIP() << "a build for measuring sets a threshold of its own";
+    }
+  }
+
   HANDLE OpenDestination(const std::string& name) const {
     const std::u16string path = DecodeUtf8Lossless(scratch_.PathOf(name));
     return CreateFileW(path.c_str(), FILE_WRITE_DATA, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
@@ -156,16 +140,19 @@ class OverlappedFiles : public testing::Test {
 };
 
 class AroundTheThreshold : public OverlappedFiles,
-                           public testing::WithParamInterface<std::uint64_t> {};
+                           public testing::WithParamInterface<ThresholdCase> {
+ protected:
+  static bool TakesThread() { return kOverlappedFiles && GetParam().takes_thread; }
+};
 
 TEST_P(AroundTheThreshold, WriterTakesItsThreadOnlyPastTheThresholdAndWritesEveryByte) {
-  const std::string bytes = PatternBytes(GetParam(), 5);
+  const std::string bytes = PatternBytes(GetParam().length, 5);
   const HANDLE file = OpenDestination("destination");
   ASSERT_NE(file, INVALID_HANDLE_VALUE);
   DWORD code = ERROR_SUCCESS;
   EXPECT_FALSE(WritePieces(file, bytes, code)) << std::hex << code;
-  EXPECT_EQ(FileFromHandle(file)->write_behind != nullptr, WriterTakesThread(GetParam()));
-  EXPECT_EQ(ThreadsNamed(kWriterThreadName), WriterTakesThread(GetParam()) ? 1 : 0);
+  EXPECT_EQ(FileFromHandle(file)->write_behind != nullptr, TakesThread());
+  EXPECT_EQ(ThreadsNamed(kWriterThreadName), TakesThread() ? 1 : 0);
   EXPECT_EQ(ThreadsNamed(kReaderThreadName), 0);
   EXPECT_TRUE(CloseHandle(file)) << std::hex << GetLastError();
   EXPECT_EQ(ThreadsNamedAfterJoin(kWriterThreadName), 0);
@@ -173,7 +160,7 @@ TEST_P(AroundTheThreshold, WriterTakesItsThreadOnlyPastTheThresholdAndWritesEver
 }
 
 TEST_P(AroundTheThreshold, ReaderTakesItsThreadOnlyPastTheThresholdAndReadsEveryByte) {
-  const std::string bytes = PatternBytes(GetParam(), 6);
+  const std::string bytes = PatternBytes(GetParam().length, 6);
   scratch_.Write("source", bytes);
   const HANDLE file = OpenSource("source");
   ASSERT_NE(file, INVALID_HANDLE_VALUE);
@@ -189,15 +176,14 @@ TEST_P(AroundTheThreshold, ReaderTakesItsThreadOnlyPastTheThresholdAndReadsEvery
   ASSERT_TRUE(ReadFile(file, piece.data(), kPiece, &count, nullptr));
   EXPECT_EQ(count, 0U);
   // Its thread ends by itself at the end of the file.
-  EXPECT_EQ(FileFromHandle(file)->read_ahead != nullptr, ReaderTakesThread(GetParam()));
+  EXPECT_EQ(FileFromHandle(file)->read_ahead != nullptr, TakesThread());
   EXPECT_EQ(ThreadsNamed(kWriterThreadName), 0);
   EXPECT_TRUE(CloseHandle(file));
   EXPECT_EQ(ThreadsNamedAfterJoin(kReaderThreadName), 0);
   EXPECT_TRUE(read_back == bytes);
 }
 
-INSTANTIATE_TEST_SUITE_P(Lengths, AroundTheThreshold,
-                         testing::ValuesIn(LengthsAroundTheThreshold()));
+INSTANTIATE_TEST_SUITE_P(Lengths, AroundTheThreshold, testing::ValuesIn(kThresholdCases));
 
 // No signal can end the program, or reach a handler, inside an I/O
 // thread's system call: the threads block every signal the system lets a
@@ -207,14 +193,14 @@ TEST_F(OverlappedFiles, IoThreadsBlockEverySignal) {
     GTEST_SKIP() << "the single-threaded build takes no thread";
   }
   // Long enough that the reader's thread is still ahead of the caller.
-  const std::string bytes = PatternBytes(kOverlapFrom + 8 * kSlot, 7);
+  const std::string bytes = PatternBytes(4 * kMiB, 7);
   scratch_.Write("source", bytes);
   const HANDLE source = OpenSource("source");
   const HANDLE destination = OpenDestination("destination");
   ASSERT_NE(source, INVALID_HANDLE_VALUE);
   ASSERT_NE(destination, INVALID_HANDLE_VALUE);
   std::vector<char> piece(kPiece);
-  for (std::uint64_t at = 0; at < kOverlapFrom + 2 * kSlot; at += kPiece) {
+  for (std::uint64_t at = 0; at < 2 * kMiB + kPiece; at += kPiece) {
     DWORD count = 0;
     ASSERT_TRUE(ReadFile(source, piece.data(), kPiece, &count, nullptr));
     ASSERT_TRUE(WriteFile(destination, piece.data(), count, &count, nullptr));
@@ -234,7 +220,7 @@ TEST_F(OverlappedFiles, IoThreadsBlockEverySignal) {
 
 // What a writer has been given counts in its size, with its thread too.
 TEST_F(OverlappedFiles, SizeOfAWriterCountsWhatItHoldsBack) {
-  const std::string bytes = PatternBytes(kOverlapFrom + 2 * kSlot + 333, 8);
+  const std::string bytes = PatternBytes(2 * kMiB + 333, 8);
   const HANDLE file = OpenDestination("destination");
   ASSERT_NE(file, INVALID_HANDLE_VALUE);
   DWORD code = ERROR_SUCCESS;
@@ -250,7 +236,7 @@ TEST_F(OverlappedFiles, SizeOfAWriterCountsWhatItHoldsBack) {
 // buffer and in its thread's slots, so that the file holds all of them
 // before the close; writing goes on after it as before.
 TEST_F(OverlappedFiles, FlushWritesOutEveryByteHeldBack) {
-  for (const std::uint64_t length : {kSlot / 2, kOverlapFrom + 2 * kSlot + 333}) {
+  for (const std::uint64_t length : {kMiB / 8, 2 * kMiB + 333}) {
     const std::string name = "flushed " + std::to_string(length);
     const std::string bytes = PatternBytes(length, 10);
     const HANDLE file = OpenDestination(name);
@@ -270,6 +256,7 @@ TEST_F(OverlappedFiles, FlushWritesOutEveryByteHeldBack) {
 class FileSizeLimit : public OverlappedFiles {
  protected:
   void SetUp() override {
+    OverlappedFiles::SetUp();
     previous_action_ = std::signal(SIGXFSZ, SIG_IGN);
     ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &previous_limit_), 0);
   }
@@ -301,8 +288,8 @@ struct LimitCase {
 // report it.
 TEST_F(FileSizeLimit, RefusedWriteIsReportedOnceAndWhatWasTakenStays) {
   const LimitCase cases[] = {
-      {"middle", kOverlapFrom + 3 * kSlot + 123, kOverlapFrom + 8 * kSlot, true},
-      {"last bytes", kOverlapFrom + 3 * kSlot + 1990, kOverlapFrom + 3 * kSlot + 2000, false},
+      {"middle", 3 * kMiB + 123, 5 * kMiB, true},
+      {"last bytes", 3 * kMiB + 1990, 3 * kMiB + 2000, false},
   };
   for (const LimitCase& test : cases) {
     const std::string name = std::string("destination ") + test.name;
@@ -329,10 +316,40 @@ TEST_F(FileSizeLimit, RefusedWriteIsReportedOnceAndWhatWasTakenStays) {
   }
 }
 
+// A writer's size is what its file holds, never bytes that a refused write
+// keeps out of it: after a refusal that a WriteFile reported, the size is
+// the limit; a refusal that only the written-out last bytes meet is
+// reported by the size, and not again by the close.
+TEST_F(FileSizeLimit, SizeAfterARefusedWriteIsWhatTheFileHolds) {
+  const LimitCase cases[] = {
+      {"middle", 3 * kMiB + 123, 5 * kMiB, true},
+      {"last bytes", 3 * kMiB + 1990, 3 * kMiB + 2000, false},
+  };
+  for (const LimitCase& test : cases) {
+    const std::string name = std::string("sized ") + test.name;
+    const HANDLE file = OpenDestination(name);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    Limit(test.limit);
+    DWORD code = ERROR_SUCCESS;
+    EXPECT_EQ(WritePieces(file, PatternBytes(test.length, 12), code), test.reported_by_a_write)
+        << test.name;
+    LARGE_INTEGER size{};
+    if (!test.reported_by_a_write) {
+      EXPECT_FALSE(GetFileSizeEx(file, &size)) << test.name;
+      EXPECT_EQ(GetLastError(), ERROR_FILE_TOO_LARGE) << test.name;
+    }
+    EXPECT_TRUE(GetFileSizeEx(file, &size)) << test.name << std::hex << GetLastError();
+    EXPECT_EQ(static_cast<std::uint64_t>(size.QuadPart), test.limit) << test.name;
+    SetLastError(ERROR_SUCCESS);
+    EXPECT_TRUE(CloseHandle(file)) << test.name << std::hex << GetLastError();
+    Unlimit();
+  }
+}
+
 // Refused last bytes with a flush before the close, as the tools make it:
 // the flush reports them, and the close does not again.
 TEST_F(FileSizeLimit, RefusedLastBytesAreReportedByTheFlushOnce) {
-  const std::uint64_t limit = kOverlapFrom + 3 * kSlot + 1990;
+  const std::uint64_t limit = 3 * kMiB + 1990;
   const std::string bytes = PatternBytes(limit + 10, 11);
   const HANDLE file = OpenDestination("destination");
   ASSERT_NE(file, INVALID_HANDLE_VALUE);

@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
+#include "forms/rsa_key_blob.h"
 #include "key_numbers/big_number.h"
 #include "key_numbers/pair_numbers.h"
 #include "key_pairs.h"
-#include "rsa_key_blob.h"
 
 namespace {
 
@@ -63,10 +63,11 @@ TEST(BigNumber, ProductsAndRemaindersAgreeWithOpenSsl) {
     ASSERT_EQ(BN_mod(remainder.get(), big_a.get(), big_b.get(), context), 1);
     const BigNumber ours_a = BigNumber::FromLittleEndian(a);
     const BigNumber ours_b = BigNumber::FromLittleEndian(b);
-    EXPECT_TRUE(ours_a * ours_b == BigNumber::FromLittleEndian(BytesOf(product.get(), 4 * 60)))
+    EXPECT_TRUE(ours_a * ours_b ==
+                BigNumber::FromLittleEndian(BytesOf(product.get(), std::size_t{4} * 60)))
         << "round " << round;
     EXPECT_TRUE(ours_a.Remainder(ours_b) ==
-                BigNumber::FromLittleEndian(BytesOf(remainder.get(), 4 * 40)))
+                BigNumber::FromLittleEndian(BytesOf(remainder.get(), std::size_t{4} * 40)))
         << "round " << round;
   }
   BN_CTX_free(context);

@@ -1,5 +1,5 @@
 // The progress line's text, and when it is drawn.
-#include "progress_line.h"
+#include "progress/progress_line.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <limits>
 #include <string_view>
 
-#include "progress_meter.h"
+#include "progress/progress_meter.h"
 
 namespace {
 

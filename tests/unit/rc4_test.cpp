@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "rc4.h"
+#include "crypto/rc4.h"
 #include "unit_helpers.h"
 
 namespace {
@@ -26,7 +26,6 @@ struct Rfc6229Vector {
 
 // RFC 6229, section 2: both key sets, every key length, every offset.
 constexpr Rfc6229Vector kRfc6229[] = {
-    // NOLINT(cppcoreguidelines-avoid-c-arrays)
     // 40-bit key 0102030405
     {"0102030405", 0, "b2396305f03dc027ccc3524a0a1118a8"},
     {"0102030405", 16, "6982944f18fc82d589c403a47a0d0919"},

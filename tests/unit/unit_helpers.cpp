@@ -7,7 +7,7 @@
 #include <string>
 #include <utility>
 
-#include "rc4.h"
+#include "crypto/rc4.h"
 #include "scratch_directory.h"
 
 Bytes FromHex(std::string_view hex) {

@@ -16,9 +16,9 @@ namespace {
 
 std::u16string PlatformDevice(const std::u16string& name) {
   std::u16string full(32768, u'\0');
-  const DWORD length = GetFullPathNameW(reinterpret_cast<LPCWSTR>(name.c_str()),  // NOLINT
-                                        static_cast<DWORD>(full.size()),
-                                        reinterpret_cast<LPWSTR>(full.data()), nullptr);
+  const DWORD length =
+      GetFullPathNameW(reinterpret_cast<LPCWSTR>(name.c_str()), static_cast<DWORD>(full.size()),
+                       reinterpret_cast<LPWSTR>(full.data()), nullptr);
   full.resize(length < full.size() ? length : 0);
   const std::u16string_view prefix = u"\\\\.\\";
   if (IsDevicePath(name) || full.size() <= prefix.size() || full.compare(0, 4, prefix) != 0) {

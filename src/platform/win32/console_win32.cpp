@@ -6,11 +6,11 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
-#include <mutex>
 #include <string>
 
 #include "platform/console.h"
 #include "platform/platform.h"
+#include "platform/progress_display.h"
 #include "platform/win32/console_modes.h"
 #include "text/line_in_place.h"
 #include "text/utf_text.h"
@@ -91,20 +91,6 @@ void WaitForConsoleKey(HANDLE input) {
   input_mode_changed = false;
 }
 
-// The progress line on standard error's console, which takes a carriage
-// return but no erase sequence.
-struct ProgressDisplay {
-  bool started = false;
-  bool failed = false;  // a write failed: the console is gone or unusable
-  LineInPlace line{false};
-};
-
-ProgressDisplay progress;
-
-// The progress line may be drawn from a thread of its own (a notice of a
-// slow step) while the program's thread writes: one write at a time.
-std::recursive_mutex console_mutex;
-
 constexpr std::size_t kColumnsWhenUnknown = 80;
 
 // The columns a line can take without wrapping and stay in sight: the
@@ -119,21 +105,23 @@ std::size_t ConsoleColumns(HANDLE console) {
   return columns > 0 ? static_cast<std::size_t>(columns) : kColumnsWhenUnknown;
 }
 
-// Writes the drawing's bytes, all of them ASCII, as UTF-16.
-void WriteProgressBytes(std::string_view bytes) {
+// Writes the drawing's bytes, all of them ASCII, as UTF-16 to standard
+// error's console, which takes a carriage return but no erase sequence.
+bool WriteProgressBytes(std::string_view bytes) {
+  const LastErrorKeeper keeper;
   std::array<char16_t, LineInPlace::kLongest * 2 + 8> units{};
   const std::size_t length = std::min(bytes.size(), units.size());
   std::transform(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(length), units.begin(),
                  [](char byte) { return static_cast<char16_t>(byte); });
   HANDLE console = StreamHandle(ConsoleStream::Error);
   DWORD written = 0;
-  if (length != 0 && (!IsUsableHandle(console) ||
-                      WriteConsoleW(console, units.data(), static_cast<DWORD>(length), &written,
-                                    nullptr) == FALSE ||
-                      written != length)) {
-    progress.failed = true;
-  }
+  return IsUsableHandle(console) &&
+         WriteConsoleW(console, units.data(), static_cast<DWORD>(length), &written, nullptr) !=
+             FALSE &&
+         written == length;
 }
+
+ProgressDisplay progress(WriteProgressBytes);
 
 }  // namespace
 
@@ -152,32 +140,23 @@ bool StartProgressDisplay() {
       !IsConsole(error)) {
     return false;
   }
-  progress.started = true;
+  progress.Start(false);
   return true;
 }
 
 void DrawProgressLine(std::string_view line) {
-  const std::lock_guard<std::recursive_mutex> lock(console_mutex);
-  if (progress.started && !progress.failed) {
+  const auto lock = progress.Lock();
+  if (progress.Drawing()) {
     const LastErrorKeeper keeper;
-    WriteProgressBytes(
-        progress.line.Draw(line, ConsoleColumns(StreamHandle(ConsoleStream::Error))));
+    progress.Draw(line, ConsoleColumns(StreamHandle(ConsoleStream::Error)));
   }
 }
 
-void EraseProgressLine() {
-  const std::lock_guard<std::recursive_mutex> lock(console_mutex);
-  const std::string_view erasing = progress.line.Erase();
-  if (!progress.failed && !erasing.empty()) {
-    const LastErrorKeeper keeper;
-    WriteProgressBytes(erasing);
-  }
-}
+void EraseProgressLine() { progress.Erase(); }
 
 void WriteConsoleText(ConsoleStream stream, std::u16string_view text) {
-  const std::lock_guard<std::recursive_mutex> lock(console_mutex);
   const LastErrorKeeper keeper;
-  EraseProgressLine();
+  const auto lock = progress.LockAndErase();
   HANDLE handle = StreamHandle(stream);
   if (!IsUsableHandle(handle)) {
     return;
@@ -197,9 +176,8 @@ void WriteConsoleText(ConsoleStream stream, std::u16string_view text) {
 }
 
 void WriteConsoleBytes(ConsoleStream stream, std::string_view bytes) {
-  const std::lock_guard<std::recursive_mutex> lock(console_mutex);
   const LastErrorKeeper keeper;
-  EraseProgressLine();
+  const auto lock = progress.LockAndErase();
   HANDLE handle = StreamHandle(stream);
   if (IsUsableHandle(handle)) {
     WriteAllBytes(handle, bytes);

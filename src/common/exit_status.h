@@ -1,0 +1,10 @@
+// The process's exit statuses, the same for the two tools and vaultkey, so
+// that a script can tell a protected file from a refused or a failed run.
+#pragma once
+
+enum ExitStatus : int {
+  kExitSuccess = 0,
+  kExitUsage = 1,    // after the usage text
+  kExitRefused = 2,  // refused before anything was written
+  kExitFailed = 3,   // the work failed; the destination may hold part of the output
+};

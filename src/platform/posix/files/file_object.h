@@ -1,0 +1,91 @@
+// What a file handle stands for on this back end: a file descriptor, with a
+// buffer of its own that reads ahead for a reader and writes behind for a
+// writer, so that small pieces do not cost a system call each. A large
+// file's handle then hands its reads or writes to an I/O thread of its own
+// (kOverlapFrom).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+#include "files/read_ahead.h"
+#include "files/write_behind.h"
+#include "posix_api.h"
+
+struct FileObject {
+  static constexpr std::size_t kBufferCapacity = std::size_t{256} * 1024;
+  static constexpr std::uint32_t kTag = 0x46494c45;  // marks a live file object
+
+  std::uint32_t tag = kTag;
+
+  int descriptor = -1;
+  bool readable = false;
+  bool writable = false;
+  std::unique_ptr<unsigned char[]> buffer;
+  std::size_t window_begin = 0;  // unread bytes of a reader's buffer
+  std::size_t window_end = 0;
+  std::size_t pending = 0;      // unwritten bytes of a writer's buffer
+  std::uint64_t delivered = 0;  // bytes a reader has taken from its file for the caller
+
+  // The I/O thread's side of the handle, once it has one; the buffer is
+  // then its own.
+  bool reads_always_end = false;  // a regular file or a block device
+  bool overlap_tried = false;
+  std::unique_ptr<WriteBehind> write_behind;
+  std::unique_ptr<ReadAhead> read_ahead;
+
+  // A writer opened on an empty regular file writes in append mode, so that
+  // none of its writes can land on bytes that another program wrote into the
+  // file meanwhile, and its close checks that the file is as long as what
+  // its writes put there.
+  bool checks_length = false;
+  std::uint64_t accepted = 0;  // bytes that the file system has taken
+
+  // One of GetStdHandle's, which stays open for the process's life.
+  bool standard = false;
+
+  // A writer whose open made the file keeps the folder that holds it open,
+  // so that flushing the file makes its new name durable too. -1 for a
+  // file that was there already, or a folder that could not be opened
+  // (folder_code then says why, or is ERROR_SUCCESS for one the user may
+  // write in but not read, which no one can flush).
+  int folder_descriptor = -1;
+  DWORD folder_code = ERROR_SUCCESS;
+};
+
+#if defined(VAULTPACK_SINGLE_THREADED_FILES)
+inline constexpr bool kOverlappedFiles = false;
+#else
+inline constexpr bool kOverlappedFiles = true;
+#endif
+
+// When a handle hands its system calls to an I/O thread of its own: a
+// writer at the WriteFile by which it has been given 2 MiB, a reader at the
+// ReadFile that wants more once it has given 2 MiB (and only on a regular
+// file or a block device, whose reads always end). A small file never
+// takes a thread; a large one has its kernel copies done beside the
+// caller's cipher. A run that took its threads from the first byte on was
+// slower than one without them on a 1 MiB file and faster from 2 MiB on
+// (docs/performance.md). A build for measuring may set another threshold;
+// one with VAULTPACK_SINGLE_THREADED_FILES takes no thread at all.
+#if defined(VAULTPACK_OVERLAP_FROM)
+inline constexpr std::uint64_t kOverlapFrom = VAULTPACK_OVERLAP_FROM;
+#else
+inline constexpr std::uint64_t kOverlapFrom = std::uint64_t{2} * 1024 * 1024;
+#endif
+
+// Bytes a writer writes through before it starts to hold writes back: the
+// first writes to a file (a key-blob header, which is at most 2064 bytes)
+// are refused at once if they are refused at all.
+inline constexpr std::uint64_t kWriteThroughLength = 4096;
+
+// The file object behind a handle, or null for a handle that is not one.
+FileObject* FileFromHandle(HANDLE handle);
+
+// Writes out every byte that a writer holds back, in its buffer or in its
+// I/O thread's slots (the thread stays for later writes), so that the file
+// holds them all; accepted gets every byte that the file system has taken
+// from the handle, its thread's included. ERROR_SUCCESS, or the code of a
+// refused write that was not reported before; it is not reported again.
+DWORD WriteOutHeldBytes(FileObject& file, std::uint64_t& accepted) noexcept;

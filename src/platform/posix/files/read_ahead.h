@@ -1,0 +1,53 @@
+// Reading ahead of the caller on a handle's I/O thread: the thread fills
+// the ring's slots with read(2), one slot ahead of the caller, and ReadFile
+// takes its bytes from them. The end of the file, or a read that fails,
+// ends the thread's reading; the caller gets every byte read before it,
+// then the end (0 bytes) or the failure's code, as a read of its own would
+// have given them.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+
+#include "files/slot_ring.h"
+#include "posix_api.h"
+
+class ReadAhead {
+ public:
+  // The name the thread goes by.
+  static constexpr const char* kThreadName = "vaultpack-read";
+
+  ReadAhead(const ReadAhead&) = delete;
+  ReadAhead& operator=(const ReadAhead&) = delete;
+  // Stops the thread, waiting for a read it is in to end.
+  ~ReadAhead() { ring_.Stop(); }
+
+  // Starts reading ahead from the descriptor's position, with buffer (of
+  // capacity bytes, nothing in it still to be read) as one of the slots.
+  // Null, with buffer untouched, when no memory or no thread can be had.
+  static std::unique_ptr<ReadAhead> Start(int descriptor, std::unique_ptr<unsigned char[]>& buffer,
+                                          std::size_t capacity) noexcept;
+
+  // Copies up to wanted bytes into data, adding their count to got; fewer
+  // only at the end of the file. ERROR_SUCCESS, or the failed read's code.
+  DWORD Read(unsigned char* data, std::size_t wanted, std::size_t& got) noexcept;
+
+ private:
+  explicit ReadAhead(int descriptor) noexcept : descriptor_(descriptor) {}
+
+  // The thread's work: fills each slot in turn, up to the end of the file
+  // or a failed read, whose slot is the last it passes on.
+  void ReadSlots() noexcept;
+
+  const int descriptor_;
+  // The caller's: the slot it takes bytes from, and how far it has taken.
+  RingSlot* emptying_ = nullptr;
+  std::size_t taken_ = 0;
+  // The caller's: whether the thread's last slot has been reached, and
+  // what it ended with.
+  bool ended_ = false;
+  DWORD end_code_ = ERROR_SUCCESS;
+
+  // Last, so that its thread is gone before anything it uses.
+  SlotRing ring_;
+};

@@ -1,0 +1,286 @@
+// The key-exchange pair of the user's container, and the session key
+// wrapped with it: CryptGetUserKey, CryptExportKey, CryptImportKey and
+// CryptDecrypt with the pair. The
+// pair itself goes out as a public-key or private-key blob, and comes in
+// as a private-key blob, which never replaces a pair the container holds.
+#include <openssl/crypto.h>
+#include <openssl/rsa.h>
+
+#include <cstring>
+#include <span>
+#include <utility>
+#include <vector>
+
+#include "crypto/pair_blob.h"
+#include "crypto/simple_blob.h"
+#include "key_store/key_container.h"
+#include "posix_api.h"
+#include "provider/crypt_objects.h"
+#include "provider/exchange_pair.h"
+#include "system/error_codes.h"
+#include "system/out_of_memory.h"
+
+namespace {
+
+constexpr int kSmallestGeneratedBits = 1024;
+constexpr int kLargestGeneratedBits = 16384;
+
+// The size that CryptGenKey's flags ask for, or 0 when they are not taken.
+int RequestedBits(DWORD flags) {
+  const auto bits = static_cast<int>(flags >> 16U);
+  if ((flags & 0xFFFFU & ~CRYPT_EXPORTABLE) != 0) {
+    return 0;
+  }
+  if (bits == 0) {
+    return kExchangeModulusBits;
+  }
+  return bits >= kSmallestGeneratedBits && bits <= kLargestGeneratedBits && bits % 16 == 0 ? bits
+                                                                                           : 0;
+}
+
+// A new RSA pair of the size. ERROR_SUCCESS, or NTE_FAIL.
+DWORD NewRsaPair(int bits, PkeyPointer& pair) {
+  const PkeyContextPointer context(EVP_PKEY_CTX_new_from_name(nullptr, "RSA", nullptr));
+  EVP_PKEY* made = nullptr;
+  if (context == nullptr || EVP_PKEY_keygen_init(context.get()) != 1 ||
+      EVP_PKEY_CTX_set_rsa_keygen_bits(context.get(), bits) != 1 ||
+      EVP_PKEY_generate(context.get(), &made) != 1) {
+    return NTE_FAIL;
+  }
+  pair.reset(made);
+  return ERROR_SUCCESS;
+}
+
+BOOL GiveExchangeKey(PkeyPointer pair, HCRYPTKEY* key) {
+  KeyObject* object = NewExchangeKey(std::move(pair));
+  if (object == nullptr) {
+    return FailWith(NTE_NO_MEMORY);
+  }
+  *key = HandleOf(object);
+  return TRUE;
+}
+
+}  // namespace
+
+BOOL GenerateExchangePair(ProviderObject& provider, DWORD flags, HCRYPTKEY* key) {
+  const int bits = RequestedBits(flags);
+  if (bits == 0) {
+    return FailWith(NTE_BAD_FLAGS);
+  }
+  PkeyPointer pair;
+  DWORD code = NewRsaPair(bits, pair);
+  if (code == ERROR_SUCCESS && !provider.ephemeral) {
+    code = StoreExchangePair(provider.container_directory, pair);
+  }
+  if (code != ERROR_SUCCESS) {
+    return FailWith(code);
+  }
+  return GiveExchangeKey(std::move(pair), key);
+}
+
+BOOL DecryptWithExchangePair(const KeyObject& pair, BYTE* data, DWORD* length) {
+  return FailingWhenMemoryRunsOut([&] {
+    std::vector<std::uint8_t> plain(*length);
+    std::size_t plain_length = 0;
+    const DWORD code = UnwrapBytes(pair.pair.get(), std::span<const std::uint8_t>(data, *length),
+                                   plain, plain_length);
+    if (code == ERROR_SUCCESS) {
+      std::memcpy(data, plain.data(), plain_length);
+      *length = static_cast<DWORD>(plain_length);
+    }
+    OPENSSL_cleanse(plain.data(), plain.size());
+    return code == ERROR_SUCCESS ? TRUE : FailWith(code);
+  });
+}
+
+namespace {
+
+BOOL GetUserKey(HCRYPTPROV provider, DWORD key_spec, HCRYPTKEY* key) {
+  if (key == nullptr) {
+    return FailWith(ERROR_INVALID_PARAMETER);
+  }
+  *key = 0;
+  ProviderObject* object = ProviderFromHandle(provider);
+  if (object == nullptr) {
+    return FailWith(NTE_BAD_UID);
+  }
+  if (key_spec != AT_KEYEXCHANGE || object->ephemeral) {
+    return FailWith(NTE_NO_KEY);
+  }
+  PkeyPointer pair;
+  if (const DWORD code = LoadExchangePair(object->container_directory, pair);
+      code != ERROR_SUCCESS) {
+    return FailWith(code);
+  }
+  return GiveExchangeKey(std::move(pair), key);
+}
+
+// The exchange pair as a public-key or a private-key blob, the latter only
+// for an exportable pair. Blobs are never encrypted here.
+BOOL ExportPairBlob(const KeyObject& pair, HCRYPTKEY exchange_key, DWORD blob_type, DWORD flags,
+                    BYTE* data, DWORD* length) {
+  if (pair.kind != KeyKind::kExchangePair) {
+    return FailWith(NTE_BAD_KEY);
+  }
+  if (exchange_key != 0) {
+    return FailWith(NTE_BAD_KEY);
+  }
+  if (flags != 0) {
+    return FailWith(NTE_BAD_FLAGS);
+  }
+  if (blob_type == PRIVATEKEYBLOB && !pair.exportable) {
+    return FailWith(NTE_BAD_KEY_STATE);
+  }
+  const std::size_t needed = PairBlobLength(pair.pair.get(), blob_type);
+  if (needed == 0) {
+    return FailWith(NTE_BAD_KEY);
+  }
+  if (data == nullptr) {
+    *length = static_cast<DWORD>(needed);
+    return TRUE;
+  }
+  if (*length < needed) {
+    *length = static_cast<DWORD>(needed);
+    return FailWith(ERROR_MORE_DATA);
+  }
+  if (const DWORD code = WritePairBlob(pair.pair.get(), blob_type, std::span<BYTE>(data, needed));
+      code != ERROR_SUCCESS) {
+    return FailWith(code);
+  }
+  *length = static_cast<DWORD>(needed);
+  return TRUE;
+}
+
+BOOL ExportKey(HCRYPTKEY key, HCRYPTKEY exchange_key, DWORD blob_type, DWORD flags, BYTE* data,
+               DWORD* length) {
+  KeyObject* session = KeyFromHandle(key);
+  KeyObject* exchange = KeyFromHandle(exchange_key);
+  if (length == nullptr) {
+    return FailWith(ERROR_INVALID_PARAMETER);
+  }
+  if (session != nullptr && (blob_type == PUBLICKEYBLOB || blob_type == PRIVATEKEYBLOB)) {
+    return ExportPairBlob(*session, exchange_key, blob_type, flags, data, length);
+  }
+  if (session == nullptr || session->kind != KeyKind::kSessionRc4) {
+    return FailWith(NTE_BAD_KEY);
+  }
+  if (blob_type != SIMPLEBLOB) {
+    return FailWith(NTE_BAD_TYPE);
+  }
+  if (flags != 0) {
+    return FailWith(NTE_BAD_FLAGS);
+  }
+  if (exchange == nullptr || exchange->kind != KeyKind::kExchangePair) {
+    return FailWith(NTE_BAD_PUBLIC_KEY);
+  }
+  if (!session->exportable) {
+    return FailWith(NTE_BAD_KEY_STATE);
+  }
+  const std::size_t needed = SimpleBlobLength(exchange->pair.get());
+  if (needed == 0) {
+    return FailWith(NTE_BAD_PUBLIC_KEY);
+  }
+  if (data == nullptr) {
+    *length = static_cast<DWORD>(needed);
+    return TRUE;
+  }
+  if (*length < needed) {
+    *length = static_cast<DWORD>(needed);
+    return FailWith(ERROR_MORE_DATA);
+  }
+  std::vector<std::uint8_t> blob;
+  if (const DWORD code = WrapSessionKey(exchange->pair.get(), session->rc4_key, blob);
+      code != ERROR_SUCCESS) {
+    return FailWith(code);
+  }
+  std::memcpy(data, blob.data(), blob.size());
+  *length = static_cast<DWORD>(blob.size());
+  return TRUE;
+}
+
+// A private-key blob becomes the container's exchange pair, stored as a new
+// pair is; a pair already there stays, and the import fails with
+// NTE_EXISTS.
+BOOL ImportPairBlob(ProviderObject& provider, std::span<const BYTE> blob, HCRYPTKEY public_key,
+                    DWORD flags, HCRYPTKEY* key) {
+  if (public_key != 0) {
+    return FailWith(NTE_BAD_KEY);
+  }
+  if ((flags & ~CRYPT_EXPORTABLE) != 0) {
+    return FailWith(NTE_BAD_FLAGS);
+  }
+  PkeyPointer pair;
+  DWORD code = PairFromPrivateKeyBlob(blob, pair);
+  if (code == ERROR_SUCCESS && !provider.ephemeral) {
+    code = StoreImportedPair(provider.container_directory, pair);
+  }
+  if (code != ERROR_SUCCESS) {
+    return FailWith(code);
+  }
+  return GiveExchangeKey(std::move(pair), key);
+}
+
+BOOL ImportKey(HCRYPTPROV provider, const BYTE* data, DWORD length, HCRYPTKEY public_key,
+               DWORD flags, HCRYPTKEY* key) {
+  if (key == nullptr) {
+    return FailWith(ERROR_INVALID_PARAMETER);
+  }
+  *key = 0;
+  ProviderObject* object = ProviderFromHandle(provider);
+  if (object == nullptr) {
+    return FailWith(NTE_BAD_UID);
+  }
+  if (data == nullptr && length != 0) {
+    return FailWith(ERROR_INVALID_PARAMETER);
+  }
+  if (length > 0 && data[0] == PRIVATEKEYBLOB) {
+    return ImportPairBlob(*object, std::span<const BYTE>(data, length), public_key, flags, key);
+  }
+  // A SIMPLEBLOB is unwrapped with the exchange pair whose handle comes
+  // with it, or else with the container's.
+  const KeyObject* exchange = KeyFromHandle(public_key);
+  if (public_key != 0 && (exchange == nullptr || exchange->kind != KeyKind::kExchangePair)) {
+    return FailWith(NTE_BAD_KEY);
+  }
+  if ((flags & ~CRYPT_EXPORTABLE) != 0) {
+    return FailWith(NTE_BAD_FLAGS);
+  }
+  PkeyPointer pair;
+  DWORD code = ERROR_SUCCESS;
+  if (exchange == nullptr) {
+    code = object->ephemeral ? NTE_NO_KEY : LoadExchangePair(object->container_directory, pair);
+  }
+  EVP_PKEY* unwrapping = exchange != nullptr ? exchange->pair.get() : pair.get();
+  std::array<std::uint8_t, kSessionKeyLength> session_key{};
+  if (code == ERROR_SUCCESS) {
+    code = UnwrapSessionKey(unwrapping, std::span<const std::uint8_t>(data, length), session_key);
+  }
+  if (code != ERROR_SUCCESS) {
+    return FailWith(code);
+  }
+  KeyObject* imported = NewSessionKey(session_key.data(), (flags & CRYPT_EXPORTABLE) != 0);
+  OPENSSL_cleanse(session_key.data(), session_key.size());
+  if (imported == nullptr) {
+    return FailWith(NTE_NO_MEMORY);
+  }
+  *key = HandleOf(imported);
+  return TRUE;
+}
+
+}  // namespace
+
+BOOL CryptGetUserKey(HCRYPTPROV provider, DWORD key_spec, HCRYPTKEY* key) {
+  return FailingWhenMemoryRunsOut([&] { return GetUserKey(provider, key_spec, key); });
+}
+
+BOOL CryptExportKey(HCRYPTKEY key, HCRYPTKEY exchange_key, DWORD blob_type, DWORD flags, BYTE* data,
+                    DWORD* length) {
+  return FailingWhenMemoryRunsOut(
+      [&] { return ExportKey(key, exchange_key, blob_type, flags, data, length); });
+}
+
+BOOL CryptImportKey(HCRYPTPROV provider, const BYTE* data, DWORD length, HCRYPTKEY public_key,
+                    DWORD flags, HCRYPTKEY* key) {
+  return FailingWhenMemoryRunsOut(
+      [&] { return ImportKey(provider, data, length, public_key, flags, key); });
+}

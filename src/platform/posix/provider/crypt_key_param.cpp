@@ -1,0 +1,56 @@
+// CryptGetKeyParam: what a key tells of itself. Only its length in bits
+// (KP_KEYLEN) is asked here: 128 for a session key, the modulus's for the
+// key-exchange pair.
+#include <openssl/evp.h>
+
+#include <cstring>
+
+#include "posix_api.h"
+#include "provider/crypt_objects.h"
+#include "system/error_codes.h"
+
+namespace {
+
+// The key's length in bits, or 0 when it cannot be had.
+DWORD KeyLengthInBits(const KeyObject& key) {
+  if (key.kind == KeyKind::kSessionRc4) {
+    return static_cast<DWORD>(KeyObject::kRc4KeyLength * 8);
+  }
+  const int bits = EVP_PKEY_get_bits(key.pair.get());
+  return bits > 0 ? static_cast<DWORD>(bits) : 0;
+}
+
+}  // namespace
+
+BOOL CryptGetKeyParam(HCRYPTKEY key, DWORD parameter, BYTE* data, DWORD* length, DWORD flags) {
+  const KeyObject* object = KeyFromHandle(key);
+  if (object == nullptr) {
+    return FailWith(NTE_BAD_KEY);
+  }
+  if (length == nullptr) {
+    return FailWith(ERROR_INVALID_PARAMETER);
+  }
+  if (flags != 0) {
+    return FailWith(NTE_BAD_FLAGS);
+  }
+  if (parameter != KP_KEYLEN) {
+    return FailWith(NTE_BAD_TYPE);
+  }
+  const DWORD bits = KeyLengthInBits(*object);
+  if (bits == 0) {
+    return FailWith(NTE_BAD_KEY);
+  }
+  // Without a buffer, or with one too small, the length it needs.
+  constexpr auto kNeeded = static_cast<DWORD>(sizeof bits);
+  if (data == nullptr) {
+    *length = kNeeded;
+    return TRUE;
+  }
+  if (*length < kNeeded) {
+    *length = kNeeded;
+    return FailWith(ERROR_MORE_DATA);
+  }
+  std::memcpy(data, &bits, sizeof bits);
+  *length = kNeeded;
+  return TRUE;
+}

@@ -1,0 +1,71 @@
+// What the provider's handles stand for on this back end: the provider with
+// its key container, MD5 hashes, RC4 keys and the key-exchange pair.
+#pragma once
+
+#include <openssl/evp.h>
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "crypto/openssl_pointers.h"
+#include "crypto/rc4.h"
+#include "posix_api.h"
+
+// The tags that mark a live object of each kind behind a handle.
+enum class ObjectTag : std::uint32_t {
+  kNone = 0,
+  kProvider = 0x50524f56,
+  kHash = 0x48415348,
+  kKey = 0x4b455920,
+};
+
+struct ProviderObject {
+  ObjectTag tag = ObjectTag::kProvider;
+  std::string container_directory;  // the user's default key container
+  // Acquired with CRYPT_VERIFYCONTEXT: no container, and keys that live
+  // only as long as their handles.
+  bool ephemeral = false;
+};
+
+struct HashObject {
+  ObjectTag tag = ObjectTag::kHash;
+  DigestContextPointer context;
+  bool finished = false;  // a key has been derived; no more data
+  ~HashObject();
+};
+
+enum class KeyKind { kSessionRc4, kExchangePair };
+
+struct KeyObject {
+  static constexpr std::size_t kRc4KeyLength = 16;
+
+  ObjectTag tag = ObjectTag::kKey;
+  KeyKind kind = KeyKind::kSessionRc4;
+  bool exportable = false;
+  std::array<std::uint8_t, kRc4KeyLength> rc4_key{};  // a session key's bytes
+  std::unique_ptr<Rc4> cipher;                        // its running keystream
+  PkeyPointer pair;                                   // an exchange pair
+  ~KeyObject();
+
+  // Starts the keystream again from the key (after a final piece).
+  void RestartCipher();
+};
+
+// The object behind a handle, or null when the handle is not one of them.
+ProviderObject* ProviderFromHandle(HCRYPTPROV handle);
+HashObject* HashFromHandle(HCRYPTHASH handle);
+KeyObject* KeyFromHandle(HCRYPTKEY handle);
+
+// A new session key object for the given bytes, or null when memory is short.
+KeyObject* NewSessionKey(const std::uint8_t* bytes, bool exportable);
+
+// A new exchange-pair key object taking over the pair, or null (the pair
+// is freed then).
+KeyObject* NewExchangeKey(PkeyPointer pair);
+
+template <typename Object>
+ULONG_PTR HandleOf(Object* object) {
+  return reinterpret_cast<ULONG_PTR>(object);
+}
