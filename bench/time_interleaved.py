@@ -5,8 +5,9 @@
 
 COMMANDS holds one command a line, "name<TAB>program arguments..." (split at
 spaces). Each round runs every command once, in an order shuffled afresh
-(from a fixed seed), with OUTPUT-FILE removed before each run and standard
-output sent to /dev/null; so a slow minute of a shared machine falls on all
+(from a fixed seed), with OUTPUT-FILE removed before each run (a name that
+ends in "/" is a folder, made anew and empty) and standard output sent to
+/dev/null; so a slow minute of a shared machine falls on all
 the commands alike rather than on the one that ran then. The first WARMUP
 rounds are not kept. For every run it keeps the wall time and the CPU time
 of all the process's threads (user + system, from wait4); RESULT.json gets
@@ -21,11 +22,19 @@ import sys
 import time
 
 
-def run_once(argv, output):
+def clear_output(output):
+    if output.endswith("/"):
+        shutil.rmtree(output, ignore_errors=True)
+        os.mkdir(output)
+        return
     try:
         os.unlink(output)
     except FileNotFoundError:
         pass
+
+
+def run_once(argv, output):
+    clear_output(output)
     devnull = os.open("/dev/null", os.O_WRONLY)
     try:
         start = time.perf_counter()
