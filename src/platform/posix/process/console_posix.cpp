@@ -22,8 +22,11 @@ constexpr std::array<int, 3> kEndingSignals = {SIGINT, SIGTERM, SIGHUP};
 // The terminal's settings from before the key wait, for the handler.
 termios saved_settings{};
 
+// Set once the destination is standard output, which then takes no line.
+bool output_moved = false;
+
 int DescriptorOf(ConsoleStream stream) {
-  return stream == ConsoleStream::Output ? STDOUT_FILENO : STDERR_FILENO;
+  return stream == ConsoleStream::Output && !output_moved ? STDOUT_FILENO : STDERR_FILENO;
 }
 
 // Writes every byte; a console that cannot take them is ignored.
@@ -118,7 +121,7 @@ ProgressDisplay progress(WriteProgressBytes);
 }  // namespace
 
 bool StartProgressDisplay() {
-  if (isatty(STDOUT_FILENO) == 0 || isatty(STDERR_FILENO) == 0) {
+  if (isatty(DescriptorOf(ConsoleStream::Output)) == 0 || isatty(STDERR_FILENO) == 0) {
     return false;
   }
   progress.Start(TerminalErasesLines());
@@ -149,6 +152,11 @@ void WriteConsoleText(ConsoleStream stream, std::u16string_view text) {
 void WriteConsoleBytes(ConsoleStream stream, std::string_view bytes) {
   const auto lock = progress.LockAndErase();
   WriteEvery(DescriptorOf(stream), bytes);
+}
+
+void MoveOutputToStandardError() {
+  const auto lock = progress.Lock();
+  output_moved = true;
 }
 
 void WaitForKeyPress() {
