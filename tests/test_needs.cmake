@@ -31,7 +31,7 @@ set(vaultpack_needs_root
     "^faults\\.Environment\\.RefusedHeaderIsReportedAtItsOwnStep$"
     "^faults\\.MemoryPrivacy\\.ToolsRunUndumpable$"
     "^faults\\.OverlappedRun\\.RunThatCannotHaveItsThreadsIsANormalRun$"
-    "^faults\\.Secrets\\.(KeysAreClearedFromMemoryOnceReleased|NoCopyOfThePasswordIsLeftAtExit)$"
+    "^faults\\.Secrets\\.(KeysAreClearedFromMemoryOnceReleased|NoCopyOfThePasswordIsLeftAtExit|NoCopyOfARefusedChannelPasswordIsLeftAtExit)$"
     "^faults\\.VaultkeyExportAmongUsers\\."
     "^faults\\.Names/VaultkeyExportIntoPlanted\\."
     "^faults\\.VaultkeySecrets\\.NoCopyOfThePairIsLeftAtExit$"
@@ -43,6 +43,7 @@ set(vaultpack_needs_root
 set(vaultpack_needs_terminal
     "^e2e\\.StreamOnATerminal\\."
     "^e2e\\.UsageOnATerminal\\."
+    "^e2e\\.PasswordOnATerminal\\."
     "^faults\\.EveryEnd/KeyWait\\."
     "^faults\\.ProgressOnTerminal\\."
     "^faults\\.Runs/ProgressCases\\.")

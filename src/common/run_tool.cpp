@@ -7,6 +7,7 @@
 #include "report_error.h"
 #include "standard_streams.h"
 #include "steps/found_files.h"
+#include "tool_password.h"
 #include "tool_profile.h"
 
 namespace {
@@ -48,10 +49,14 @@ int RunRequest(const ToolProfile& profile, const std::vector<std::u16string>& ar
   EndRunOnStop(FillText(kStoppedBeforeFiles, {}), kExitFailed);
   const std::u16string& source = arguments[0];
   const std::u16string& destination = arguments[1];
-  // A view of the argument, empty for none: the routines take it as it is,
-  // and the entry point clears the one copy there is.
-  const std::u16string_view password =
-      arguments.size() > 2 ? std::u16string_view(arguments[2]) : std::u16string_view();
+  // A view of the argument or of the channel's password, empty for none:
+  // the routines take it as it is, and the entry point, or the channel's
+  // holder here, clears the one copy there is.
+  ChannelSecret channel_password;
+  std::u16string_view password;
+  if (!TakeToolPassword(arguments, profile.password_asking, channel_password, password)) {
+    return kExitRefused;
+  }
   const KeyingMode mode = password.empty() ? KeyingMode::kKeyBlob : KeyingMode::kPassword;
 
   const bool destination_is_output = KeepDestinationForData(destination);

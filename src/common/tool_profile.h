@@ -7,6 +7,7 @@
 
 #include "exit_status.h"
 #include "keying_mode.h"
+#include "password_channel.h"
 #include "platform/platform.h"
 
 struct FoundFiles;
@@ -26,6 +27,7 @@ struct ToolProfile {
   std::u16string_view first_success_line;          // "%s" takes the source name
   std::u16string_view second_success_line;         // "%s" takes the destination name
   std::u16string_view failure_message;             // handed to ReportError
+  Asking password_asking;  // how often a terminal is asked for the channel's password
 };
 
 // Runs one request: arguments, file-length guards, the file routine, outcome.

@@ -35,6 +35,8 @@ device_rule=$mingw_build/tests/wine/device_name_rule.exe
 console_mode_around=$mingw_build/tests/wine/console_mode_around.exe
 # The server end of a named pipe, which starts the program it serves.
 pipe_server=$mingw_build/tests/wine/pipe_server.exe
+# A program's command line read from outside while it runs.
+read_command_line=$mingw_build/tests/wine/read_command_line.exe
 linux_pack=$linux_build/src/vaultpack/vaultpack
 linux_unpack=$linux_build/src/vaultunpack/vaultunpack
 linux_key=$linux_build/src/vaultkey/vaultkey
@@ -43,7 +45,7 @@ linux_key=$linux_build/src/vaultkey/vaultkey
 source "$repo/tests/support/check_counts.sh"
 
 for tool in "$win_pack" "$win_unpack" "$win_key" "$helper" "$no_handles_launcher" "$device_rule" \
-  "$console_mode_around" "$pipe_server"; do
+  "$console_mode_around" "$pipe_server" "$read_command_line"; do
   if [[ ! -f $tool ]]; then
     echo "missing $tool: build the mingw preset first" >&2
     echo "0 passed, 1 failed"
@@ -548,6 +550,57 @@ check "a non-ASCII file name is printed as UTF-8 to a redirected stream" \
 
 check "the usage path on a terminal waits for one key, read without echo" \
   timeout 90 python3 "$repo/tests/wine/usage_on_terminal.py" "$(command -v wine)" "$win_pack"
+
+# --- the password channel and the command line ------------------------------------
+
+ensure_server "the password channel and the command line"
+
+# The password from a file on standard input (CR LF, as Windows writes a
+# line): the file that the argument makes, on both builds.
+printf '%s\r\n' 'hasło €uro' >channel-password.txt
+rm -f channel.win channel.back
+VAULTPACK_PASSWORD_FD=0 win "$win_pack" p2500.src channel.win <channel-password.txt >/dev/null 2>&1
+check "vaultpack.exe takes the password from a file on standard input: the file the argument makes" \
+  cmp -s channel.win p2500.win
+VAULTPACK_PASSWORD_FD=0 win "$win_unpack" channel.win channel.back <channel-password.txt >/dev/null 2>&1
+check "vaultunpack.exe takes it the same way and restores the file" cmp -s channel.back p2500.src
+if [[ $have_linux == 1 ]]; then
+  rm -f channel.lin
+  VAULTPACK_PASSWORD_FD=3 "$linux_pack" p2500.src channel.lin 3<channel-password.txt >/dev/null 2>&1
+  check "the Linux build writes the same file from descriptor 3" cmp -s channel.lin channel.win
+fi
+VAULTPACK_PASSWORD_FD=3 win "$win_pack" p2500.src channel-3.win 3<channel-password.txt \
+  </dev/null >/dev/null 2>channel-3.err
+status=$?
+check "vaultpack.exe refuses descriptor 3 with exit 2 and opens nothing" test "$status" = 2 -a ! -e channel-3.win \
+  -a "$(<channel-3.err)" = "VAULTPACK_PASSWORD_FD names descriptor 3; on Windows the password can come from descriptor 0 alone (standard input: a file, a pipe or the console); nothing has been opened."
+# On a console: the prompts, the echo off, the same file.
+rm -f channel-console.win channel-console.back
+check "on a console vaultpack.exe asks twice for the password, without echo" \
+  timeout 120 python3 "$repo/tests/wine/password_on_terminal.py" 2 'hasło €uro' "$(command -v wine)" \
+  "$win_pack" p2500.src channel-console.win
+check "  ... and writes the file that the argument makes" cmp -s channel-console.win p2500.win
+check "on a console vaultunpack.exe asks once, without echo" \
+  timeout 120 python3 "$repo/tests/wine/password_on_terminal.py" 1 'hasło €uro' "$(command -v wine)" \
+  "$win_unpack" channel-console.win channel-console.back
+check "  ... and restores the file" cmp -s channel-console.back p2500.src
+
+# A second program reads the tool's command line from its process
+# parameters once the tool is at work (its destination holds bytes), as
+# Task Manager or WMI would: the password is no longer there.
+truncate -s 512M command-line.src
+rm -f command-line.win command-line.back
+seen_line() {  # seen_line DESTINATION PROGRAM ARGUMENT...
+  win "$read_command_line" "$1" "${@:2}" </dev/null 2>/dev/null | tail -1
+}
+seen=$(seen_line command-line.win "$win_pack" command-line.src command-line.win 'a secret of the command line')
+check "read from outside during a run, vaultpack.exe's command line holds no password ($seen)" \
+  test "${seen/command-line.src/}" != "$seen" -a "${seen/secret/}" = "$seen"
+seen=$(seen_line command-line.back "$win_unpack" command-line.win command-line.back 'a secret of the command line')
+check "read from outside during a run, vaultunpack.exe's command line holds no password ($seen)" \
+  test "${seen/command-line.win/}" != "$seen" -a "${seen/secret/}" = "$seen"
+check "  ... and the run restores the source" cmp -s command-line.back command-line.src
+rm -f command-line.src command-line.win command-line.back
 
 # --- the progress line ---------------------------------------------------------
 

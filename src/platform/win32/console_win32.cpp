@@ -71,16 +71,13 @@ void WriteAllUnits(HANDLE handle, std::u16string_view text) {
   }
 }
 
-// The input's mode from before the key wait, while the wait has it changed.
+// The input's mode from before a change, while the change lasts.
 std::atomic<bool> input_mode_changed{false};
 std::atomic<DWORD> input_mode_before{0};
 
 void WaitForConsoleKey(HANDLE input) {
-  DWORD mode = 0;
-  GetConsoleMode(input, &mode);
-  input_mode_before = mode;
-  input_mode_changed = true;
-  SetConsoleMode(input, mode & ~static_cast<DWORD>(ENABLE_ECHO_INPUT | ENABLE_LINE_INPUT));
+  const DWORD mode =
+      ChangeInputMode(input, static_cast<DWORD>(ENABLE_ECHO_INPUT | ENABLE_LINE_INPUT), 0);
   for (;;) {
     INPUT_RECORD record{};
     DWORD count = 0;
@@ -91,8 +88,7 @@ void WaitForConsoleKey(HANDLE input) {
       break;
     }
   }
-  SetConsoleMode(input, mode);
-  input_mode_changed = false;
+  GiveBackInputMode(input, mode);
 }
 
 constexpr std::size_t kColumnsWhenUnknown = 80;
@@ -128,6 +124,20 @@ bool WriteProgressBytes(std::string_view bytes) {
 ProgressDisplay progress(WriteProgressBytes);
 
 }  // namespace
+
+DWORD ChangeInputMode(HANDLE input, DWORD bits_off, DWORD bits_on) {
+  DWORD mode = 0;
+  GetConsoleMode(input, &mode);
+  input_mode_before = mode;
+  input_mode_changed = true;
+  SetConsoleMode(input, (mode & ~bits_off) | bits_on);
+  return mode;
+}
+
+void GiveBackInputMode(HANDLE input, DWORD before) {
+  SetConsoleMode(input, before);
+  input_mode_changed = false;
+}
 
 void RestoreConsoleModes() {
   if (input_mode_changed.exchange(false)) {
