@@ -31,7 +31,7 @@ set(vaultpack_needs_root
     "^faults\\.Environment\\.RefusedHeaderIsReportedAtItsOwnStep$"
     "^faults\\.MemoryPrivacy\\.ToolsRunUndumpable$"
     "^faults\\.OverlappedRun\\.RunThatCannotHaveItsThreadsIsANormalRun$"
-    "^faults\\.Secrets\\.(KeysAreClearedFromMemoryOnceReleased|NoCopyOfThePasswordIsLeftAtExit)$"
+    "^faults\\.Secrets\\.(KeysAreClearedFromMemoryOnceReleased|NoCopyOfThePasswordIsLeftAtExit|NoCopyOfARefusedChannelPasswordIsLeftAtExit)$"
     "^faults\\.VaultkeyExportAmongUsers\\."
     "^faults\\.Names/VaultkeyExportIntoPlanted\\."
     "^faults\\.VaultkeySecrets\\.NoCopyOfThePairIsLeftAtExit$"
@@ -41,7 +41,9 @@ set(vaultpack_needs_root
 
 # needs-terminal: runs the programs on a pseudo-terminal.
 set(vaultpack_needs_terminal
+    "^e2e\\.StreamOnATerminal\\."
     "^e2e\\.UsageOnATerminal\\."
+    "^e2e\\.PasswordOnATerminal\\."
     "^faults\\.EveryEnd/KeyWait\\."
     "^faults\\.ProgressOnTerminal\\."
     "^faults\\.Runs/ProgressCases\\.")

@@ -5,6 +5,9 @@
 #include "measure_file_length.h"
 #include "platform/console_stop.h"
 #include "report_error.h"
+#include "standard_streams.h"
+#include "steps/found_files.h"
+#include "tool_password.h"
 #include "tool_profile.h"
 
 namespace {
@@ -27,6 +30,18 @@ int ShowUsage() {
   return kExitUsage;
 }
 
+// A destination that is standard output itself (/dev/stdout into a pipe)
+// is to hold the tool's data alone: every line that would go there goes to
+// standard error instead, from the guards' messages on. Otherwise nothing
+// changes.
+bool KeepDestinationForData(const std::u16string& destination) {
+  if (!IsStandardOutput(destination)) {
+    return false;
+  }
+  MoveOutputToStandardError();
+  return true;
+}
+
 int RunRequest(const ToolProfile& profile, const std::vector<std::u16string>& arguments) {
   if (arguments.size() < 2) {
     return ShowUsage();
@@ -34,21 +49,31 @@ int RunRequest(const ToolProfile& profile, const std::vector<std::u16string>& ar
   EndRunOnStop(FillText(kStoppedBeforeFiles, {}), kExitFailed);
   const std::u16string& source = arguments[0];
   const std::u16string& destination = arguments[1];
-  // A view of the argument, empty for none: the routines take it as it is,
-  // and the entry point clears the one copy there is.
-  const std::u16string_view password =
-      arguments.size() > 2 ? std::u16string_view(arguments[2]) : std::u16string_view();
+  // A view of the argument or of the channel's password, empty for none:
+  // the routines take it as it is, and the entry point, or the channel's
+  // holder here, clears the one copy there is.
+  ChannelSecret channel_password;
+  std::u16string_view password;
+  if (!TakeToolPassword(arguments, profile.password_asking, channel_password, password)) {
+    return kExitRefused;
+  }
   const KeyingMode mode = password.empty() ? KeyingMode::kKeyBlob : KeyingMode::kPassword;
 
-  const std::int64_t source_length = MeasureFileLength(source, ProbeForm::Source);
-  if (source_length == 0) {
+  const bool destination_is_output = KeepDestinationForData(destination);
+
+  // A stream is taken once its first read gives a byte: that read comes
+  // here, before the destination is touched, so an empty one is refused as
+  // an empty file is.
+  MeasuredSource measured_source;
+  MeasureSource(source, measured_source);
+  if (measured_source.Empty()) {
     WriteConsoleBytes(ConsoleStream::Output, profile.source_empty_message);
     return kExitRefused;
   }
   if (RefuseDeviceName(destination)) {
     return kExitRefused;
   }
-  if (MeasureFileLength(destination, ProbeForm::Destination) != 0) {
+  if (MeasureFileLength(destination) != 0) {
     WriteConsoleBytes(ConsoleStream::Output, profile.destination_not_empty_message);
     return kExitRefused;
   }
@@ -58,8 +83,9 @@ int RunRequest(const ToolProfile& profile, const std::vector<std::u16string>& ar
   // Once the routine is through and this is decided, a stop changes
   // nothing: the outcome is what the routine did.
   NoteStopsForRun(FillText(kStoppedInRoutine, destination), kExitFailed);
-  const bool succeeded = profile.file_routine(source, destination, mode, password,
-                                              static_cast<std::uint64_t>(source_length));
+  const FoundFiles found = {.source = measured_source,
+                            .destination_is_output = destination_is_output};
+  const bool succeeded = profile.file_routine(source, destination, mode, password, found);
   if (!FinishUnlessStopped()) {
     return EndStoppedRun();
   }

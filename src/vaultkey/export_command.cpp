@@ -15,6 +15,7 @@
 #include "key_container_steps.h"
 #include "private_file.h"
 #include "report_error.h"
+#include "standard_streams.h"
 #include "steps/stable_storage.h"
 #include "vaultkey_commands.h"
 

@@ -48,6 +48,10 @@ int RunCommand(const std::vector<std::u16string>& arguments) {
 
 }  // namespace
 
+// vaultkey takes no password on its command line: a passphrase comes
+// through the password channel alone.
+const bool kTakesPasswordArgument = false;
+
 int ToolMain(const std::vector<std::u16string>& arguments) {
   EndRunOnStop(FillText(kStopped, {}), kExitFailed);
   try {

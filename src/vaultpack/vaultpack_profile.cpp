@@ -10,4 +10,6 @@ const ToolProfile kVaultpackProfile = {
     .first_success_line = u"Encryption of the file %s was successful. \n",
     .second_success_line = u"The encrypted data is in file %s.\n",
     .failure_message = u"Error encrypting file!\n",
+    // A mistyped password makes a file that nothing restores.
+    .password_asking = Asking::kTwiceOnATerminal,
 };

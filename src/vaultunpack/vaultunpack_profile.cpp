@@ -10,4 +10,5 @@ const ToolProfile kVaultunpackProfile = {
     .first_success_line = u"Decryption of the file %s was successful. \n",
     .second_success_line = u"The decrypted data is in file %s.\n",
     .failure_message = u"Error decrypting file!\n",
+    .password_asking = Asking::kOnce,
 };

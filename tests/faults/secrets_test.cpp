@@ -18,11 +18,13 @@
 #include <array>
 #include <cctype>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "fault_fixture.h"
@@ -150,6 +152,28 @@ TEST_F(Secrets, PasswordIsGoneFromTheCommandLineWhileTheToolRuns) {
     EXPECT_NE(command_line.find(kSourceName), std::string::npos) << command_line;
     EXPECT_EQ(command_line.find(kPassword), std::string::npos) << command_line;
     EXPECT_EQ(command_line.find("Pa55"), std::string::npos) << command_line;
+  }
+}
+
+// The password leaves the argument memory before the first library starts
+// (a preloaded one's initialiser runs before libstdc++'s and libcrypto's):
+// what stays is one zero byte for each of its bytes.
+TEST_F(Secrets, PasswordIsGoneFromTheCommandLineBeforeAnyLibraryStarts) {
+  for (const Tool tool : {Tool::kPack, Tool::kUnpack}) {
+    unlink(scratch_.PathOf(kDestinationName).c_str());
+    ProcessOptions options;
+    options.environment = ToolEnvironment(home_);
+    AddPreload(options.environment, VAULTPACK_COMMAND_LINE_AT_START);
+    options.environment.push_back("VAULTPACK_COMMAND_LINE_FILE=" + scratch_.PathOf("cmdline"));
+    options.working_directory = scratch_.path();
+    const std::string source = tool == Tool::kPack ? "plain.bin" : "password.bin";
+    const ProcessResult result =
+        RunProcess(ToolCommand(tool, {source, kDestinationName, kPassword, "fourth"}), options);
+    EXPECT_EQ(result.exit_status, 0) << result.standard_error;
+    const std::string seen = scratch_.Read("cmdline");
+    const std::string expected = ToolBinary(tool) + '\0' + source + '\0' + kDestinationName + '\0' +
+                                 std::string(std::strlen(kPassword) + 1, '\0') + "fourth" + '\0';
+    EXPECT_EQ(seen, expected);
   }
 }
 
@@ -359,7 +383,8 @@ std::vector<std::string> PasswordForms(const std::string& password) {
 // Stopped at the very end of its exit, a tool holds no copy of the password
 // (its UTF-16 text, or the bytes the key is made from), whichever way the
 // run went: refused by either guard, failed, or done, with a long password
-// and with one short enough to stand inside a string object. The
+// and with one short enough to stand inside a string object, given as the
+// third argument or through the password channel. The
 // arguments' freed copies of the file names are still there, which shows
 // that the search would find an uncleared one.
 TEST_F(Secrets, NoCopyOfThePasswordIsLeftAtExit) {
@@ -382,15 +407,24 @@ TEST_F(Secrets, NoCopyOfThePasswordIsLeftAtExit) {
       {"unpack, done", Tool::kUnpack, 0, {"password.bin", kDestinationName}},
   };
   for (const ExitCase& test : cases) {
-    for (const std::string password : {kPassword, kShortPassword}) {
+    for (const auto& [password, through_channel] : {std::pair<std::string, bool>{kPassword, false},
+                                                    {kShortPassword, false},
+                                                    {kPassword, true},
+                                                    {kShortPassword, true}}) {
       const std::vector<std::string> password_forms = PasswordForms(password);
       const std::string name = std::string(test.name) + ", password of " +
-                               std::to_string(password.size()) + " characters";
+                               std::to_string(password.size()) + " characters" +
+                               (through_channel ? " through VAULTPACK_PASSWORD_FD" : "");
       unlink(scratch_.PathOf(kDestinationName).c_str());
       std::vector<std::string> argv = ToolCommand(test.tool, test.arguments);
-      argv.push_back(password);
       ProcessOptions options;
       options.environment = ToolEnvironment(home_);
+      if (through_channel) {
+        options.environment.emplace_back("VAULTPACK_PASSWORD_FD=0");
+        options.standard_input = password + "\n";
+      } else {
+        argv.push_back(password);
+      }
       AddPreload(options.environment, VAULTPACK_STOP_AT_EXIT);
       options.working_directory = scratch_.path();
       bool password_found = false;
@@ -410,6 +444,29 @@ TEST_F(Secrets, NoCopyOfThePasswordIsLeftAtExit) {
       EXPECT_TRUE(name_found) << name << ": the search does not find a freed name";
     }
   }
+}
+
+// A password that the channel refuses as too long leaves no copy at exit
+// either: the line it was read into is cleared.
+TEST_F(Secrets, NoCopyOfARefusedChannelPasswordIsLeftAtExit) {
+  std::string password;
+  while (password.size() < 4097) {
+    password += kPassword;
+  }
+  password.resize(4097);
+  ProcessOptions options;
+  options.environment = ToolEnvironment(home_);
+  AddPreload(options.environment, VAULTPACK_STOP_AT_EXIT);
+  options.environment.emplace_back("VAULTPACK_PASSWORD_FD=0");
+  options.standard_input = password + "\n";
+  options.working_directory = scratch_.path();
+  bool found = false;
+  options.on_stop = [&](pid_t pid) { found = MemoryHolds(pid, password.substr(4000, 40)); };
+  const ProcessResult result =
+      RunProcess(ToolCommand(Tool::kPack, {"plain.bin", kDestinationName}), options);
+  EXPECT_EQ(result.exit_status, 2) << result.standard_error;
+  EXPECT_EQ(result.stops, 1);
+  EXPECT_FALSE(found) << "a copy of the refused password is left at exit";
 }
 
 }  // namespace

@@ -33,6 +33,10 @@ no_handles_launcher=$mingw_build/tests/wine/run_without_standard_handles.exe
 # input mode before and after it.
 device_rule=$mingw_build/tests/wine/device_name_rule.exe
 console_mode_around=$mingw_build/tests/wine/console_mode_around.exe
+# The server end of a named pipe, which starts the program it serves.
+pipe_server=$mingw_build/tests/wine/pipe_server.exe
+# A program's command line read from outside while it runs.
+read_command_line=$mingw_build/tests/wine/read_command_line.exe
 linux_pack=$linux_build/src/vaultpack/vaultpack
 linux_unpack=$linux_build/src/vaultunpack/vaultunpack
 linux_key=$linux_build/src/vaultkey/vaultkey
@@ -41,7 +45,7 @@ linux_key=$linux_build/src/vaultkey/vaultkey
 source "$repo/tests/support/check_counts.sh"
 
 for tool in "$win_pack" "$win_unpack" "$win_key" "$helper" "$no_handles_launcher" "$device_rule" \
-  "$console_mode_around"; do
+  "$console_mode_around" "$pipe_server" "$read_command_line"; do
   if [[ ! -f $tool ]]; then
     echo "missing $tool: build the mingw preset first" >&2
     echo "0 passed, 1 failed"
@@ -392,6 +396,83 @@ if [[ $have_linux == 1 ]]; then
   fi
 fi
 
+# --- named pipes ----------------------------------------------------------------
+
+ensure_server "named pipes"
+
+# A pipe named \\.\pipe\NAME as the source and as the destination, served by
+# pipe_server.exe, which starts the tool once the pipe is there. Its length is
+# not known: the source is taken once its first read gives a byte (the server
+# sends one byte, pauses, then the rest), its end is the server's closing, and
+# a pipe destination is never measured.
+pipe_run() {  # pipe_run send|receive FILE NAME PAUSE PROGRAM ARGUMENT...
+  win "$pipe_server" "$@" </dev/null
+}
+pipe_lines() {  # the lines of a successful password-mode vaultpack run
+  printf '%s\n' "The source plaintext file, $1, is open. " "The destination file, $2, is open. " \
+    'A cryptographic provider has been acquired. ' 'A hash object has been created. ' \
+    'The password has been added to the hash. ' 'An encryption key is derived from the password hash. ' \
+    'Memory has been allocated for the buffer. ' "Encryption of the file $1 was successful. " \
+    "The encrypted data is in file $2."
+}
+rm -f pipe.src.win pipe.dst.win
+pipe_run send p2500.src vp-source 1 "$win_pack" '\\.\pipe\vp-source' pipe.src.win 'hasło €uro' \
+  >pipe.src.out 2>pipe.src.err
+status=$?
+pipe_lines '\\.\pipe\vp-source' pipe.src.win >pipe.src.expected
+if [[ $status == 0 && ! -s pipe.src.err ]] && cmp -s pipe.src.out pipe.src.expected &&
+  cmp -s pipe.src.win p2500.openssl; then
+  pass "vaultpack.exe takes a named pipe as its source: its lines, and what openssl writes"
+else
+  fail "vaultpack.exe takes a named pipe as its source: its lines, and what openssl writes" \
+    "status $status, $(head -c 300 pipe.src.err | tr '\n' ' ')"
+fi
+pipe_run receive pipe.dst.win vp-destination 0 "$win_pack" p2500.src '\\.\pipe\vp-destination' \
+  'hasło €uro' >pipe.dst.out 2>pipe.dst.err
+status=$?
+pipe_lines p2500.src '\\.\pipe\vp-destination' >pipe.dst.expected
+if [[ $status == 0 && ! -s pipe.dst.err ]] && cmp -s pipe.dst.out pipe.dst.expected &&
+  cmp -s pipe.dst.win p2500.openssl; then
+  pass "vaultpack.exe writes into a named pipe: its lines, and what openssl writes"
+else
+  fail "vaultpack.exe writes into a named pipe: its lines, and what openssl writes" \
+    "status $status, $(head -c 300 pipe.dst.err | tr '\n' ' ')"
+fi
+rm -f pipe.back
+pipe_run send p2500.win vp-unpack 999 "$win_unpack" '\\.\pipe\vp-unpack' pipe.back 'hasło €uro' \
+  >/dev/null 2>&1
+check "vaultunpack.exe restores a password-mode file from a named pipe" cmp -s pipe.back p2500.src
+# Key-blob mode both ways: the header goes into the pipe, and comes out of
+# one, cut after 100 bytes by the server's pause.
+rm -f pipe.kb pipe.kb.back
+pipe_run receive pipe.kb vp-kb-out 0 "$win_pack" k.src '\\.\pipe\vp-kb-out' >/dev/null 2>&1
+pipe_run send pipe.kb vp-kb-in 100 "$win_unpack" '\\.\pipe\vp-kb-in' pipe.kb.back >/dev/null 2>&1
+check "key-blob mode through named pipes both ways restores the source" cmp -s pipe.kb.back k.src
+# An empty pipe: the empty-source guard, status 2, no destination made.
+: >empty.src
+rm -f pipe.empty
+pipe_run send empty.src vp-empty 0 "$win_pack" '\\.\pipe\vp-empty' pipe.empty pw \
+  >pipe.empty.out 2>pipe.empty.err
+status=$?
+check "an empty named pipe is refused as an empty source (status 2) and nothing is made" test \
+  "$status" = 2 -a "$(<pipe.empty.out)" = "Blad! Plik z danymi do szyfrowania jest pusty" -a \
+  ! -s pipe.empty.err -a ! -e pipe.empty
+# A reader that leaves after 100000 bytes: status 3, with the code of a pipe
+# being closed, as the Linux build gives it.
+head -c 4000000 /dev/urandom >pipe.long.src
+pipe_run receive pipe.part vp-leaving 100000 "$win_pack" pipe.long.src '\\.\pipe\vp-leaving' pw \
+  >/dev/null 2>pipe.part.err
+status=$?
+printf '%s\n' 'An error occurred in the program. ' 'Error writing ciphertext.' '' 'Error number e8.' \
+  'An error occurred in the program. ' 'Error encrypting file!' '' 'Error number e8.' >pipe.part.expected
+if [[ $status == 3 ]] && cmp -s pipe.part.err pipe.part.expected; then
+  pass "a named pipe whose reader leaves fails the run with status 3 and e8"
+else
+  fail "a named pipe whose reader leaves fails the run with status 3 and e8" \
+    "status $status, $(head -c 300 pipe.part.err | tr '\n' ' ')"
+fi
+rm -f pipe.long.src pipe.part
+
 # --- the flush before success ----------------------------------------------
 
 ensure_server "the flush before success"
@@ -469,6 +550,57 @@ check "a non-ASCII file name is printed as UTF-8 to a redirected stream" \
 
 check "the usage path on a terminal waits for one key, read without echo" \
   timeout 90 python3 "$repo/tests/wine/usage_on_terminal.py" "$(command -v wine)" "$win_pack"
+
+# --- the password channel and the command line ------------------------------------
+
+ensure_server "the password channel and the command line"
+
+# The password from a file on standard input (CR LF, as Windows writes a
+# line): the file that the argument makes, on both builds.
+printf '%s\r\n' 'hasło €uro' >channel-password.txt
+rm -f channel.win channel.back
+VAULTPACK_PASSWORD_FD=0 win "$win_pack" p2500.src channel.win <channel-password.txt >/dev/null 2>&1
+check "vaultpack.exe takes the password from a file on standard input: the file the argument makes" \
+  cmp -s channel.win p2500.win
+VAULTPACK_PASSWORD_FD=0 win "$win_unpack" channel.win channel.back <channel-password.txt >/dev/null 2>&1
+check "vaultunpack.exe takes it the same way and restores the file" cmp -s channel.back p2500.src
+if [[ $have_linux == 1 ]]; then
+  rm -f channel.lin
+  VAULTPACK_PASSWORD_FD=3 "$linux_pack" p2500.src channel.lin 3<channel-password.txt >/dev/null 2>&1
+  check "the Linux build writes the same file from descriptor 3" cmp -s channel.lin channel.win
+fi
+VAULTPACK_PASSWORD_FD=3 win "$win_pack" p2500.src channel-3.win 3<channel-password.txt \
+  </dev/null >/dev/null 2>channel-3.err
+status=$?
+check "vaultpack.exe refuses descriptor 3 with exit 2 and opens nothing" test "$status" = 2 -a ! -e channel-3.win \
+  -a "$(<channel-3.err)" = "VAULTPACK_PASSWORD_FD names descriptor 3; on Windows the password can come from descriptor 0 alone (standard input: a file, a pipe or the console); nothing has been opened."
+# On a console: the prompts, the echo off, the same file.
+rm -f channel-console.win channel-console.back
+check "on a console vaultpack.exe asks twice for the password, without echo" \
+  timeout 120 python3 "$repo/tests/wine/password_on_terminal.py" 2 'hasło €uro' "$(command -v wine)" \
+  "$win_pack" p2500.src channel-console.win
+check "  ... and writes the file that the argument makes" cmp -s channel-console.win p2500.win
+check "on a console vaultunpack.exe asks once, without echo" \
+  timeout 120 python3 "$repo/tests/wine/password_on_terminal.py" 1 'hasło €uro' "$(command -v wine)" \
+  "$win_unpack" channel-console.win channel-console.back
+check "  ... and restores the file" cmp -s channel-console.back p2500.src
+
+# A second program reads the tool's command line from its process
+# parameters once the tool is at work (its destination holds bytes), as
+# Task Manager or WMI would: the password is no longer there.
+truncate -s 512M command-line.src
+rm -f command-line.win command-line.back
+seen_line() {  # seen_line DESTINATION PROGRAM ARGUMENT...
+  win "$read_command_line" "$1" "${@:2}" </dev/null 2>/dev/null | tail -1
+}
+seen=$(seen_line command-line.win "$win_pack" command-line.src command-line.win 'a secret of the command line')
+check "read from outside during a run, vaultpack.exe's command line holds no password ($seen)" \
+  test "${seen/command-line.src/}" != "$seen" -a "${seen/secret/}" = "$seen"
+seen=$(seen_line command-line.back "$win_unpack" command-line.win command-line.back 'a secret of the command line')
+check "read from outside during a run, vaultunpack.exe's command line holds no password ($seen)" \
+  test "${seen/command-line.win/}" != "$seen" -a "${seen/secret/}" = "$seen"
+check "  ... and the run restores the source" cmp -s command-line.back command-line.src
+rm -f command-line.src command-line.win command-line.back
 
 # --- the progress line ---------------------------------------------------------
 

@@ -29,8 +29,12 @@ class LastErrorKeeper {
   DWORD code_;
 };
 
+// Set once the destination is standard output, which then takes no line.
+bool output_moved = false;
+
 HANDLE StreamHandle(ConsoleStream stream) {
-  return GetStdHandle(stream == ConsoleStream::Output ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE);
+  return GetStdHandle(stream == ConsoleStream::Output && !output_moved ? STD_OUTPUT_HANDLE
+                                                                       : STD_ERROR_HANDLE);
 }
 
 bool IsUsableHandle(HANDLE handle) { return handle != nullptr && handle != INVALID_HANDLE_VALUE; }
@@ -67,16 +71,13 @@ void WriteAllUnits(HANDLE handle, std::u16string_view text) {
   }
 }
 
-// The input's mode from before the key wait, while the wait has it changed.
+// The input's mode from before a change, while the change lasts.
 std::atomic<bool> input_mode_changed{false};
 std::atomic<DWORD> input_mode_before{0};
 
 void WaitForConsoleKey(HANDLE input) {
-  DWORD mode = 0;
-  GetConsoleMode(input, &mode);
-  input_mode_before = mode;
-  input_mode_changed = true;
-  SetConsoleMode(input, mode & ~static_cast<DWORD>(ENABLE_ECHO_INPUT | ENABLE_LINE_INPUT));
+  const DWORD mode =
+      ChangeInputMode(input, static_cast<DWORD>(ENABLE_ECHO_INPUT | ENABLE_LINE_INPUT), 0);
   for (;;) {
     INPUT_RECORD record{};
     DWORD count = 0;
@@ -87,8 +88,7 @@ void WaitForConsoleKey(HANDLE input) {
       break;
     }
   }
-  SetConsoleMode(input, mode);
-  input_mode_changed = false;
+  GiveBackInputMode(input, mode);
 }
 
 constexpr std::size_t kColumnsWhenUnknown = 80;
@@ -124,6 +124,20 @@ bool WriteProgressBytes(std::string_view bytes) {
 ProgressDisplay progress(WriteProgressBytes);
 
 }  // namespace
+
+DWORD ChangeInputMode(HANDLE input, DWORD bits_off, DWORD bits_on) {
+  DWORD mode = 0;
+  GetConsoleMode(input, &mode);
+  input_mode_before = mode;
+  input_mode_changed = true;
+  SetConsoleMode(input, (mode & ~bits_off) | bits_on);
+  return mode;
+}
+
+void GiveBackInputMode(HANDLE input, DWORD before) {
+  SetConsoleMode(input, before);
+  input_mode_changed = false;
+}
 
 void RestoreConsoleModes() {
   if (input_mode_changed.exchange(false)) {
@@ -182,6 +196,11 @@ void WriteConsoleBytes(ConsoleStream stream, std::string_view bytes) {
   if (IsUsableHandle(handle)) {
     WriteAllBytes(handle, bytes);
   }
+}
+
+void MoveOutputToStandardError() {
+  const auto lock = progress.Lock();
+  output_moved = true;
 }
 
 void WaitForKeyPress() {

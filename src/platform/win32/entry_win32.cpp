@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/entry.h"
+#include "platform/win32/command_line_privacy.h"
 #include "text/password_bytes.h"
 
 namespace {
@@ -14,7 +15,7 @@ namespace {
 constexpr std::size_t kPasswordArgument = 3;
 
 void ClearTakenPassword(std::vector<std::u16string>& arguments) {
-  if (arguments.size() >= kPasswordArgument) {
+  if (kTakesPasswordArgument && arguments.size() >= kPasswordArgument) {
     ClearPassword(arguments[kPasswordArgument - 1]);
   }
 }
@@ -30,8 +31,16 @@ int wmain(int argc, wchar_t** argv) {
       arguments.emplace_back(argument.begin(), argument.end());
     }
   } catch (const std::bad_alloc&) {
+    if (kTakesPasswordArgument) {
+      HidePasswordFromOtherProcesses(argc, argv);
+    }
     ClearTakenPassword(arguments);
     return ToolOutOfMemory();
+  }
+  // As soon as the password is taken in: until here every process of the
+  // same user could read it in the process's command line.
+  if (kTakesPasswordArgument) {
+    HidePasswordFromOtherProcesses(argc, argv);
   }
   const int status = ToolMain(arguments);
   ClearTakenPassword(arguments);

@@ -3,27 +3,23 @@
 #include <unistd.h>
 
 #include <array>
-#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
 
 #include "platform/console.h"
 #include "platform/progress_display.h"
+#include "process/terminal_settings.h"
 #include "system/descriptor_io.h"
 #include "text/utf_text.h"
 
 namespace {
 
-// The signals that end a program waiting at a terminal: Ctrl-C, a kill,
-// and the terminal going away.
-constexpr std::array<int, 3> kEndingSignals = {SIGINT, SIGTERM, SIGHUP};
-
-// The terminal's settings from before the key wait, for the handler.
-termios saved_settings{};
+// Set once the destination is standard output, which then takes no line.
+bool output_moved = false;
 
 int DescriptorOf(ConsoleStream stream) {
-  return stream == ConsoleStream::Output ? STDOUT_FILENO : STDERR_FILENO;
+  return stream == ConsoleStream::Output && !output_moved ? STDOUT_FILENO : STDERR_FILENO;
 }
 
 // Writes every byte; a console that cannot take them is ignored.
@@ -37,51 +33,6 @@ void ReadOneByte() {
   std::size_t count = 0;
   ReadFromDescriptor(STDIN_FILENO, &byte, 1, count);
 }
-
-// Gives the terminal its settings back, then ends the program as the
-// signal does by default. Only async-signal-safe calls.
-void RestoreTerminalAndEnd(int signal_number) {
-  tcsetattr(STDIN_FILENO, TCSANOW, &saved_settings);
-  struct sigaction default_action {};
-  default_action.sa_handler = SIG_DFL;
-  sigemptyset(&default_action.sa_mask);
-  sigaction(signal_number, &default_action, nullptr);
-  // Blocked while its handler runs, the signal ends the program as soon as
-  // the handler returns.
-  raise(signal_number);
-}
-
-// While the terminal is without echo, the ending signals restore it first.
-// A signal the program was started with ignored stays ignored.
-class TerminalRestoredOnSignals {
- public:
-  TerminalRestoredOnSignals() {
-    struct sigaction restoring {};
-    restoring.sa_handler = RestoreTerminalAndEnd;
-    sigemptyset(&restoring.sa_mask);
-    for (const int signal_number : kEndingSignals) {
-      sigaddset(&restoring.sa_mask, signal_number);
-    }
-    for (std::size_t n = 0; n < kEndingSignals.size(); ++n) {
-      installed_[n] = sigaction(kEndingSignals[n], nullptr, &previous_[n]) == 0 &&
-                      previous_[n].sa_handler != SIG_IGN &&
-                      sigaction(kEndingSignals[n], &restoring, nullptr) == 0;
-    }
-  }
-  TerminalRestoredOnSignals(const TerminalRestoredOnSignals&) = delete;
-  TerminalRestoredOnSignals& operator=(const TerminalRestoredOnSignals&) = delete;
-  ~TerminalRestoredOnSignals() {
-    for (std::size_t n = 0; n < kEndingSignals.size(); ++n) {
-      if (installed_[n]) {
-        sigaction(kEndingSignals[n], &previous_[n], nullptr);
-      }
-    }
-  }
-
- private:
-  std::array<struct sigaction, kEndingSignals.size()> previous_{};
-  std::array<bool, kEndingSignals.size()> installed_{};
-};
 
 constexpr std::size_t kColumnsWhenUnknown = 80;
 
@@ -118,7 +69,7 @@ ProgressDisplay progress(WriteProgressBytes);
 }  // namespace
 
 bool StartProgressDisplay() {
-  if (isatty(STDOUT_FILENO) == 0 || isatty(STDERR_FILENO) == 0) {
+  if (isatty(DescriptorOf(ConsoleStream::Output)) == 0 || isatty(STDERR_FILENO) == 0) {
     return false;
   }
   progress.Start(TerminalErasesLines());
@@ -151,19 +102,12 @@ void WriteConsoleBytes(ConsoleStream stream, std::string_view bytes) {
   WriteEvery(DescriptorOf(stream), bytes);
 }
 
+void MoveOutputToStandardError() {
+  const auto lock = progress.Lock();
+  output_moved = true;
+}
+
 void WaitForKeyPress() {
-  if (isatty(STDIN_FILENO) == 0 || tcgetattr(STDIN_FILENO, &saved_settings) != 0) {
-    ReadOneByte();
-    return;
-  }
-  termios raw = saved_settings;
-  raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
-  raw.c_cc[VMIN] = 1;
-  raw.c_cc[VTIME] = 0;
-  {
-    const TerminalRestoredOnSignals restored_on_signals;
-    tcsetattr(STDIN_FILENO, TCSANOW, &raw);
-    ReadOneByte();
-    tcsetattr(STDIN_FILENO, TCSANOW, &saved_settings);
-  }
+  const TerminalSettingsChange single_keys(STDIN_FILENO, TerminalSettingsChange::Form::kSingleKeys);
+  ReadOneByte();
 }

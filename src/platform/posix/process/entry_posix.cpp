@@ -1,5 +1,10 @@
 // The programs' entry point: the arguments arrive as bytes and are decoded
 // once, losslessly, into the UTF-16 texts the tools keep.
+#include <sys/mman.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <csignal>
 #include <cstring>
 #include <new>
@@ -7,6 +12,7 @@
 #include <vector>
 
 #include "platform/entry.h"
+#include "platform/platform.h"
 #include "process/memory_privacy.h"
 #include "process/standard_descriptors.h"
 #include "text/password_bytes.h"
@@ -17,17 +23,63 @@ namespace {
 // The password is the third argument after the program name.
 constexpr int kPasswordArgument = 3;
 
-// Overwrites the password in the process's own argument memory, so that
-// other users listing processes do not see it during a run.
-void HidePassword(int argc, char** argv) {
-  if (argc > kPasswordArgument) {
-    char* password = argv[kPasswordArgument];
-    std::memset(password, 0, std::strlen(password));
+// The password, moved out of the process's argument memory before any
+// other code of the program or its libraries runs; the memory it stood in
+// is blanked. Cleared and unmapped once decoded.
+char* moved_password = nullptr;
+std::size_t moved_length = 0;
+bool password_lost = false;
+
+// The first code the program runs, from the executable's pre-initialisation
+// array: the dynamic loader calls it before the initialisers of libstdc++,
+// libcrypto and every other library, with the arguments that main gets.
+// The password moves to memory of its own, and its bytes in the argument
+// memory, which /proc/PID/cmdline and ps show to every local user, become
+// zeros: what stays visible is its length. Nothing here may call into a
+// library that has not been set up yet (a sanitizer's runtime among them),
+// so it makes system calls and moves bytes by hand.
+void MovePasswordOutOfSight(int argc, char** argv, char** /*environment*/) {
+  // Not dumpable from the start: see KeepMemoryPrivate.
+  syscall(SYS_prctl, PR_SET_DUMPABLE, 0, 0, 0, 0);
+  if (!kTakesPasswordArgument || argc <= kPasswordArgument) {
+    return;
+  }
+  volatile char* password = argv[kPasswordArgument];
+  std::size_t length = 0;
+  while (password[length] != '\0') {
+    ++length;
+  }
+  const auto mapped = syscall(SYS_mmap, nullptr, length + 1, PROT_READ | PROT_WRITE,
+                              MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (mapped == -1) {
+    password_lost = true;
+  } else {
+    moved_password = reinterpret_cast<char*>(mapped);  // NOLINT(performance-no-int-to-ptr)
+    moved_length = length;
+    volatile char* copy = moved_password;
+    for (std::size_t n = 0; n < length; ++n) {
+      copy[n] = password[n];
+    }
+    argv[kPasswordArgument] = moved_password;
+  }
+  for (std::size_t n = 0; n < length; ++n) {
+    password[n] = '\0';
+  }
+}
+
+[[gnu::section(".preinit_array"),
+  gnu::used]] void (*const kMovePasswordFirst)(int, char**, char**) = MovePasswordOutOfSight;
+
+void ClearMovedPassword() {
+  if (moved_password != nullptr) {
+    SecureZeroMemory(moved_password, moved_length);
+    munmap(moved_password, moved_length + 1);
+    moved_password = nullptr;
   }
 }
 
 void ClearDecodedPassword(std::vector<std::u16string>& arguments) {
-  if (arguments.size() >= kPasswordArgument) {
+  if (kTakesPasswordArgument && arguments.size() >= kPasswordArgument) {
     ClearPassword(arguments[kPasswordArgument - 1]);
   }
 }
@@ -48,17 +100,22 @@ int main(int argc, char** argv) {
   KeepMemoryPrivate();
   std::vector<std::u16string> arguments;
   try {
+    if (password_lost) {
+      // No memory could take the password in: the run must not go on
+      // without it, as key-blob mode would.
+      throw std::bad_alloc();
+    }
     arguments.reserve(static_cast<std::size_t>(argc));
     // Decoded in place, so that no temporary copy of the password is left.
     for (int n = 1; n < argc; ++n) {
       DecodeUtf8LosslessInto(argv[n], arguments.emplace_back());
     }
   } catch (const std::bad_alloc&) {
-    HidePassword(argc, argv);
+    ClearMovedPassword();
     ClearDecodedPassword(arguments);
     return ToolOutOfMemory();
   }
-  HidePassword(argc, argv);
+  ClearMovedPassword();
   const int status = ToolMain(arguments);
   ClearDecodedPassword(arguments);
   return status;

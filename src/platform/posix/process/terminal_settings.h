@@ -1,0 +1,35 @@
+// A terminal's settings changed for a while (the key wait's single keys,
+// a password typed without echo) and given back on every path: when the
+// change ends, and when Ctrl-C, a kill or the terminal's hang-up ends the
+// program meanwhile.
+#pragma once
+
+#include <termios.h>
+
+#include <array>
+#include <csignal>
+
+class TerminalSettingsChange {
+ public:
+  enum class Form {
+    kSingleKeys,  // one key at a time, without echo or line editing
+    kNoEcho,      // whole lines with their editing, without echo
+  };
+
+  // Changes the settings of the terminal on descriptor; nothing when it is
+  // not a terminal. One change at a time.
+  TerminalSettingsChange(int descriptor, Form form);
+  TerminalSettingsChange(const TerminalSettingsChange&) = delete;
+  TerminalSettingsChange& operator=(const TerminalSettingsChange&) = delete;
+  ~TerminalSettingsChange();
+
+  // Whether the descriptor is a terminal whose settings were changed.
+  bool Made() const { return made_; }
+
+ private:
+  static constexpr std::size_t kSignalCount = 3;
+
+  bool made_ = false;
+  std::array<struct sigaction, kSignalCount> previous_{};
+  std::array<bool, kSignalCount> installed_{};
+};

@@ -1,0 +1,157 @@
+// The password channel on a terminal: the prompt shows, the password typed
+// never does, vaultpack asks twice and refuses two answers that differ,
+// vaultunpack asks once, and the terminal gets its echo back however the
+// tool ends, a signal at the prompt included.
+#include <poll.h>
+#include <pty.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+
+#include "tool_harness.h"
+
+namespace {
+
+using std::chrono::steady_clock;
+
+constexpr const char* kPassword = "typed secret";
+
+class PasswordOnATerminal : public ToolTest {
+ protected:
+  void SetUp() override {
+    SKIP_FOR_FOREIGN_BUILD();
+    scratch_.Write("plain.bin", PatternBytes(2500, 5));
+    ASSERT_EQ(Run(Tool::kPack, {"plain.bin", "argument.bin", kPassword}).exit_status, 0);
+  }
+
+  // Starts the tool on a new pseudo-terminal, with VAULTPACK_PASSWORD_FD=0.
+  pid_t Start(Tool tool, const std::vector<std::string>& arguments) {
+    std::vector<std::string> argv = {BuiltProgram(tool)};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    std::vector<std::string> environment = ToolEnvironment(home_);
+    environment.emplace_back("VAULTPACK_PASSWORD_FD=0");
+    std::vector<char*> argv_pointers = CStrings(argv);
+    std::vector<char*> environment_pointers = CStrings(environment);
+    const pid_t child = forkpty(&terminal_, nullptr, nullptr, nullptr);
+    if (child == 0) {
+      for (const int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
+        std::signal(signal_number, SIG_DFL);
+      }
+      if (chdir(scratch_.path().c_str()) != 0) {
+        _exit(125);
+      }
+      execve(argv_pointers[0], argv_pointers.data(), environment_pointers.data());
+      _exit(127);
+    }
+    return child;
+  }
+
+  // What the terminal shows until the text is there or the time is up.
+  std::string ShownUntil(std::string_view wanted) {
+    const auto deadline = steady_clock::now() + std::chrono::seconds(20);
+    while (shown_.find(wanted) == std::string::npos && steady_clock::now() < deadline) {
+      pollfd wait{terminal_, POLLIN, 0};
+      if (poll(&wait, 1, 50) > 0) {
+        char chunk[256];
+        const ssize_t count = read(terminal_, chunk, sizeof chunk);
+        if (count <= 0) {
+          break;
+        }
+        shown_.append(chunk, static_cast<std::size_t>(count));
+      }
+    }
+    return shown_;
+  }
+
+  void Type(std::string_view keys) const {
+    ASSERT_EQ(write(terminal_, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
+  }
+
+  bool Echoes() const {
+    termios settings{};
+    return tcgetattr(terminal_, &settings) == 0 && (settings.c_lflag & ECHO) != 0;
+  }
+
+  int Finish(pid_t child) {
+    int status = 0;
+    while (waitpid(child, &status, WNOHANG) == 0) {
+      ShownUntil("\x01never");
+    }
+    return status;
+  }
+
+  void TearDown() override {
+    if (terminal_ >= 0) {
+      close(terminal_);
+    }
+  }
+
+  int terminal_ = -1;
+  std::string shown_;
+};
+
+TEST_F(PasswordOnATerminal, VaultpackAsksTwiceWithoutEcho) {
+  const pid_t child = Start(Tool::kPack, {"plain.bin", "typed.bin"});
+  ASSERT_NE(ShownUntil("Password: ").find("Password: "), std::string::npos) << shown_;
+  EXPECT_FALSE(Echoes());
+  Type(std::string(kPassword) + "\r");
+  ASSERT_NE(ShownUntil("Password again: ").find("Password again: "), std::string::npos) << shown_;
+  Type(std::string(kPassword) + "\r");
+  const int status = Finish(child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << shown_;
+  EXPECT_EQ(shown_.find(kPassword), std::string::npos) << "the password was echoed: " << shown_;
+  EXPECT_TRUE(Echoes());
+  EXPECT_EQ(scratch_.Read("typed.bin"), scratch_.Read("argument.bin"));
+}
+
+TEST_F(PasswordOnATerminal, VaultpackRefusesTwoAnswersThatDiffer) {
+  const pid_t child = Start(Tool::kPack, {"plain.bin", "typed.bin"});
+  ShownUntil("Password: ");
+  Type(std::string(kPassword) + "\r");
+  ShownUntil("Password again: ");
+  Type("typed secreT\r");
+  const int status = Finish(child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 2);
+  EXPECT_NE(shown_.find("The two passwords typed differ; nothing has been opened."),
+            std::string::npos)
+      << shown_;
+  EXPECT_TRUE(Echoes());
+  EXPECT_FALSE(scratch_.Exists("typed.bin"));
+}
+
+TEST_F(PasswordOnATerminal, VaultunpackAsksOnce) {
+  const pid_t child = Start(Tool::kUnpack, {"argument.bin", "restored.bin"});
+  ShownUntil("Password: ");
+  Type(std::string(kPassword) + "\r");
+  const int status = Finish(child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << shown_;
+  EXPECT_EQ(shown_.find("again"), std::string::npos) << shown_;
+  EXPECT_EQ(shown_.find(kPassword), std::string::npos) << shown_;
+  EXPECT_EQ(scratch_.Read("restored.bin"), scratch_.Read("plain.bin"));
+}
+
+// A signal at the prompt ends the tool as that signal does, and the
+// terminal has its echo back.
+TEST_F(PasswordOnATerminal, ASignalAtThePromptGivesTheEchoBack) {
+  for (const int signal_number : {SIGTERM, SIGINT, SIGHUP}) {
+    shown_.clear();
+    const pid_t child = Start(Tool::kPack, {"plain.bin", "typed.bin"});
+    ShownUntil("Password: ");
+    ASSERT_FALSE(Echoes());
+    ASSERT_EQ(kill(child, signal_number), 0);
+    const int status = Finish(child);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal_number) << signal_number;
+    EXPECT_TRUE(Echoes()) << signal_number;
+    close(terminal_);
+    terminal_ = -1;
+  }
+  EXPECT_FALSE(scratch_.Exists("typed.bin"));
+}
+
+}  // namespace
