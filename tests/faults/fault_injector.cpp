@@ -6,7 +6,7 @@
 //
 // Chosen by the environment:
 //   VAULTPACK_FAULT         the operation: open, read, write, close, fstat, stat,
-//                           lstat, mkdir, link, fsync, malloc, calloc, new and
+//                           lstat, mkdir, link, fsync, getrandom, malloc, calloc, new and
 //                           new_array (the non-throwing operator new and new[]),
 //                           new_throwing, or a
 //                           libcrypto function by its name (RAND_bytes, ...)
@@ -21,15 +21,19 @@
 //                           with SIGSTOP in that call and, once continued,
 //                           makes the call as usual
 //   VAULTPACK_FAULT_TRACE   a file that receives one line per counted call
+// MD5's own functions, which the provider hashes with, are deprecated.
+#define OPENSSL_SUPPRESS_DEPRECATED
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <link.h>
 #include <openssl/bio.h>
 #include <openssl/evp.h>
+#include <openssl/md5.h>
 #include <openssl/pem.h>
 #include <openssl/rand.h>
 #include <openssl/rsa.h>
 #include <sys/auxv.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -383,6 +387,15 @@ int link(const char* existing, const char* created) {
   return next(existing, created);
 }
 
+ssize_t getrandom(void* buffer, std::size_t length, unsigned int flags) {
+  VAULTPACK_NEXT(getrandom);
+  if (Strikes("getrandom", __builtin_return_address(0), nullptr, -1)) {
+    errno = settings.error_number;
+    return -1;
+  }
+  return next(buffer, length, flags);
+}
+
 int fsync(int descriptor) {
   VAULTPACK_NEXT(fsync);
   if (Strikes("fsync", __builtin_return_address(0), PathOf(descriptor), -1)) {
@@ -441,18 +454,19 @@ void free(void* block) {
   }
 
 VAULTPACK_CRYPTO_FAULT(int, 0, RAND_bytes, (unsigned char* data, int length), (data, length))
-VAULTPACK_CRYPTO_FAULT(EVP_MD_CTX*, nullptr, EVP_MD_CTX_new, (), ())
-VAULTPACK_CRYPTO_FAULT(int, 0, EVP_DigestInit_ex,
-                       (EVP_MD_CTX * context, const EVP_MD* type, ENGINE* engine),
-                       (context, type, engine))
-VAULTPACK_CRYPTO_FAULT(int, 0, EVP_DigestUpdate,
-                       (EVP_MD_CTX * context, const void* data, size_t length),
-                       (context, data, length))
-VAULTPACK_CRYPTO_FAULT(int, 0, EVP_DigestFinal_ex,
-                       (EVP_MD_CTX * context, unsigned char* digest, unsigned int* length),
-                       (context, digest, length))
-VAULTPACK_CRYPTO_FAULT(int, 0, EVP_MD_CTX_copy_ex, (EVP_MD_CTX * out, const EVP_MD_CTX* in),
-                       (out, in))
+VAULTPACK_CRYPTO_FAULT(RSA*, nullptr, EVP_PKEY_get1_RSA, (EVP_PKEY * pair), (pair))
+VAULTPACK_CRYPTO_FAULT(int, -1, RSA_public_encrypt,
+                       (int length, const unsigned char* from, unsigned char* to, RSA* rsa,
+                        int padding),
+                       (length, from, to, rsa, padding))
+VAULTPACK_CRYPTO_FAULT(int, -1, RSA_private_decrypt,
+                       (int length, const unsigned char* from, unsigned char* to, RSA* rsa,
+                        int padding),
+                       (length, from, to, rsa, padding))
+VAULTPACK_CRYPTO_FAULT(int, 0, MD5_Init, (MD5_CTX * state), (state))
+VAULTPACK_CRYPTO_FAULT(int, 0, MD5_Update, (MD5_CTX * state, const void* data, size_t length),
+                       (state, data, length))
+VAULTPACK_CRYPTO_FAULT(int, 0, MD5_Final, (unsigned char* digest, MD5_CTX* state), (digest, state))
 VAULTPACK_CRYPTO_FAULT(EVP_PKEY_CTX*, nullptr, EVP_PKEY_CTX_new_from_name,
                        (OSSL_LIB_CTX * library, const char* name, const char* query),
                        (library, name, query))

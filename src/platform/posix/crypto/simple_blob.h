@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "crypto/openssl_pointers.h"
+#include "crypto/unwrap_memo.h"
 #include "posix_api.h"
 
 inline constexpr std::size_t kSimpleBlobHeaderLength = 12;
@@ -43,6 +44,8 @@ DWORD UnwrapBytes(EVP_PKEY* pair, std::span<const std::uint8_t> wrapped,
 // Checks the blob's header, length and padding and unwraps the RC4 session
 // key with the pair's private half. ERROR_SUCCESS, or NTE_BAD_TYPE,
 // NTE_BAD_VER, NTE_BAD_ALGID, NTE_BAD_LEN, NTE_BAD_DATA (among them a blob
-// wrapped for another pair) or NTE_FAIL.
+// wrapped for another pair) or NTE_FAIL. With a memo, the unwrap goes
+// through it.
 DWORD UnwrapSessionKey(EVP_PKEY* pair, std::span<const std::uint8_t> blob,
-                       std::array<std::uint8_t, kSessionKeyLength>& session_key);
+                       std::array<std::uint8_t, kSessionKeyLength>& session_key,
+                       UnwrapMemo* memo = nullptr);

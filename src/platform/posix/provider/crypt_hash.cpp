@@ -1,5 +1,13 @@
 // MD5 hashes, and the RC4 key derived from one: the 16 bytes of the digest.
+//
+// The digest runs on libcrypto's MD5 functions themselves, which are
+// deprecated but need nothing set up: the EVP form fetches the algorithm
+// from a provider first, and that fetch (the library's name tables built
+// on the first one) cost more than half a millisecond of every run that
+// hashes a password, several hundred times the hash itself.
+#define OPENSSL_SUPPRESS_DEPRECATED
 #include <openssl/crypto.h>
+#include <openssl/md5.h>
 
 #include <array>
 #include <new>
@@ -34,9 +42,7 @@ BOOL CryptCreateHash(HCRYPTPROV provider, ALG_ID algorithm, HCRYPTKEY key, DWORD
   if (object == nullptr) {
     return FailWith(NTE_NO_MEMORY);
   }
-  object->context.reset(EVP_MD_CTX_new());
-  if (object->context == nullptr ||
-      EVP_DigestInit_ex(object->context.get(), EVP_md5(), nullptr) != 1) {
+  if (MD5_Init(&object->state) != 1) {
     delete object;
     return FailWith(NTE_FAIL);
   }
@@ -58,7 +64,7 @@ BOOL CryptHashData(HCRYPTHASH hash, const BYTE* data, DWORD length, DWORD flags)
   if (data == nullptr && length != 0) {
     return FailWith(ERROR_INVALID_PARAMETER);
   }
-  if (EVP_DigestUpdate(object->context.get(), data, length) != 1) {
+  if (MD5_Update(&object->state, data, length) != 1) {
     return FailWith(NTE_FAIL);
   }
   return TRUE;
@@ -94,13 +100,11 @@ BOOL CryptDeriveKey(HCRYPTPROV provider, ALG_ID algorithm, HCRYPTHASH base, DWOR
     return FailWith(NTE_BAD_FLAGS);
   }
   // The digest is read from a copy, so that the hash keeps its value.
-  std::array<unsigned char, EVP_MAX_MD_SIZE> digest{};
-  unsigned int digest_length = 0;
-  const DigestContextPointer copy(EVP_MD_CTX_new());
-  const bool digested = copy != nullptr &&
-                        EVP_MD_CTX_copy_ex(copy.get(), hash->context.get()) == 1 &&
-                        EVP_DigestFinal_ex(copy.get(), digest.data(), &digest_length) == 1 &&
-                        digest_length == KeyObject::kRc4KeyLength;
+  static_assert(MD5_DIGEST_LENGTH == KeyObject::kRc4KeyLength);
+  std::array<unsigned char, MD5_DIGEST_LENGTH> digest{};
+  MD5_CTX copy = hash->state;
+  const bool digested = MD5_Final(digest.data(), &copy) == 1;
+  OPENSSL_cleanse(&copy, sizeof copy);
   if (!digested) {
     OPENSSL_cleanse(digest.data(), digest.size());
     return FailWith(NTE_FAIL);

@@ -7,6 +7,7 @@
 #include <openssl/rsa.h>
 
 #include <cstring>
+#include <memory>
 #include <span>
 #include <utility>
 #include <vector>
@@ -51,13 +52,42 @@ DWORD NewRsaPair(int bits, PkeyPointer& pair) {
   return ERROR_SUCCESS;
 }
 
-BOOL GiveExchangeKey(PkeyPointer pair, HCRYPTKEY* key) {
+BOOL GiveExchangeKey(PkeyPointer pair, HCRYPTKEY* key, std::shared_ptr<UnwrapMemo> memo = nullptr) {
   KeyObject* object = NewExchangeKey(std::move(pair));
   if (object == nullptr) {
     return FailWith(NTE_NO_MEMORY);
   }
+  object->memo = std::move(memo);
   *key = HandleOf(object);
   return TRUE;
+}
+
+// A pair stored through the provider replaces what it had read.
+void ForgetContainerPair(ProviderObject& provider) {
+  provider.container_pair.reset();
+  provider.container_memo.reset();
+}
+
+// The container's pair, read and checked at the first call of a run.
+// ERROR_SUCCESS, or the load's code.
+DWORD ReadContainerPair(ProviderObject& provider) {
+  if (provider.container_pair != nullptr) {
+    return ERROR_SUCCESS;
+  }
+  PkeyPointer pair;
+  if (const DWORD code = LoadExchangePair(provider.container_directory, pair);
+      code != ERROR_SUCCESS) {
+    return code;
+  }
+  provider.container_memo = std::make_shared<UnwrapMemo>();
+  provider.container_pair = std::move(pair);
+  return ERROR_SUCCESS;
+}
+
+// Another hold on the container's pair, for a handle of its own.
+PkeyPointer ShareContainerPair(const ProviderObject& provider) {
+  EVP_PKEY* pair = provider.container_pair.get();
+  return PkeyPointer(EVP_PKEY_up_ref(pair) == 1 ? pair : nullptr);
 }
 
 }  // namespace
@@ -70,6 +100,7 @@ BOOL GenerateExchangePair(ProviderObject& provider, DWORD flags, HCRYPTKEY* key)
   PkeyPointer pair;
   DWORD code = NewRsaPair(bits, pair);
   if (code == ERROR_SUCCESS && !provider.ephemeral) {
+    ForgetContainerPair(provider);
     code = StoreExchangePair(provider.container_directory, pair);
   }
   if (code != ERROR_SUCCESS) {
@@ -82,8 +113,10 @@ BOOL DecryptWithExchangePair(const KeyObject& pair, BYTE* data, DWORD* length) {
   return FailingWhenMemoryRunsOut([&] {
     std::vector<std::uint8_t> plain(*length);
     std::size_t plain_length = 0;
-    const DWORD code = UnwrapBytes(pair.pair.get(), std::span<const std::uint8_t>(data, *length),
-                                   plain, plain_length);
+    const std::span<const std::uint8_t> wrapped(data, *length);
+    const DWORD code = pair.memo != nullptr
+                           ? pair.memo->Unwrap(pair.pair.get(), wrapped, plain, plain_length)
+                           : UnwrapBytes(pair.pair.get(), wrapped, plain, plain_length);
     if (code == ERROR_SUCCESS) {
       std::memcpy(data, plain.data(), plain_length);
       *length = static_cast<DWORD>(plain_length);
@@ -107,12 +140,14 @@ BOOL GetUserKey(HCRYPTPROV provider, DWORD key_spec, HCRYPTKEY* key) {
   if (key_spec != AT_KEYEXCHANGE || object->ephemeral) {
     return FailWith(NTE_NO_KEY);
   }
-  PkeyPointer pair;
-  if (const DWORD code = LoadExchangePair(object->container_directory, pair);
-      code != ERROR_SUCCESS) {
+  if (const DWORD code = ReadContainerPair(*object); code != ERROR_SUCCESS) {
     return FailWith(code);
   }
-  return GiveExchangeKey(std::move(pair), key);
+  PkeyPointer pair = ShareContainerPair(*object);
+  if (pair == nullptr) {
+    return FailWith(NTE_FAIL);
+  }
+  return GiveExchangeKey(std::move(pair), key, object->container_memo);
 }
 
 // The exchange pair as a public-key or a private-key blob, the latter only
@@ -212,6 +247,7 @@ BOOL ImportPairBlob(ProviderObject& provider, std::span<const BYTE> blob, HCRYPT
   PkeyPointer pair;
   DWORD code = PairFromPrivateKeyBlob(blob, pair);
   if (code == ERROR_SUCCESS && !provider.ephemeral) {
+    ForgetContainerPair(provider);
     code = StoreImportedPair(provider.container_directory, pair);
   }
   if (code != ERROR_SUCCESS) {
@@ -245,15 +281,16 @@ BOOL ImportKey(HCRYPTPROV provider, const BYTE* data, DWORD length, HCRYPTKEY pu
   if ((flags & ~CRYPT_EXPORTABLE) != 0) {
     return FailWith(NTE_BAD_FLAGS);
   }
-  PkeyPointer pair;
   DWORD code = ERROR_SUCCESS;
   if (exchange == nullptr) {
-    code = object->ephemeral ? NTE_NO_KEY : LoadExchangePair(object->container_directory, pair);
+    code = object->ephemeral ? NTE_NO_KEY : ReadContainerPair(*object);
   }
-  EVP_PKEY* unwrapping = exchange != nullptr ? exchange->pair.get() : pair.get();
+  EVP_PKEY* unwrapping = exchange != nullptr ? exchange->pair.get() : object->container_pair.get();
+  UnwrapMemo* memo = exchange != nullptr ? exchange->memo.get() : object->container_memo.get();
   std::array<std::uint8_t, kSessionKeyLength> session_key{};
   if (code == ERROR_SUCCESS) {
-    code = UnwrapSessionKey(unwrapping, std::span<const std::uint8_t>(data, length), session_key);
+    code = UnwrapSessionKey(unwrapping, std::span<const std::uint8_t>(data, length), session_key,
+                            memo);
   }
   if (code != ERROR_SUCCESS) {
     return FailWith(code);

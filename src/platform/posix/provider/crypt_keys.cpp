@@ -2,7 +2,6 @@
 // deciphering on one running keystream, and destroyed. CryptDecrypt with
 // the key-exchange pair goes to the pair (exchange_pair.h).
 #include <openssl/crypto.h>
-#include <openssl/rand.h>
 
 #include <array>
 
@@ -11,6 +10,7 @@
 #include "provider/exchange_pair.h"
 #include "system/error_codes.h"
 #include "system/out_of_memory.h"
+#include "system/random_bytes.h"
 
 namespace {
 
@@ -22,7 +22,7 @@ BOOL GenerateSessionKey(DWORD flags, HCRYPTKEY* key) {
     return FailWith(NTE_BAD_FLAGS);
   }
   std::array<std::uint8_t, KeyObject::kRc4KeyLength> bytes{};
-  if (RAND_bytes(bytes.data(), static_cast<int>(bytes.size())) != 1) {
+  if (!FillWithRandomBytes(bytes)) {
     return FailWith(NTE_FAIL);
   }
   KeyObject* object = NewSessionKey(bytes.data(), (flags & CRYPT_EXPORTABLE) != 0);

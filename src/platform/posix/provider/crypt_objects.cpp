@@ -18,7 +18,10 @@ Object* FromHandle(ULONG_PTR handle, ObjectTag tag) {
 
 }  // namespace
 
-HashObject::~HashObject() { tag = ObjectTag::kNone; }
+HashObject::~HashObject() {
+  OPENSSL_cleanse(&state, sizeof state);
+  tag = ObjectTag::kNone;
+}
 
 KeyObject::~KeyObject() {
   OPENSSL_cleanse(rc4_key.data(), rc4_key.size());

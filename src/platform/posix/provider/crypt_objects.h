@@ -3,6 +3,7 @@
 #pragma once
 
 #include <openssl/evp.h>
+#include <openssl/md5.h>
 
 #include <array>
 #include <cstdint>
@@ -11,6 +12,7 @@
 
 #include "crypto/openssl_pointers.h"
 #include "crypto/rc4.h"
+#include "crypto/unwrap_memo.h"
 #include "posix_api.h"
 
 // The tags that mark a live object of each kind behind a handle.
@@ -27,11 +29,17 @@ struct ProviderObject {
   // Acquired with CRYPT_VERIFYCONTEXT: no container, and keys that live
   // only as long as their handles.
   bool ephemeral = false;
+  // The container's exchange pair once it has been read, with the memo of
+  // its last unwrap: a run that asks for the pair twice (its handle, then
+  // an import that unwraps with it) reads and checks the key file once.
+  // Forgotten when this provider stores a pair.
+  PkeyPointer container_pair;
+  std::shared_ptr<UnwrapMemo> container_memo;
 };
 
 struct HashObject {
   ObjectTag tag = ObjectTag::kHash;
-  DigestContextPointer context;
+  MD5_CTX state{};        // the running digest, cleared when the object goes
   bool finished = false;  // a key has been derived; no more data
   ~HashObject();
 };
@@ -47,6 +55,7 @@ struct KeyObject {
   std::array<std::uint8_t, kRc4KeyLength> rc4_key{};  // a session key's bytes
   std::unique_ptr<Rc4> cipher;                        // its running keystream
   PkeyPointer pair;                                   // an exchange pair
+  std::shared_ptr<UnwrapMemo> memo;                   // the container pair's
   ~KeyObject();
 
   // Starts the keystream again from the key (after a final piece).

@@ -1,6 +1,7 @@
 // Acquiring and releasing the provider on the user's default key container.
 #include <openssl/crypto.h>
 
+#include <cstdint>
 #include <new>
 #include <string_view>
 
@@ -19,8 +20,13 @@ bool IsEnhancedProvider(LPCWSTR name) {
 BOOL GiveProvider(HCRYPTPROV* provider, const std::string& directory, bool ephemeral) {
   // libcrypto serves this provider alone and is set up without the system's
   // OpenSSL configuration file: nothing here is configured there, and every
-  // run paid for reading and parsing it.
-  if (OPENSSL_init_crypto(OPENSSL_INIT_NO_LOAD_CONFIG, nullptr) != 1) {
+  // run paid for reading and parsing it. Nothing here shows the library's
+  // error texts either, so they are not loaded (the first error mark would
+  // load them all), and the process's exit frees the library's tables
+  // without its clean-up walking them first.
+  constexpr std::uint64_t kSetUp =
+      OPENSSL_INIT_NO_LOAD_CONFIG | OPENSSL_INIT_NO_LOAD_CRYPTO_STRINGS | OPENSSL_INIT_NO_ATEXIT;
+  if (OPENSSL_init_crypto(kSetUp, nullptr) != 1) {
     return FailWith(NTE_FAIL);
   }
   auto* object = new (std::nothrow) ProviderObject;

@@ -1,0 +1,10 @@
+// Random bytes straight from the kernel's generator.
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+// Fills bytes from getrandom(2), waiting, as it does, only until the
+// kernel's generator has been seeded once after boot. False when the
+// kernel gives none (the bytes are cleared then).
+bool FillWithRandomBytes(std::span<std::uint8_t> bytes);
