@@ -10,6 +10,7 @@
 #include "provider/crypt_objects.h"
 #include "system/error_codes.h"
 #include "system/out_of_memory.h"
+#include "system/random_bytes.h"
 
 namespace {
 
@@ -26,7 +27,7 @@ BOOL GiveProvider(HCRYPTPROV* provider, const std::string& directory, bool ephem
   // without its clean-up walking them first.
   constexpr std::uint64_t kSetUp =
       OPENSSL_INIT_NO_LOAD_CONFIG | OPENSSL_INIT_NO_LOAD_CRYPTO_STRINGS | OPENSSL_INIT_NO_ATEXIT;
-  if (OPENSSL_init_crypto(kSetUp, nullptr) != 1) {
+  if (OPENSSL_init_crypto(kSetUp, nullptr) != 1 || !ServeLibraryRandomFromKernel()) {
     return FailWith(NTE_FAIL);
   }
   auto* object = new (std::nothrow) ProviderObject;

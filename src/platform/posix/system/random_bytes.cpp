@@ -1,9 +1,13 @@
 // The tools need a few random bytes a run (a session key, the wrapping's
-// padding). libcrypto's generator would first be set up for them, fetching
-// its algorithms from a provider and seeding itself from this same kernel
-// source, which cost about a millisecond of every such run.
+// padding, the blinding of an RSA private-key operation). libcrypto's
+// generator would first be set up for them, fetching its algorithms from a
+// provider and seeding itself from this same kernel source, which cost
+// about a millisecond of every such run. Its method for random bytes, which
+// is deprecated but still asked first, is pointed here instead.
+#define OPENSSL_SUPPRESS_DEPRECATED
 #include "system/random_bytes.h"
 
+#include <openssl/rand.h>
 #include <sys/random.h>
 
 #include <algorithm>
@@ -23,4 +27,28 @@ bool FillWithRandomBytes(std::span<std::uint8_t> bytes) {
     filled += static_cast<std::size_t>(count);
   }
   return true;
+}
+
+namespace {
+
+int LibraryBytes(unsigned char* bytes, int count) {
+  return count >= 0 && FillWithRandomBytes(
+                           std::span<std::uint8_t>(bytes, static_cast<std::size_t>(count)))
+             ? 1
+             : 0;
+}
+
+// The kernel's generator needs nothing added or seeded from here.
+int IgnoreSeed(const void* /*bytes*/, int /*count*/) { return 1; }
+int IgnoreAdd(const void* /*bytes*/, int /*count*/, double /*entropy*/) { return 1; }
+int Ready() { return 1; }
+
+const RAND_METHOD kKernelRandom = {IgnoreSeed, LibraryBytes, nullptr,
+                                   IgnoreAdd,  LibraryBytes, Ready};
+
+}  // namespace
+
+bool ServeLibraryRandomFromKernel() {
+  static const bool served = RAND_set_rand_method(&kKernelRandom) == 1;
+  return served;
 }
