@@ -423,6 +423,50 @@ TEST_F(KeyExchangeTest, PairUnwrapsWhatIsWrappedForItOfAnyLength) {
   }
 }
 
+// The container's pair, read once by the provider, unwraps each blob to
+// what that blob holds however the unwraps and imports of several blobs
+// follow each other: the last unwrap that the provider keeps answers only
+// for the very same bytes, and never for bytes that do not unwrap.
+TEST_F(KeyExchangeTest, ContainersPairUnwrapsEachBlobToItsOwnKeyInAnyOrder) {
+  HCRYPTKEY user_pair = 0;
+  ASSERT_TRUE(CryptGetUserKey(provider_, AT_KEYEXCHANGE, &user_pair)) << std::hex << GetLastError();
+  const HCRYPTKEY other_session = NewSessionKey(provider_);
+  const Bytes first = Export(session_, user_pair);
+  const Bytes second = Export(other_session, user_pair);
+  const auto unwrap = [&](const Bytes& blob) {
+    Bytes wrapped(blob.begin() + kHeaderLength, blob.end());
+    auto length = static_cast<DWORD>(wrapped.size());
+    const bool unwrapped = CryptDecrypt(user_pair, 0, TRUE, 0, wrapped.data(), &length) != FALSE;
+    wrapped.resize(unwrapped ? length : 0);
+    return wrapped;
+  };
+  const auto import_keystream = [&](const Bytes& blob) {
+    HCRYPTKEY imported = 0;
+    EXPECT_TRUE(
+        CryptImportKey(provider_, blob.data(), static_cast<DWORD>(blob.size()), 0, 0, &imported))
+        << std::hex << GetLastError();
+    const Bytes keystream = Keystream(imported, 64);
+    CryptDestroyKey(imported);
+    return keystream;
+  };
+  const Bytes first_key = unwrap(first);
+  ASSERT_EQ(first_key.size(), kSessionKeyLength);
+  EXPECT_EQ(unwrap(first), first_key);
+  const Bytes second_key = unwrap(second);
+  ASSERT_EQ(second_key.size(), kSessionKeyLength);
+  EXPECT_NE(second_key, first_key);
+  EXPECT_EQ(import_keystream(first), Keystream(session_, 64));
+  EXPECT_EQ(import_keystream(second), Keystream(other_session, 64));
+  EXPECT_EQ(unwrap(first), first_key);
+  Bytes zero = first;  // 0, which unwraps to no block at all
+  std::fill(zero.begin() + kHeaderLength, zero.end(), std::uint8_t{0});
+  EXPECT_EQ(unwrap(zero), Bytes{});
+  EXPECT_EQ(GetLastError(), NTE_BAD_DATA);
+  EXPECT_EQ(import_keystream(second), Keystream(other_session, 64));
+  EXPECT_TRUE(CryptDestroyKey(other_session));
+  EXPECT_TRUE(CryptDestroyKey(user_pair));
+}
+
 // ---------------------------------------------------------------------------
 // Key files the container must refuse, and pairs it must take.
 
