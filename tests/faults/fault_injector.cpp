@@ -454,15 +454,6 @@ void free(void* block) {
   }
 
 VAULTPACK_CRYPTO_FAULT(int, 0, RAND_bytes, (unsigned char* data, int length), (data, length))
-VAULTPACK_CRYPTO_FAULT(RSA*, nullptr, EVP_PKEY_get1_RSA, (EVP_PKEY * pair), (pair))
-VAULTPACK_CRYPTO_FAULT(int, -1, RSA_public_encrypt,
-                       (int length, const unsigned char* from, unsigned char* to, RSA* rsa,
-                        int padding),
-                       (length, from, to, rsa, padding))
-VAULTPACK_CRYPTO_FAULT(int, -1, RSA_private_decrypt,
-                       (int length, const unsigned char* from, unsigned char* to, RSA* rsa,
-                        int padding),
-                       (length, from, to, rsa, padding))
 VAULTPACK_CRYPTO_FAULT(int, 0, MD5_Init, (MD5_CTX * state), (state))
 VAULTPACK_CRYPTO_FAULT(int, 0, MD5_Update, (MD5_CTX * state, const void* data, size_t length),
                        (state, data, length))

@@ -49,9 +49,9 @@ TEST_F(KeyBlobWork, EachRunReadsThePairOnceAndMakesOneRsaOperation) {
   };
   const Case cases[] = {
       {Tool::kPack, {"plain.bin", "pack-open.bin"}, "open", kKeyFileName},
-      {Tool::kPack, {"plain.bin", "pack-wrap.bin"}, "RSA_public_encrypt", nullptr},
+      {Tool::kPack, {"plain.bin", "pack-wrap.bin"}, "EVP_PKEY_encrypt", nullptr},
       {Tool::kUnpack, {"packed.bin", "unpack-open.bin"}, "open", kKeyFileName},
-      {Tool::kUnpack, {"packed.bin", "unpack-unwrap.bin"}, "RSA_private_decrypt", nullptr},
+      {Tool::kUnpack, {"packed.bin", "unpack-unwrap.bin"}, "EVP_PKEY_decrypt", nullptr},
   };
   for (const Case& test : cases) {
     EXPECT_EQ(CallsOf(test.tool, test.arguments, test.operation, test.path_part), 1)

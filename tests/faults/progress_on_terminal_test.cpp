@@ -676,7 +676,7 @@ TEST_F(ProgressOnTerminal, ALongCheckOfAPairIsSaidAndErased) {
     TerminalOptions options;
     options.streams = streams;
     options.environment = FaultEnvironment(
-        home_, {{"VAULTPACK_FAULT", "RSA_private_decrypt"}, {"VAULTPACK_FAULT_ACTION", "stop"}});
+        home_, {{"VAULTPACK_FAULT", "EVP_PKEY_decrypt"}, {"VAULTPACK_FAULT_ACTION", "stop"}});
     const TerminalRun run =
         RunOnTerminal(Tool::kKey, {"import", "in.pem"}, scratch_.path(), options);
     EXPECT_EQ(run.exit_status, 0);

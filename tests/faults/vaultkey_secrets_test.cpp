@@ -110,12 +110,12 @@ TEST_F(VaultkeySecrets, NoCopyOfThePairIsLeftAtExit) {
        Tool::kPack,
        0,
        {"plain.bin", "packed.bin"},
-       {{"VAULTPACK_FAULT", "RSA_public_encrypt"}}},
+       {{"VAULTPACK_FAULT", "EVP_PKEY_encrypt"}}},
       {"vaultunpack without a password, done",
        Tool::kUnpack,
        0,
        {"packed.bin", "restored.bin"},
-       {{"VAULTPACK_FAULT", "RSA_private_decrypt"}}},
+       {{"VAULTPACK_FAULT", "EVP_PKEY_decrypt"}}},
   };
   scratch_.Write("plain.bin", PatternBytes(3000, 17));
   const std::vector<std::string> pieces = SecretPieces(pem);

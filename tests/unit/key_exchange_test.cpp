@@ -445,7 +445,7 @@ TEST_F(KeyExchangeTest, ContainersPairUnwrapsEachBlobToItsOwnKeyInAnyOrder) {
     EXPECT_TRUE(
         CryptImportKey(provider_, blob.data(), static_cast<DWORD>(blob.size()), 0, 0, &imported))
         << std::hex << GetLastError();
-    const Bytes keystream = Keystream(imported, 64);
+    Bytes keystream = Keystream(imported, 64);
     CryptDestroyKey(imported);
     return keystream;
   };

@@ -1,32 +1,13 @@
-// The RSA steps go to the pair's RSA key through libcrypto's own RSA
-// functions, raw, with the PKCS #1 v1.5 padding laid and checked here and
-// its random bytes from the kernel. Those functions are deprecated, but
-// the EVP form fetched a key manager and a cipher from a provider for each
-// operation, copied the key over to it, and set up libcrypto's random
-// generator for the padding: most of a key-blob run's start-up, and more
-// than the public-key operation itself.
-#define OPENSSL_SUPPRESS_DEPRECATED
 #include "crypto/simple_blob.h"
 
 #include <openssl/crypto.h>
 #include <openssl/rsa.h>
 
 #include <algorithm>
-#include <array>
-#include <memory>
-
-#include "system/random_bytes.h"
 
 namespace {
 
 constexpr std::uint8_t kSimpleBlobType = 0x01;
-// A block of type 2: 00 02, at least eight nonzero random bytes, 00, then
-// the wrapped bytes.
-constexpr std::uint8_t kBlockType = 0x02;
-constexpr std::size_t kShortestPadding = 8;
-constexpr std::size_t kBlockOverhead = 3 + kShortestPadding;
-
-using RsaPointer = std::unique_ptr<RSA, OpenSslFree<RSA_free>>;
 
 void PutLittleEndian32(std::uint8_t* at, std::uint32_t value) {
   for (int n = 0; n < 4; ++n) {
@@ -42,61 +23,23 @@ std::uint32_t GetLittleEndian32(const std::uint8_t* at) {
   return value;
 }
 
-// The modulus's length in bytes, or 0 when the pair's size cannot be had.
-std::size_t ModulusLength(EVP_PKEY* pair) {
-  const int length = EVP_PKEY_get_size(pair);
-  return length > 0 ? static_cast<std::size_t>(length) : 0;
-}
-
-// Fills the padding with random bytes none of which is 0, each 0 drawn
-// again.
-bool FillPadding(std::span<std::uint8_t> padding) {
-  if (!FillWithRandomBytes(padding)) {
-    return false;
+// A context for PKCS #1 v1.5 with the pair, for encrypting or decrypting.
+PkeyContextPointer PaddingContext(EVP_PKEY* pair, bool decrypting) {
+  PkeyContextPointer context(EVP_PKEY_CTX_new_from_pkey(nullptr, pair, nullptr));
+  if (context == nullptr) {
+    return nullptr;
   }
-  std::array<std::uint8_t, 32> spare{};
-  std::size_t left = 0;
-  bool filled = true;
-  for (std::uint8_t& byte : padding) {
-    while (filled && byte == 0) {
-      if (left == 0) {
-        filled = FillWithRandomBytes(spare);
-        left = spare.size();
-      }
-      byte = spare[--left];
-    }
+  const int initialised =
+      decrypting ? EVP_PKEY_decrypt_init(context.get()) : EVP_PKEY_encrypt_init(context.get());
+  if (initialised != 1 || EVP_PKEY_CTX_set_rsa_padding(context.get(), RSA_PKCS1_PADDING) != 1) {
+    return nullptr;
   }
-  OPENSSL_cleanse(spare.data(), spare.size());
-  return filled;
-}
-
-// The block of type 2 around message, as long as block.
-bool LayBlock(std::span<const std::uint8_t> message, std::span<std::uint8_t> block) {
-  if (block.size() < message.size() + kBlockOverhead) {
-    return false;
+  if (decrypting) {
+    // A wrong pair must fail, not give a random key: where the library
+    // would answer bad padding with one, ask it not to.
+    EVP_PKEY_CTX_ctrl_str(context.get(), "rsa_pkcs1_implicit_rejection", "0");
   }
-  const std::size_t separator = block.size() - message.size() - 1;
-  block[0] = 0x00;
-  block[1] = kBlockType;
-  block[separator] = 0x00;
-  std::ranges::copy(message, block.begin() + static_cast<std::ptrdiff_t>(separator) + 1);
-  return FillPadding(block.subspan(2, separator - 2));
-}
-
-// Where the wrapped bytes of a block of type 2 start, or 0 when the block
-// is not one. Every byte is looked at whatever the earlier ones were, so
-// that the time taken tells nothing of where the padding is wrong.
-std::size_t MessageStart(std::span<const std::uint8_t> block) {
-  unsigned good =
-      static_cast<unsigned>(block[0] == 0x00) & static_cast<unsigned>(block[1] == kBlockType);
-  std::size_t separator = 0;
-  for (std::size_t at = 2; at < block.size(); ++at) {
-    const unsigned first_zero =
-        static_cast<unsigned>(block[at] == 0x00) & static_cast<unsigned>(separator == 0);
-    separator |= at * first_zero;
-  }
-  good &= static_cast<unsigned>(separator >= 2 + kShortestPadding);
-  return good != 0 ? separator + 1 : 0;
+  return context;
 }
 
 }  // namespace
@@ -124,25 +67,23 @@ DWORD CheckSimpleBlobLayout(std::span<const std::uint8_t> blob, std::size_t expe
 }
 
 std::size_t SimpleBlobLength(EVP_PKEY* pair) {
-  const std::size_t modulus_length = ModulusLength(pair);
-  return modulus_length > 0 ? kSimpleBlobHeaderLength + modulus_length : 0;
+  const int modulus_length = EVP_PKEY_get_size(pair);
+  return modulus_length > 0 ? kSimpleBlobHeaderLength + static_cast<std::size_t>(modulus_length)
+                            : 0;
 }
 
 DWORD WrapSessionKey(EVP_PKEY* pair, std::span<const std::uint8_t> session_key,
                      std::vector<std::uint8_t>& blob) {
-  const RsaPointer rsa(EVP_PKEY_get1_RSA(pair));
-  const std::size_t modulus_length = ModulusLength(pair);
-  if (rsa == nullptr || modulus_length == 0) {
+  const PkeyContextPointer context = PaddingContext(pair, false);
+  if (context == nullptr) {
     return NTE_FAIL;
   }
-  std::vector<std::uint8_t> block(modulus_length);
-  blob.assign(kSimpleBlobHeaderLength + modulus_length, 0);
-  const bool wrapped = LayBlock(session_key, block) &&
-                       RSA_public_encrypt(static_cast<int>(block.size()), block.data(),
-                                          blob.data() + kSimpleBlobHeaderLength, rsa.get(),
-                                          RSA_NO_PADDING) == static_cast<int>(modulus_length);
-  OPENSSL_cleanse(block.data(), block.size());
-  if (!wrapped) {
+  blob.assign(SimpleBlobLength(pair), 0);
+  std::size_t wrapped_length = blob.size() - kSimpleBlobHeaderLength;
+  std::uint8_t* wrapped = blob.data() + kSimpleBlobHeaderLength;
+  if (EVP_PKEY_encrypt(context.get(), wrapped, &wrapped_length, session_key.data(),
+                       session_key.size()) != 1 ||
+      wrapped_length != blob.size() - kSimpleBlobHeaderLength) {
     return NTE_FAIL;
   }
   blob[0] = kSimpleBlobType;
@@ -156,28 +97,23 @@ DWORD WrapSessionKey(EVP_PKEY* pair, std::span<const std::uint8_t> session_key,
 DWORD UnwrapBytes(EVP_PKEY* pair, std::span<const std::uint8_t> wrapped,
                   std::span<std::uint8_t> plain, std::size_t& plain_length) {
   plain_length = 0;
-  const std::size_t modulus_length = ModulusLength(pair);
-  if (modulus_length < kBlockOverhead || wrapped.size() != modulus_length ||
+  const int modulus_length = EVP_PKEY_get_size(pair);
+  if (modulus_length <= 0 || wrapped.size() != static_cast<std::size_t>(modulus_length) ||
       plain.size() < wrapped.size()) {
     return NTE_BAD_DATA;
   }
-  const RsaPointer rsa(EVP_PKEY_get1_RSA(pair));
-  if (rsa == nullptr) {
+  const PkeyContextPointer context = PaddingContext(pair, true);
+  if (context == nullptr) {
     return NTE_FAIL;
   }
   const std::vector<std::uint8_t> reversed(wrapped.rbegin(), wrapped.rend());
-  std::vector<std::uint8_t> block(modulus_length);
-  // A value not below the modulus is refused here, as bad data.
-  const bool decrypted =
-      RSA_private_decrypt(static_cast<int>(reversed.size()), reversed.data(), block.data(),
-                          rsa.get(), RSA_NO_PADDING) == static_cast<int>(modulus_length);
-  const std::size_t start = decrypted ? MessageStart(block) : 0;
-  if (start != 0) {
-    plain_length = block.size() - start;
-    std::copy(block.begin() + static_cast<std::ptrdiff_t>(start), block.end(), plain.begin());
+  std::size_t length = plain.size();
+  if (EVP_PKEY_decrypt(context.get(), plain.data(), &length, reversed.data(), reversed.size()) !=
+      1) {
+    return NTE_BAD_DATA;
   }
-  OPENSSL_cleanse(block.data(), block.size());
-  return start != 0 ? ERROR_SUCCESS : static_cast<DWORD>(NTE_BAD_DATA);
+  plain_length = length;
+  return ERROR_SUCCESS;
 }
 
 DWORD UnwrapSessionKey(EVP_PKEY* pair, std::span<const std::uint8_t> blob,

@@ -2,6 +2,7 @@
 // deciphering on one running keystream, and destroyed. CryptDecrypt with
 // the key-exchange pair goes to the pair (exchange_pair.h).
 #include <openssl/crypto.h>
+#include <openssl/rand.h>
 
 #include <array>
 
@@ -10,7 +11,6 @@
 #include "provider/exchange_pair.h"
 #include "system/error_codes.h"
 #include "system/out_of_memory.h"
-#include "system/random_bytes.h"
 
 namespace {
 
@@ -22,7 +22,7 @@ BOOL GenerateSessionKey(DWORD flags, HCRYPTKEY* key) {
     return FailWith(NTE_BAD_FLAGS);
   }
   std::array<std::uint8_t, KeyObject::kRc4KeyLength> bytes{};
-  if (!FillWithRandomBytes(bytes)) {
+  if (RAND_bytes(bytes.data(), static_cast<int>(bytes.size())) != 1) {
     return FailWith(NTE_FAIL);
   }
   KeyObject* object = NewSessionKey(bytes.data(), (flags & CRYPT_EXPORTABLE) != 0);
