@@ -167,7 +167,7 @@ check "a second vaultkey.exe create changes nothing" test "$(<create2.out)" = \
 timeout 20 wine "$win_key" < <(exec sleep 30 2>/dev/null) >key-usage.out 2>&1
 status=$?
 check "vaultkey.exe without a command shows its usage and waits for no key" \
-  test "$status" = 1 -a "$(head -1 key-usage.out)" = "Usage: vaultkey create | show | export <file> | import <file>"
+  test "$status" = 1 -a "$(head -1 key-usage.out)" = "Usage: vaultkey create | show | export [--encrypt] <file> | import <file>"
 
 # --- password mode across the builds ------------------------------------------
 
