@@ -41,6 +41,7 @@ set(vaultpack_needs_root
 
 # needs-terminal: runs the programs on a pseudo-terminal.
 set(vaultpack_needs_terminal
+    "^e2e\\.StreamOnATerminal\\."
     "^e2e\\.UsageOnATerminal\\."
     "^e2e\\.PasswordOnATerminal\\."
     "^faults\\.EveryEnd/KeyWait\\."

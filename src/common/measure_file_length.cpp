@@ -1,23 +1,26 @@
 #include "measure_file_length.h"
 
 #include "platform/platform.h"
+#include "standard_streams.h"
+#include "steps/source_reads.h"
 
 namespace {
 
-std::int64_t MeasureOpenedSource(const std::u16string& name) {
-  HANDLE file =
-      CreateFileW(AsPlatformText(name), FILE_READ_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) {
-    return 0;
+// A pipe on standard input named as such (/dev/stdin) is read through
+// that handle, since a socket there cannot be opened by its name at all.
+// INVALID_HANDLE_VALUE for anything else, which is opened by its name.
+HANDLE StreamOnStandardInput(const std::u16string& name) {
+  HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
+  if (input == nullptr || input == INVALID_HANDLE_VALUE || GetFileType(input) != FILE_TYPE_PIPE ||
+      !IsStandardHandle(name, STD_INPUT_HANDLE)) {
+    return INVALID_HANDLE_VALUE;
   }
-  LARGE_INTEGER size{};
-  const bool measured = GetFileSizeEx(file, &size) != FALSE;
-  CloseHandle(file);
-  return measured ? size.QuadPart : 0;
+  return DuplicateStandardHandle(STD_INPUT_HANDLE);
 }
 
-std::int64_t MeasureUnopenedDestination(const std::u16string& name) {
+}  // namespace
+
+std::int64_t MeasureFileLength(const std::u16string& name) {
   WIN32_FILE_ATTRIBUTE_DATA information{};
   if (GetFileAttributesExW(AsPlatformText(name), GetFileExInfoStandard, &information) == FALSE) {
     return 0;
@@ -26,8 +29,27 @@ std::int64_t MeasureUnopenedDestination(const std::u16string& name) {
   return static_cast<std::int64_t>((high << 32U) | information.nFileSizeLow);
 }
 
-}  // namespace
-
-std::int64_t MeasureFileLength(const std::u16string& name, ProbeForm form) {
-  return form == ProbeForm::Source ? MeasureOpenedSource(name) : MeasureUnopenedDestination(name);
+void MeasureSource(const std::u16string& name, MeasuredSource& found) {
+  if (HANDLE input = StreamOnStandardInput(name); input != INVALID_HANDLE_VALUE) {
+    found.KeepStream(input);
+    return;
+  }
+  HANDLE file =
+      CreateFileW(AsPlatformText(name), FILE_READ_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) {
+    found.SetFileLength(0);
+    return;
+  }
+  // Opened once: closing a stream and opening it again for the routine
+  // could lose what its writer has sent, or tell the writer that nobody
+  // reads.
+  if (IsStream(file)) {
+    found.KeepStream(file);
+    return;
+  }
+  LARGE_INTEGER size{};
+  const bool measured = GetFileSizeEx(file, &size) != FALSE;
+  CloseHandle(file);
+  found.SetFileLength(measured ? size.QuadPart : 0);
 }

@@ -5,6 +5,8 @@
 #include "measure_file_length.h"
 #include "platform/console_stop.h"
 #include "report_error.h"
+#include "standard_streams.h"
+#include "steps/found_files.h"
 #include "tool_password.h"
 #include "tool_profile.h"
 
@@ -28,6 +30,18 @@ int ShowUsage() {
   return kExitUsage;
 }
 
+// A destination that is standard output itself (/dev/stdout into a pipe)
+// is to hold the tool's data alone: every line that would go there goes to
+// standard error instead, from the guards' messages on. Otherwise nothing
+// changes.
+bool KeepDestinationForData(const std::u16string& destination) {
+  if (!IsStandardOutput(destination)) {
+    return false;
+  }
+  MoveOutputToStandardError();
+  return true;
+}
+
 int RunRequest(const ToolProfile& profile, const std::vector<std::u16string>& arguments) {
   if (arguments.size() < 2) {
     return ShowUsage();
@@ -45,15 +59,21 @@ int RunRequest(const ToolProfile& profile, const std::vector<std::u16string>& ar
   }
   const KeyingMode mode = password.empty() ? KeyingMode::kKeyBlob : KeyingMode::kPassword;
 
-  const std::int64_t source_length = MeasureFileLength(source, ProbeForm::Source);
-  if (source_length == 0) {
+  const bool destination_is_output = KeepDestinationForData(destination);
+
+  // A stream is taken once its first read gives a byte: that read comes
+  // here, before the destination is touched, so an empty one is refused as
+  // an empty file is.
+  MeasuredSource measured_source;
+  MeasureSource(source, measured_source);
+  if (measured_source.Empty()) {
     WriteConsoleBytes(ConsoleStream::Output, profile.source_empty_message);
     return kExitRefused;
   }
   if (RefuseDeviceName(destination)) {
     return kExitRefused;
   }
-  if (MeasureFileLength(destination, ProbeForm::Destination) != 0) {
+  if (MeasureFileLength(destination) != 0) {
     WriteConsoleBytes(ConsoleStream::Output, profile.destination_not_empty_message);
     return kExitRefused;
   }
@@ -63,8 +83,9 @@ int RunRequest(const ToolProfile& profile, const std::vector<std::u16string>& ar
   // Once the routine is through and this is decided, a stop changes
   // nothing: the outcome is what the routine did.
   NoteStopsForRun(FillText(kStoppedInRoutine, destination), kExitFailed);
-  const bool succeeded = profile.file_routine(source, destination, mode, password,
-                                              static_cast<std::uint64_t>(source_length));
+  const FoundFiles found = {.source = measured_source,
+                            .destination_is_output = destination_is_output};
+  const bool succeeded = profile.file_routine(source, destination, mode, password, found);
   if (!FinishUnlessStopped()) {
     return EndStoppedRun();
   }

@@ -1,7 +1,6 @@
 // The console front end that both tools run: the tool profile and RunTool.
 #pragma once
 
-#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -11,12 +10,14 @@
 #include "password_channel.h"
 #include "platform/platform.h"
 
+struct FoundFiles;
+
 // Signature of a tool's file routine: (source, destination, the keying
-// mode, the password in password mode, the source's length as the front end
-// measured it) -> true only when the last piece has been written.
+// mode, the password in password mode, what the front end's guards found of
+// the two files) -> true only when the last piece has been written.
 using FileRoutine = bool (*)(const std::u16string& source, const std::u16string& destination,
                              KeyingMode mode, std::u16string_view password,
-                             std::uint64_t source_length);
+                             const FoundFiles& found);
 
 // What sets one tool apart in the front end.
 struct ToolProfile {

@@ -18,12 +18,19 @@ void WriteConsoleBytes(ConsoleStream stream, std::string_view bytes);
 // input is not a terminal, reads one byte or the end of input.
 void WaitForKeyPress();
 
+// For a run whose destination is standard output itself: from now on every
+// text meant for standard output goes to standard error, so that the
+// destination holds the program's data alone. The progress line then needs
+// standard error alone to be a terminal.
+void MoveOutputToStandardError();
+
 // The progress line of long work: one line on standard error, drawn over
 // itself in place and erased before anything else is written. It is shown
 // only while both standard output and standard error are terminals
-// (consoles), so nothing of it reaches a file or a pipe.
+// (consoles), or standard error alone once standard output has been moved
+// there, so nothing of it reaches a file or a pipe.
 
-// Starts showing progress; false when the streams are not both terminals.
+// Starts showing progress; false when the streams are not terminals.
 // Nothing else changes: a hang-up ends the run as it would without the
 // line.
 bool StartProgressDisplay();

@@ -16,6 +16,7 @@
 #include "passphrase_words.h"
 #include "private_file.h"
 #include "report_error.h"
+#include "standard_streams.h"
 #include "steps/stable_storage.h"
 #include "vaultkey_commands.h"
 

@@ -56,11 +56,6 @@ bool MakeUserAloneDescriptor(Descriptor& descriptor) {
 
 constexpr DWORD kAccess = FILE_WRITE_DATA;
 
-// A file's identity: its volume and its number there.
-bool IdentityOf(HANDLE file, BY_HANDLE_FILE_INFORMATION& information) {
-  return GetFileInformationByHandle(file, &information) != FALSE;
-}
-
 }  // namespace
 
 PrivateFileOpening CreatePrivateFile(const std::u16string& name, HANDLE& file) {
@@ -95,26 +90,4 @@ PrivateFileOpening CreatePrivateFile(const std::u16string& name, HANDLE& file) {
 bool NameExists(const std::u16string& name) {
   WIN32_FILE_ATTRIBUTE_DATA attributes{};
   return GetFileAttributesExW(AsPlatformText(name), GetFileExInfoStandard, &attributes) != FALSE;
-}
-
-bool IsStandardOutput(const std::u16string& name) {
-  HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);
-  BY_HANDLE_FILE_INFORMATION ours{};
-  if (output == nullptr || output == INVALID_HANDLE_VALUE || !IdentityOf(output, ours) ||
-      (ours.nFileIndexHigh | ours.nFileIndexLow) == 0) {
-    return false;
-  }
-  // Opened for its attributes alone: nothing is read or written, and a FIFO
-  // is not opened as one.
-  HANDLE named =
-      CreateFileW(AsPlatformText(name), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (named == INVALID_HANDLE_VALUE) {
-    return false;
-  }
-  BY_HANDLE_FILE_INFORMATION theirs{};
-  const bool known = IdentityOf(named, theirs);
-  CloseHandle(named);
-  return known && theirs.dwVolumeSerialNumber == ours.dwVolumeSerialNumber &&
-         theirs.nFileIndexHigh == ours.nFileIndexHigh && theirs.nFileIndexLow == ours.nFileIndexLow;
 }

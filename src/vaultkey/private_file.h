@@ -21,7 +21,3 @@ PrivateFileOpening CreatePrivateFile(const std::u16string& name, HANDLE& file);
 
 // Whether the name is there already, as anything at all.
 bool NameExists(const std::u16string& name);
-
-// Whether the name stands for the process's own standard output: the same
-// file (device and file number) as the standard output handle.
-bool IsStandardOutput(const std::u16string& name);

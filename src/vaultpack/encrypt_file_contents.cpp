@@ -44,7 +44,7 @@ struct EncryptionState : HeldByRoutine {
   // not be closed, so its data may not have reached the file.
   bool Release() {
     envelope.DiscardLeftovers();
-    CloseFile(source);
+    CloseFile(source.handle);
     const bool closed = CloseDestination(destination, kPieceLoopTexts.write_failed);
     ReleaseBuffer(buffer);
     ReleaseCryptObjects(hash, key, provider);
@@ -54,8 +54,8 @@ struct EncryptionState : HeldByRoutine {
 
 bool EncryptSteps(EncryptionState& state, const std::u16string& source,
                   const std::u16string& destination, KeyingMode mode, std::u16string_view password,
-                  std::uint64_t source_length) {
-  if (!OpenFilesAndAcquireProvider(source, destination, kSourceTexts, state)) {
+                  const FoundFiles& found) {
+  if (!OpenFilesAndAcquireProvider(source, destination, kSourceTexts, found, state)) {
     return false;
   }
 
@@ -74,17 +74,16 @@ bool EncryptSteps(EncryptionState& state, const std::u16string& source,
   PrintProgress(u"Memory has been allocated for the buffer. \n");
 
   return RunPieceLoop(state.source, state.destination, state.key, state.buffer, EncipherPiece,
-                      kPieceLoopTexts, source_length) &&
+                      kPieceLoopTexts, found.source.Length()) &&
          FlushDestination(state.destination, kPieceLoopTexts.write_failed);
 }
 
 }  // namespace
 
 bool EncryptFileContents(const std::u16string& source, const std::u16string& destination,
-                         KeyingMode mode, std::u16string_view password,
-                         std::uint64_t source_length) {
+                         KeyingMode mode, std::u16string_view password, const FoundFiles& found) {
   EncryptionState state;
   return RunRoutine(state, [&](EncryptionState& held) {
-    return EncryptSteps(held, source, destination, mode, password, source_length);
+    return EncryptSteps(held, source, destination, mode, password, found);
   });
 }

@@ -34,11 +34,14 @@ BOOL DecipherPiece(HCRYPTKEY key, BOOL final, BYTE* data, DWORD* count) {
 }
 
 // The length of the body: the whole source in password mode, what follows
-// the key-blob header in key-blob mode.
-std::uint64_t BodyLength(std::uint64_t source_length, KeyingMode mode, DWORD key_blob_length) {
+// the key-blob header in key-blob mode; none for a stream.
+ExpectedLength BodyLength(ExpectedLength source_length, KeyingMode mode, DWORD key_blob_length) {
+  if (!source_length.has_value()) {
+    return source_length;
+  }
   const std::uint64_t header =
       mode == KeyingMode::kKeyBlob ? kKeyBlobLengthBytes + key_blob_length : 0;
-  return source_length > header ? source_length - header : 0;
+  return *source_length > header ? *source_length - header : 0;
 }
 
 // Everything one call holds; starts with nothing held.
@@ -51,7 +54,7 @@ struct DecryptionState : HeldByRoutine {
   bool Release() {
     ReleaseBuffer(key_blob);
     ReleaseBuffer(buffer);
-    CloseFile(source);
+    CloseFile(source.handle);
     const bool closed = CloseDestination(destination, kPieceLoopTexts.write_failed);
     ReleaseCryptObjects(hash, key, provider);
     return closed;
@@ -60,8 +63,8 @@ struct DecryptionState : HeldByRoutine {
 
 bool DecryptSteps(DecryptionState& state, const std::u16string& source,
                   const std::u16string& destination, KeyingMode mode, std::u16string_view password,
-                  std::uint64_t source_length) {
-  if (!OpenFilesAndAcquireProvider(source, destination, kSourceTexts, state)) {
+                  const FoundFiles& found) {
+  if (!OpenFilesAndAcquireProvider(source, destination, kSourceTexts, found, state)) {
     return false;
   }
 
@@ -79,17 +82,17 @@ bool DecryptSteps(DecryptionState& state, const std::u16string& source,
     return false;
   }
   return RunPieceLoop(state.source, state.destination, state.key, state.buffer, DecipherPiece,
-                      kPieceLoopTexts, BodyLength(source_length, mode, state.key_blob_length)) &&
+                      kPieceLoopTexts,
+                      BodyLength(found.source.Length(), mode, state.key_blob_length)) &&
          FlushDestination(state.destination, kPieceLoopTexts.write_failed);
 }
 
 }  // namespace
 
 bool DecryptFileContents(const std::u16string& source, const std::u16string& destination,
-                         KeyingMode mode, std::u16string_view password,
-                         std::uint64_t source_length) {
+                         KeyingMode mode, std::u16string_view password, const FoundFiles& found) {
   DecryptionState state;
   return RunRoutine(state, [&](DecryptionState& held) {
-    return DecryptSteps(held, source, destination, mode, password, source_length);
+    return DecryptSteps(held, source, destination, mode, password, found);
   });
 }

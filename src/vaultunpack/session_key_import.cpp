@@ -7,9 +7,9 @@ namespace {
 
 // Reads exactly length bytes: a source that ends before them fails with
 // ERROR_HANDLE_EOF, so that nothing goes on with a header not read in full.
-bool ReadWhole(HANDLE source, BYTE* data, DWORD length, std::u16string_view failure_message) {
+bool ReadWhole(HeldSource& source, BYTE* data, DWORD length, std::u16string_view failure_message) {
   DWORD count = 0;
-  if (!CheckStep(ReadFile(source, data, length, &count, nullptr), failure_message)) {
+  if (!CheckStep(ReadSource(source, data, length, &count), failure_message)) {
     return false;
   }
   if (count != length) {
@@ -63,7 +63,7 @@ DWORD KeyBlobLengthOf(const std::array<BYTE, 4>& length_bytes) {
          (static_cast<DWORD>(length_bytes[3]) << 24U);
 }
 
-bool ImportSessionKey(HCRYPTPROV provider, HANDLE source, HCRYPTKEY& key, BYTE*& key_blob,
+bool ImportSessionKey(HCRYPTPROV provider, HeldSource& source, HCRYPTKEY& key, BYTE*& key_blob,
                       DWORD& blob_length) {
   std::array<BYTE, kKeyBlobLengthBytes> length_bytes{};
   if (!ReadWhole(source, length_bytes.data(), static_cast<DWORD>(length_bytes.size()),

@@ -5,6 +5,7 @@
 #include <array>
 
 #include "platform/platform.h"
+#include "steps/source_reads.h"
 
 // The header's first field: the blob length N, little-endian.
 inline constexpr DWORD kKeyBlobLengthBytes = 4;
@@ -25,5 +26,5 @@ inline bool KeyBlobLengthPossible(DWORD blob_length) { return blob_length <= kLa
 // buffer is held in key_blob until imported, so that the routine's clean-up
 // can release it after a failure. Returns false after reporting the failing
 // step.
-bool ImportSessionKey(HCRYPTPROV provider, HANDLE source, HCRYPTKEY& key, BYTE*& key_blob,
+bool ImportSessionKey(HCRYPTPROV provider, HeldSource& source, HCRYPTKEY& key, BYTE*& key_blob,
                       DWORD& blob_length);

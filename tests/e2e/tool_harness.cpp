@@ -98,6 +98,10 @@ void ToolTest::StartWithEmptyContainer() const {
   }
 }
 
+std::vector<std::string> ToolTest::EnvironmentOfRuns() const { return RunEnvironment(home_); }
+
+std::string ToolTest::ProgramOf(Tool tool) { return ToolPath(tool); }
+
 std::string ToolTest::ContainerPath() const { return ContainerOf(home_); }
 
 std::string ToolTest::KeyFilePath() const { return KeyFileOf(home_); }

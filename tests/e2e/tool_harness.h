@@ -37,6 +37,12 @@ class ToolTest : public ::testing::Test {
   ProcessResult Run(Tool tool, const std::vector<std::string>& arguments,
                     const ToolOptions& options = {}) const;
 
+  // For a test that starts the programs itself (in a shell pipeline, or
+  // on descriptors of its own): the environment a run gets, and the
+  // program of a tool.
+  std::vector<std::string> EnvironmentOfRuns() const;
+  static std::string ProgramOf(Tool tool);
+
   // Starts the user's key container over, empty, as a new user has it: for
   // the Linux build the test's own container is removed; a foreign build's
   // one container is deleted and created anew by the set-up helper.

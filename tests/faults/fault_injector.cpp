@@ -295,8 +295,8 @@ int open(const char* path, int flags, ...) {
 
 // The form a program built with _FORTIFY_SOURCE (as Debian builds its
 // packages) calls for an open with flags the compiler cannot see and no
-// mode: counted as the open it is.
-int __open_2(const char* path, int flags) {
+// mode: counted as the open it is. Its name is the C library's own.
+int __open_2(const char* path, int flags) {  // NOLINT(bugprone-reserved-identifier)
   static const auto next = Next<int (*)(const char*, int)>("__open_2");
   if (Strikes("open", __builtin_return_address(0), path, -1)) {
     errno = settings.error_number;

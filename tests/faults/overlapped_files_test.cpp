@@ -35,7 +35,9 @@ constexpr std::uint64_t kSourceLength = 3408649;
 constexpr std::uint32_t kDiskFull = 0x70;
 constexpr std::uint32_t kIoDevice = 0x45d;
 constexpr std::uint32_t kFileTooLarge = 0xdf;
-constexpr std::uint32_t kGeneralFailure = 0x1f;
+// A write to a pipe whose reader has gone: ERROR_NO_DATA, as the
+// platform's WriteFile gives it.
+constexpr std::uint32_t kPipeBeingClosed = 0xe8;
 
 // What a whole run writes: the source's length, and vaultpack's key-blob
 // header before it.
@@ -285,7 +287,7 @@ TEST_F(OverlappedRun, PipeWhoseReaderLeavesFailsTheRunWithoutASignal) {
     EXPECT_EQ(result.signal, 0) << NameOf(run);
     EXPECT_EQ(result.exit_status, 3) << NameOf(run);
     EXPECT_EQ(result.standard_error,
-              FailureReports(run.tool, WriteFailure(run.tool), kGeneralFailure))
+              FailureReports(run.tool, WriteFailure(run.tool), kPipeBeingClosed))
         << NameOf(run);
   }
 }

@@ -27,6 +27,7 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "fault_fixture.h"
@@ -56,6 +57,10 @@ struct TerminalOptions {
   Streams streams = Streams::kBoth;
   unsigned short columns = 80;
   rlim_t file_size_limit = RLIM_INFINITY;
+  // Descriptors to give the tool as its standard input and output in place
+  // of the terminal (the ends of pipes), or -1.
+  int standard_input = -1;
+  int standard_output = -1;
 };
 
 struct TerminalRun {
@@ -114,6 +119,12 @@ constexpr int kJobDidNotStop = 124;
   }
   if (options.streams == Streams::kErrorRedirected || options.streams == Streams::kNeither) {
     dup2(file, STDERR_FILENO);
+  }
+  if (options.standard_input >= 0) {
+    dup2(options.standard_input, STDIN_FILENO);
+  }
+  if (options.standard_output >= 0) {
+    dup2(options.standard_output, STDOUT_FILENO);
   }
   const rlimit limit = {options.file_size_limit, options.file_size_limit};
   if (setrlimit(RLIMIT_FSIZE, &limit) != 0) {
@@ -333,8 +344,16 @@ bool IsProgressLine(std::string_view text, std::string_view total) {
   return reader.TimeLeft().Text(" left").AtEnd();
 }
 
+// Whether the text is a whole progress line of a stream: bytes done and the
+// rate, no percentage and no time left.
+bool IsStreamProgressLine(std::string_view text) {
+  LineReader reader(text);
+  return reader.Size().Text("  ").Size().Text("/s").AtEnd();
+}
+
 // The progress lines drawn: what follows each carriage return up to an
-// erase sequence or blanks, when it starts like a progress line.
+// erase sequence or blanks, when it starts like a progress line (a
+// percentage, or a stream's bytes done).
 std::vector<std::string> DrawnLines(const std::string& shown) {
   std::vector<std::string> drawn;
   std::size_t at = 0;
@@ -343,7 +362,7 @@ std::vector<std::string> DrawnLines(const std::string& shown) {
     const std::size_t end = shown.find_first_of("\r\n\x1b", at);
     std::string text = shown.substr(at, end == std::string::npos ? end : end - at);
     text.erase(text.find_last_not_of(' ') + 1);
-    if (LineReader(text).Percentage().ok()) {
+    if (LineReader(text).Percentage().ok() || LineReader(text).Size().Text("  ").ok()) {
       drawn.push_back(text);
     }
   }
@@ -566,6 +585,80 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<ProgressCase>& case_info) {
       return std::string(case_info.param.label);
     });
+
+// A stream's length is not known: its line shows the bytes done and the
+// rate. The stream's writer sends a first MiB, then pauses past the quiet
+// first second. With standard output as the destination (a pipe), the
+// tool's lines are on the terminal through standard error, with the line
+// among them, and the pipe holds the body alone.
+TEST_F(ProgressOnTerminal, AStreamShowsTheBytesDoneAndTheRate) {
+  for (const bool into_pipe : {false, true}) {
+    for (const char* made : {kDestinationName, "pair.bin"}) {
+      std::filesystem::remove(scratch_.PathOf(made));
+    }
+    const Tool tool = into_pipe ? Tool::kUnpack : Tool::kPack;
+    const bool password_mode = !into_pipe;
+    Prepare(tool, password_mode, kLargeSource);
+    const std::string source = scratch_.Read(SourceOf(tool));
+    std::array<int, 2> input{};
+    std::array<int, 2> output{};
+    ASSERT_EQ(pipe2(input.data(), O_CLOEXEC), 0);
+    ASSERT_EQ(pipe2(output.data(), O_CLOEXEC), 0);
+    std::thread writer([&] {
+      constexpr std::size_t kFirst = std::size_t{1} << 20U;
+      for (std::size_t at = 0; at < source.size();) {
+        if (at == kFirst) {
+          nanosleep(&kStopTime, nullptr);
+        }
+        const std::size_t end = at < kFirst ? kFirst : source.size();
+        const ssize_t count = write(input[1], source.data() + at, end - at);
+        if (count <= 0) {
+          break;
+        }
+        at += static_cast<std::size_t>(count);
+      }
+      close(input[1]);
+    });
+    std::string piped;
+    std::thread reader([&] {
+      std::array<char, 65536> chunk{};
+      for (ssize_t count = 0; (count = read(output[0], chunk.data(), chunk.size())) > 0;) {
+        piped.append(chunk.data(), static_cast<std::size_t>(count));
+      }
+    });
+    TerminalOptions options;
+    options.environment = FaultEnvironment(home_, {});
+    options.environment.insert(options.environment.end(), kTerminal.begin(), kTerminal.end());
+    options.standard_input = input[0];
+    options.standard_output = into_pipe ? output[1] : -1;
+    const std::string destination = into_pipe ? "/dev/stdout" : kDestinationName;
+    const TerminalRun run = RunOnTerminal(
+        tool, ModeArguments("/dev/stdin", destination, password_mode), scratch_.path(), options);
+    close(input[0]);
+    close(output[1]);
+    writer.join();
+    reader.join();
+    close(output[0]);
+    ASSERT_EQ(run.exit_status, 0) << run.shown;
+    const std::vector<std::string> drawn = DrawnLines(run.shown);
+    ASSERT_FALSE(drawn.empty()) << run.shown;
+    for (const std::string& line : drawn) {
+      EXPECT_TRUE(IsStreamProgressLine(line)) << line;
+    }
+    const std::string lines = tool == Tool::kUnpack ? UnpackRun("/dev/stdin", destination)
+                                                    : PackPasswordRun("/dev/stdin", destination);
+    EXPECT_TRUE(ScreenHolds(run.shown, lines));
+    const std::string written = into_pipe ? piped : scratch_.Read(kDestinationName);
+    if (tool == Tool::kUnpack) {
+      EXPECT_TRUE(written == scratch_.Read(kSourceName)) << "the source did not come back";
+    } else {
+      EXPECT_EQ(piped, "");
+      ASSERT_EQ(Run(tool, ModeArguments(kSourceName, "reference.bin", true)).exit_status, 0);
+      EXPECT_TRUE(written == scratch_.Read("reference.bin")) << "the body differs";
+      std::filesystem::remove(scratch_.PathOf("reference.bin"));
+    }
+  }
+}
 
 // On a terminal narrower than the line, the line is cut one column short
 // of the width, so that it never wraps onto a row of its own.

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <string_view>
 
 #include "progress/progress_meter.h"
@@ -22,7 +23,7 @@ constexpr std::uint64_t kGiB = kMiB * 1024;
 struct LineCase {
   const char* label;
   std::uint64_t done;
-  std::uint64_t total;
+  std::optional<std::uint64_t> total;  // none for a stream
   std::chrono::nanoseconds elapsed;
   std::string_view line;
 };
@@ -51,6 +52,12 @@ const LineCase kLineCases[] = {
     {"LargestTotalDoesNotOverflow", std::numeric_limits<std::uint64_t>::max() / 2,
      std::numeric_limits<std::uint64_t>::max(), seconds(1000),
      " 50%  8.0 EiB of 16.0 EiB  8.2 PiB/s  16:40 left"},
+    // A stream: what is done and the rate, no percentage, no time left.
+    {"StreamNothingYet", 0, std::nullopt, seconds(1), "0 B  0 B/s"},
+    {"StreamBytes", 1000, std::nullopt, seconds(2), "1000 B  500 B/s"},
+    {"StreamMebibytes", 300 * kMiB, std::nullopt, seconds(2), "300.0 MiB  150.0 MiB/s"},
+    {"StreamPastAnyFile", std::numeric_limits<std::uint64_t>::max(), std::nullopt, seconds(1000),
+     "16.0 EiB  16.4 PiB/s"},
 };
 
 class LineText : public testing::TestWithParam<LineCase> {};

@@ -33,6 +33,8 @@ no_handles_launcher=$mingw_build/tests/wine/run_without_standard_handles.exe
 # input mode before and after it.
 device_rule=$mingw_build/tests/wine/device_name_rule.exe
 console_mode_around=$mingw_build/tests/wine/console_mode_around.exe
+# The server end of a named pipe, which starts the program it serves.
+pipe_server=$mingw_build/tests/wine/pipe_server.exe
 # A program's command line read from outside while it runs.
 read_command_line=$mingw_build/tests/wine/read_command_line.exe
 linux_pack=$linux_build/src/vaultpack/vaultpack
@@ -43,7 +45,7 @@ linux_key=$linux_build/src/vaultkey/vaultkey
 source "$repo/tests/support/check_counts.sh"
 
 for tool in "$win_pack" "$win_unpack" "$win_key" "$helper" "$no_handles_launcher" "$device_rule" \
-  "$console_mode_around" "$read_command_line"; do
+  "$console_mode_around" "$pipe_server" "$read_command_line"; do
   if [[ ! -f $tool ]]; then
     echo "missing $tool: build the mingw preset first" >&2
     echo "0 passed, 1 failed"
@@ -393,6 +395,83 @@ if [[ $have_linux == 1 ]]; then
       "status $status, $(tr '\n' ' ' <k.wrong.err)"
   fi
 fi
+
+# --- named pipes ----------------------------------------------------------------
+
+ensure_server "named pipes"
+
+# A pipe named \\.\pipe\NAME as the source and as the destination, served by
+# pipe_server.exe, which starts the tool once the pipe is there. Its length is
+# not known: the source is taken once its first read gives a byte (the server
+# sends one byte, pauses, then the rest), its end is the server's closing, and
+# a pipe destination is never measured.
+pipe_run() {  # pipe_run send|receive FILE NAME PAUSE PROGRAM ARGUMENT...
+  win "$pipe_server" "$@" </dev/null
+}
+pipe_lines() {  # the lines of a successful password-mode vaultpack run
+  printf '%s\n' "The source plaintext file, $1, is open. " "The destination file, $2, is open. " \
+    'A cryptographic provider has been acquired. ' 'A hash object has been created. ' \
+    'The password has been added to the hash. ' 'An encryption key is derived from the password hash. ' \
+    'Memory has been allocated for the buffer. ' "Encryption of the file $1 was successful. " \
+    "The encrypted data is in file $2."
+}
+rm -f pipe.src.win pipe.dst.win
+pipe_run send p2500.src vp-source 1 "$win_pack" '\\.\pipe\vp-source' pipe.src.win 'hasło €uro' \
+  >pipe.src.out 2>pipe.src.err
+status=$?
+pipe_lines '\\.\pipe\vp-source' pipe.src.win >pipe.src.expected
+if [[ $status == 0 && ! -s pipe.src.err ]] && cmp -s pipe.src.out pipe.src.expected &&
+  cmp -s pipe.src.win p2500.openssl; then
+  pass "vaultpack.exe takes a named pipe as its source: its lines, and what openssl writes"
+else
+  fail "vaultpack.exe takes a named pipe as its source: its lines, and what openssl writes" \
+    "status $status, $(head -c 300 pipe.src.err | tr '\n' ' ')"
+fi
+pipe_run receive pipe.dst.win vp-destination 0 "$win_pack" p2500.src '\\.\pipe\vp-destination' \
+  'hasło €uro' >pipe.dst.out 2>pipe.dst.err
+status=$?
+pipe_lines p2500.src '\\.\pipe\vp-destination' >pipe.dst.expected
+if [[ $status == 0 && ! -s pipe.dst.err ]] && cmp -s pipe.dst.out pipe.dst.expected &&
+  cmp -s pipe.dst.win p2500.openssl; then
+  pass "vaultpack.exe writes into a named pipe: its lines, and what openssl writes"
+else
+  fail "vaultpack.exe writes into a named pipe: its lines, and what openssl writes" \
+    "status $status, $(head -c 300 pipe.dst.err | tr '\n' ' ')"
+fi
+rm -f pipe.back
+pipe_run send p2500.win vp-unpack 999 "$win_unpack" '\\.\pipe\vp-unpack' pipe.back 'hasło €uro' \
+  >/dev/null 2>&1
+check "vaultunpack.exe restores a password-mode file from a named pipe" cmp -s pipe.back p2500.src
+# Key-blob mode both ways: the header goes into the pipe, and comes out of
+# one, cut after 100 bytes by the server's pause.
+rm -f pipe.kb pipe.kb.back
+pipe_run receive pipe.kb vp-kb-out 0 "$win_pack" k.src '\\.\pipe\vp-kb-out' >/dev/null 2>&1
+pipe_run send pipe.kb vp-kb-in 100 "$win_unpack" '\\.\pipe\vp-kb-in' pipe.kb.back >/dev/null 2>&1
+check "key-blob mode through named pipes both ways restores the source" cmp -s pipe.kb.back k.src
+# An empty pipe: the empty-source guard, status 2, no destination made.
+: >empty.src
+rm -f pipe.empty
+pipe_run send empty.src vp-empty 0 "$win_pack" '\\.\pipe\vp-empty' pipe.empty pw \
+  >pipe.empty.out 2>pipe.empty.err
+status=$?
+check "an empty named pipe is refused as an empty source (status 2) and nothing is made" test \
+  "$status" = 2 -a "$(<pipe.empty.out)" = "Blad! Plik z danymi do szyfrowania jest pusty" -a \
+  ! -s pipe.empty.err -a ! -e pipe.empty
+# A reader that leaves after 100000 bytes: status 3, with the code of a pipe
+# being closed, as the Linux build gives it.
+head -c 4000000 /dev/urandom >pipe.long.src
+pipe_run receive pipe.part vp-leaving 100000 "$win_pack" pipe.long.src '\\.\pipe\vp-leaving' pw \
+  >/dev/null 2>pipe.part.err
+status=$?
+printf '%s\n' 'An error occurred in the program. ' 'Error writing ciphertext.' '' 'Error number e8.' \
+  'An error occurred in the program. ' 'Error encrypting file!' '' 'Error number e8.' >pipe.part.expected
+if [[ $status == 3 ]] && cmp -s pipe.part.err pipe.part.expected; then
+  pass "a named pipe whose reader leaves fails the run with status 3 and e8"
+else
+  fail "a named pipe whose reader leaves fails the run with status 3 and e8" \
+    "status $status, $(head -c 300 pipe.part.err | tr '\n' ' ')"
+fi
+rm -f pipe.long.src pipe.part
 
 # --- the flush before success ----------------------------------------------
 

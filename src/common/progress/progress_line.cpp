@@ -16,8 +16,21 @@ constexpr double kLongestTimeLeft = 99.0 * 3600 + 59 * 60 + 59;
 
 }  // namespace
 
-ProgressLine::ProgressLine(std::uint64_t done, std::uint64_t total,
+ProgressLine::ProgressLine(std::uint64_t done, std::optional<std::uint64_t> total,
                            std::chrono::nanoseconds elapsed) {
+  const double seconds = std::chrono::duration<double>(elapsed).count();
+  const double rate = seconds > 0 ? static_cast<double>(done) / seconds : 0.0;
+  if (total.has_value()) {
+    AppendOfTotal(done, *total, rate);
+    return;
+  }
+  AppendSize(done);
+  Append("  ");
+  AppendApproximateSize(rate);
+  Append("/s");
+}
+
+void ProgressLine::AppendOfTotal(std::uint64_t done, std::uint64_t total, double rate) {
   // A source that grew while it was read is done when its first total
   // bytes are.
   const std::uint64_t counted = std::min(done, total);
@@ -29,8 +42,6 @@ ProgressLine::ProgressLine(std::uint64_t done, std::uint64_t total,
           ? 100
           : std::min<std::uint64_t>(
                 99, counted <= kExactUpTo ? counted * 100 / total : counted / (total / 100));
-  const double seconds = std::chrono::duration<double>(elapsed).count();
-  const double rate = seconds > 0 ? static_cast<double>(done) / seconds : 0.0;
 
   Append(percent < 10 ? "  " : (percent < 100 ? " " : ""));
   AppendDecimal(percent);

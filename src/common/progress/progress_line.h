@@ -1,23 +1,27 @@
 // The text of the progress line: how much of the work is done, of how much,
 // at what rate, and the time left, as in
-// " 42%  430.1 MiB of 1.0 GiB  215.3 MiB/s  0:03 left".
-// Put together in place, without allocating.
+// " 42%  430.1 MiB of 1.0 GiB  215.3 MiB/s  0:03 left";
+// for a stream, whose length is not known, what is done and the rate, as in
+// "430.1 MiB  215.3 MiB/s". Put together in place, without allocating.
 #pragma once
 
 #include <array>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 class ProgressLine {
  public:
-  // The line after elapsed time with done bytes of total.
-  ProgressLine(std::uint64_t done, std::uint64_t total, std::chrono::nanoseconds elapsed);
+  // The line after elapsed time with done bytes of total, or of a stream.
+  ProgressLine(std::uint64_t done, std::optional<std::uint64_t> total,
+               std::chrono::nanoseconds elapsed);
 
   std::string_view View() const { return {text_.data(), length_}; }
 
  private:
+  void AppendOfTotal(std::uint64_t done, std::uint64_t total, double rate);
   void Append(std::string_view text);
   void AppendDecimal(std::uint64_t number, std::size_t least_digits = 1);
   void AppendSize(std::uint64_t bytes);

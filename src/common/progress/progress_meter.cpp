@@ -15,7 +15,7 @@ bool ProgressPacer::Due(std::chrono::nanoseconds elapsed) {
   return true;
 }
 
-ProgressMeter::ProgressMeter(std::uint64_t total)
+ProgressMeter::ProgressMeter(std::optional<std::uint64_t> total)
     : total_(total), displaying_(ProgressWanted() && StartProgressDisplay()) {
   if (displaying_) {
     start_ = std::chrono::steady_clock::now();

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <optional>
 
 // When the line is due, from the time the work has lasted.
 class ProgressPacer {
@@ -27,8 +28,8 @@ class ProgressMeter {
   static constexpr unsigned kPiecesBetweenLooks = 256;
 
   // Starts the display when it is wanted and the console is a terminal;
-  // total is the length of what the loop goes through.
-  explicit ProgressMeter(std::uint64_t total);
+  // total is the length of what the loop goes through, none for a stream.
+  explicit ProgressMeter(std::optional<std::uint64_t> total);
   ProgressMeter(const ProgressMeter&) = delete;
   ProgressMeter& operator=(const ProgressMeter&) = delete;
   // Erases the line, if one is shown.
@@ -46,7 +47,7 @@ class ProgressMeter {
  private:
   void Look();
 
-  std::uint64_t total_;
+  std::optional<std::uint64_t> total_;
   std::uint64_t done_ = 0;
   unsigned pieces_before_look_ = kPiecesBetweenLooks;
   bool displaying_ = false;

@@ -20,9 +20,9 @@ DWORD CompareWithExpected(std::uint64_t read, BOOL final, ExpectedLength length)
 
 }  // namespace
 
-bool RunPieceLoop(HANDLE source, HANDLE destination, HCRYPTKEY key, BYTE* buffer,
+bool RunPieceLoop(HeldSource& source, HANDLE destination, HCRYPTKEY key, BYTE* buffer,
                   PieceCipher cipher, const PieceLoopTexts& texts, ExpectedLength length) {
-  ProgressMeter progress(length.value_or(0));
+  ProgressMeter progress(length);
   std::uint64_t read = 0;
   for (;;) {
     // A stop from the console ends the loop between pieces, unreported: the
@@ -31,7 +31,7 @@ bool RunPieceLoop(HANDLE source, HANDLE destination, HCRYPTKEY key, BYTE* buffer
       return false;
     }
     DWORD count = 0;
-    if (!CheckStep(ReadFile(source, buffer, kPieceLength, &count, nullptr), texts.read_failed)) {
+    if (!CheckStep(ReadSource(source, buffer, kPieceLength, &count), texts.read_failed)) {
       return false;
     }
     const BOOL final = count < kPieceLength ? TRUE : FALSE;

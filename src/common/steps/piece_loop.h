@@ -2,13 +2,10 @@
 // deciphered in place, and written, until a short read marks the last one.
 #pragma once
 
-#include <cstdint>
-#include <optional>
 #include <string_view>
 
 #include "platform/platform.h"
-
-inline constexpr DWORD kPieceLength = 1000;
+#include "steps/source_reads.h"
 
 // The failure texts of the loop's three operations.
 struct PieceLoopTexts {
@@ -17,22 +14,16 @@ struct PieceLoopTexts {
   std::u16string_view write_failed;
 };
 
-// What the loop is to read from the source: the length that the front end
-// measured before the run (less a header already read), or none for a
-// source whose length could not be measured, whose count nothing is then
-// compared with.
-using ExpectedLength = std::optional<std::uint64_t>;
-
 // Turns one piece in place: (key, final flag, buffer, in-out count).
 using PieceCipher = BOOL (*)(HCRYPTKEY key, BOOL final, BYTE* data, DWORD* count);
 
 // Streams the source to the destination through the buffer, which holds at
 // least kPieceLength bytes; length is what is left of the source to stream
-// (also for the progress line on a terminal). A source that gives fewer
+// (also for the progress line on a terminal), none for a stream. A source that gives fewer
 // bytes than that (it shrank during the run) fails the read with
 // ERROR_HANDLE_EOF, one that gives more (it grew) with ERROR_MORE_DATA, so
 // that a run never ends as if a changed source were done. True only when
 // the last piece has been written; a stop from the console ends it between
 // pieces, false and unreported.
-bool RunPieceLoop(HANDLE source, HANDLE destination, HCRYPTKEY key, BYTE* buffer,
+bool RunPieceLoop(HeldSource& source, HANDLE destination, HCRYPTKEY key, BYTE* buffer,
                   PieceCipher cipher, const PieceLoopTexts& texts, ExpectedLength length);

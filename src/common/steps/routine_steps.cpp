@@ -5,6 +5,7 @@
 #include "console_lines.h"
 #include "device_destination.h"
 #include "report_error.h"
+#include "standard_streams.h"
 
 void PrintProgress(std::u16string_view line) {
   if (!line.empty()) {
@@ -51,25 +52,32 @@ BYTE* AllocateBuffer(std::size_t size, std::u16string_view failure_message) {
 }
 
 bool OpenFilesAndAcquireProvider(const std::u16string& source, const std::u16string& destination,
-                                 const SourceTexts& texts, HeldByRoutine& held) {
-  held.source = CreateFileW(AsPlatformText(source), FILE_READ_DATA, FILE_SHARE_READ, nullptr,
-                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (!CheckStep(held.source != INVALID_HANDLE_VALUE, texts.open_failed)) {
-    return false;
+                                 const SourceTexts& texts, const FoundFiles& found,
+                                 HeldByRoutine& held) {
+  // A stream was opened by the front end's guard, which read its first
+  // piece: it is not opened again.
+  if (!found.source.HandOver(held.source)) {
+    held.source.handle = CreateFileW(AsPlatformText(source), FILE_READ_DATA, FILE_SHARE_READ,
+                                     nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (!CheckStep(held.source.handle != INVALID_HANDLE_VALUE, texts.open_failed)) {
+      return false;
+    }
   }
   PrintProgress(texts.opened, source);
-  return OpenDestination(destination, held.destination) && AcquireProvider(held.provider);
+  return OpenDestination(destination, found.destination_is_output, held.destination) &&
+         AcquireProvider(held.provider);
 }
 
-bool OpenDestination(const std::u16string& name, HANDLE& file) {
+bool OpenDestination(const std::u16string& name, bool is_output, HANDLE& file) {
   constexpr std::u16string_view kFailure = u"Error opening destination file!\n";
-  file = CreateFileW(AsPlatformText(name), FILE_WRITE_DATA, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
-                     FILE_ATTRIBUTE_NORMAL, nullptr);
+  file = is_output ? DuplicateStandardHandle(STD_OUTPUT_HANDLE)
+                   : CreateFileW(AsPlatformText(name), FILE_WRITE_DATA, FILE_SHARE_READ, nullptr,
+                                 OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (!CheckStep(file != INVALID_HANDLE_VALUE, kFailure) || RefuseOpenedDevice(name, file)) {
     return false;
   }
   LARGE_INTEGER size{};
-  if (!CheckStep(GetFileSizeEx(file, &size), kFailure)) {
+  if (!IsStream(file) && !CheckStep(GetFileSizeEx(file, &size), kFailure)) {
     return false;
   }
   if (size.QuadPart != 0) {

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "platform/platform.h"
+#include "steps/found_files.h"
 
 // Writes a progress line to standard output; an empty line writes nothing.
 void PrintProgress(std::u16string_view line);
@@ -55,7 +56,7 @@ BYTE* AllocateBuffer(std::size_t size, std::u16string_view failure_message);
 // What both routines hold, each thing starting not held; each tool's state
 // adds its own and releases all of it in its own order.
 struct HeldByRoutine {
-  HANDLE source = INVALID_HANDLE_VALUE;
+  HeldSource source;
   HANDLE destination = INVALID_HANDLE_VALUE;
   HCRYPTPROV provider = 0;
   HCRYPTKEY key = 0;
@@ -70,19 +71,23 @@ struct SourceTexts {
 };
 
 // Steps 1 to 3 of both tools, each with its progress line or its report:
-// opens the source for reading, readers sharing; opens the destination
-// (OpenDestination); acquires the provider (AcquireProvider).
+// opens the source for reading, readers sharing, or takes over the stream
+// that the front end opened; opens the destination (OpenDestination);
+// acquires the provider (AcquireProvider).
 bool OpenFilesAndAcquireProvider(const std::u16string& source, const std::u16string& destination,
-                                 const SourceTexts& texts, HeldByRoutine& held);
+                                 const SourceTexts& texts, const FoundFiles& found,
+                                 HeldByRoutine& held);
 
 // Opens the destination (step 2 of both tools): for writing, readers
-// sharing, created when missing and never truncated; then prints its
-// progress line. A destination that another run filled after the front end
-// found it empty is closed again untouched and refused as ERROR_FILE_EXISTS:
-// once open, no one else may write it, so nothing is ever written over.
+// sharing, created when missing and never truncated, or, when it is the
+// process's standard output, as a handle of that one's own; then prints
+// its progress line. A destination that another run filled after the front
+// end found it empty is closed again untouched and refused as
+// ERROR_FILE_EXISTS: once open, no one else may write it, so nothing is
+// ever written over (a pipe or a terminal holds nothing that could be).
 // One that the open shows to be a device is closed and refused
 // (RefuseOpenedDevice).
-bool OpenDestination(const std::u16string& name, HANDLE& file);
+bool OpenDestination(const std::u16string& name, bool is_output, HANDLE& file);
 
 // Acquires the provider on the user's default key container (step 3 of
 // both tools), creating nothing, and prints its progress line.

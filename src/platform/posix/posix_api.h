@@ -201,6 +201,7 @@ inline constexpr DWORD ERROR_HANDLE_EOF = 0x26;
 inline constexpr DWORD ERROR_NOT_SUPPORTED = 0x32;
 inline constexpr DWORD ERROR_FILE_EXISTS = 0x50;
 inline constexpr DWORD ERROR_INVALID_PARAMETER = 0x57;
+inline constexpr DWORD ERROR_BROKEN_PIPE = 0x6d;
 inline constexpr DWORD ERROR_DISK_FULL = 0x70;
 inline constexpr DWORD ERROR_INSUFFICIENT_BUFFER = 0x7a;
 inline constexpr DWORD ERROR_INVALID_NAME = 0x7b;
@@ -208,6 +209,8 @@ inline constexpr DWORD ERROR_FILENAME_EXCED_RANGE = 0xce;
 inline constexpr DWORD ERROR_FILE_TOO_LARGE = 0xdf;
 inline constexpr DWORD ERROR_DIRECTORY = 0x10b;
 inline constexpr DWORD ERROR_IO_DEVICE = 0x45d;
+inline constexpr DWORD ERROR_NO_DATA = 0xe8;
+inline constexpr DWORD ERROR_PIPE_NOT_CONNECTED = 0xe9;
 inline constexpr DWORD ERROR_MORE_DATA = 0xea;
 inline constexpr DWORD ERROR_UNKNOWN_REVISION = 0x519;
 inline constexpr DWORD ERROR_INVALID_SECURITY_DESCR = 0x53a;
@@ -258,6 +261,16 @@ DWORD GetFileType(HANDLE file);
 BOOL GetConsoleMode(HANDLE console, DWORD* mode);
 BOOL GetFileInformationByHandle(HANDLE file, BY_HANDLE_FILE_INFORMATION* information);
 HANDLE GetStdHandle(DWORD which);
+
+// Another handle of the calling process's own for what a handle stands
+// for; of the options only DUPLICATE_SAME_ACCESS is taken.
+inline constexpr DWORD DUPLICATE_SAME_ACCESS = 0x00000002;
+inline HANDLE GetCurrentProcess() {
+  // NOLINTNEXTLINE(performance-no-int-to-ptr)
+  return reinterpret_cast<HANDLE>(static_cast<std::intptr_t>(-1));
+}
+BOOL DuplicateHandle(HANDLE source_process, HANDLE source, HANDLE target_process, HANDLE* target,
+                     DWORD access, BOOL inherit, DWORD options);
 
 // The process's own user, and security descriptors: made from their text
 // form and freed.

@@ -76,10 +76,11 @@ bool StartWritingBehind(FileObject& file, std::size_t length) {
 // For a reader whose buffer is used up: starts reading ahead once it has
 // given kOverlapFrom bytes.
 bool StartReadingAhead(FileObject& file) {
-  if (!file.reads_always_end || !TryThreadNow(file, file.delivered)) {
+  if (!TryThreadNow(file, file.delivered)) {
     return false;
   }
-  file.read_ahead = ReadAhead::Start(file.descriptor, file.buffer, FileObject::kBufferCapacity);
+  file.read_ahead = ReadAhead::Start(file.descriptor, file.buffer, FileObject::kBufferCapacity,
+                                     !file.reads_always_end);
   return file.read_ahead != nullptr;
 }
 
@@ -101,6 +102,12 @@ DWORD ReadBuffered(FileObject& file, unsigned char* data, std::size_t wanted, st
       return file.read_ahead->Read(data, wanted, got);
     }
     if (file.window_begin == file.window_end) {
+      // A pipe's or a device's read gives what it holds at the moment, as
+      // the platform's ReadFile of one does, and never waits for more once
+      // it has bytes.
+      if (got != 0 && !file.reads_always_end) {
+        return ERROR_SUCCESS;
+      }
       const std::size_t remaining = wanted - got;
       const bool direct = file.buffer == nullptr || remaining >= FileObject::kBufferCapacity;
       if (!direct && StartReadingAhead(file)) {

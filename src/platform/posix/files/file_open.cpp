@@ -1,6 +1,6 @@
 // CreateFileW over open(2), with the share modes kept among our own openers
 // by open-file-description locks. A writer that makes its file keeps the
-// file's folder open, for FlushFileBuffers.
+// file's folder open, for FlushFileBuffers. DuplicateHandle over dup(2).
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -103,12 +103,55 @@ void KeepFolder(const char* path, FileObject& file) {
   }
 }
 
+// Whether the path names a FIFO, whose open waits until the other end is
+// open too, as every reader's or writer's of one does: a reader that did
+// not wait would find no writer yet and take the FIFO for empty, a writer
+// would be refused for want of a reader. Anything else is opened without
+// waiting (a serial line's open would wait for its carrier).
+bool WaitsForTheOtherEnd(const char* path) {
+  struct stat information {};
+  return stat(path, &information) == 0 && S_ISFIFO(information.st_mode);
+}
+
 HANDLE FailOpen(int descriptor, DWORD code) {
   if (descriptor >= 0) {
     close(descriptor);
   }
   SetLastError(code);
   return INVALID_HANDLE_VALUE;
+}
+
+// The handle for an open descriptor, which blocks from here on (the flag
+// only kept the open from waiting). A writer of an empty regular file
+// appends (see FileObject).
+DWORD MakeFileObject(int descriptor, bool readable, bool writable, const struct stat& information,
+                     FileObject*& made) {
+  const bool checks_length = writable && S_ISREG(information.st_mode) && information.st_size == 0;
+  const int status_flags = fcntl(descriptor, F_GETFL);
+  if (status_flags < 0 ||
+      fcntl(descriptor, F_SETFL, (status_flags & ~O_NONBLOCK) | (checks_length ? O_APPEND : 0)) !=
+          0) {
+    return ErrorCodeFromErrno(errno);
+  }
+  auto* file = new (std::nothrow) FileObject;
+  if (file == nullptr) {
+    return ERROR_NOT_ENOUGH_MEMORY;
+  }
+  // A handle that both reads and writes goes unbuffered.
+  if (readable != writable) {
+    file->buffer.reset(new (std::nothrow) unsigned char[FileObject::kBufferCapacity]);
+    if (file->buffer == nullptr) {
+      delete file;
+      return ERROR_NOT_ENOUGH_MEMORY;
+    }
+  }
+  file->descriptor = descriptor;
+  file->readable = readable;
+  file->writable = writable;
+  file->checks_length = checks_length;
+  file->reads_always_end = S_ISREG(information.st_mode) || S_ISBLK(information.st_mode);
+  made = file;
+  return ERROR_SUCCESS;
 }
 
 }  // namespace
@@ -164,8 +207,11 @@ HANDLE CreateFileW(LPCWSTR name, DWORD access, DWORD share, SECURITY_ATTRIBUTES*
   }
 
   bool created = false;
-  const int descriptor = OpenTellingCreation(path.Get(), OpenFlags(readable, writable, disposition),
-                                             creation_mode, created);
+  int flags = OpenFlags(readable, writable, disposition);
+  if (WaitsForTheOtherEnd(path.Get())) {
+    flags &= ~O_NONBLOCK;
+  }
+  const int descriptor = OpenTellingCreation(path.Get(), flags, creation_mode, created);
   if (descriptor < 0) {
     return FailOpen(-1, errno == ENOENT ? MissingFileCode(path.Get()) : ErrorCodeFromErrno(errno));
   }
@@ -179,35 +225,43 @@ HANDLE CreateFileW(LPCWSTR name, DWORD access, DWORD share, SECURITY_ATTRIBUTES*
   if (const DWORD code = LockForShareMode(descriptor, writable, share); code != ERROR_SUCCESS) {
     return FailOpen(descriptor, code);
   }
-  // Blocking from here on: the flag only kept a FIFO's open from waiting.
-  // A writer of an empty regular file appends (see FileObject).
-  const bool checks_length = writable && S_ISREG(information.st_mode) && information.st_size == 0;
-  const int status_flags = fcntl(descriptor, F_GETFL);
-  if (status_flags < 0 ||
-      fcntl(descriptor, F_SETFL, (status_flags & ~O_NONBLOCK) | (checks_length ? O_APPEND : 0)) !=
-          0) {
-    return FailOpen(descriptor, ErrorCodeFromErrno(errno));
+  FileObject* file = nullptr;
+  if (const DWORD code = MakeFileObject(descriptor, readable, writable, information, file);
+      code != ERROR_SUCCESS) {
+    return FailOpen(descriptor, code);
   }
-
-  auto* file = new (std::nothrow) FileObject;
-  if (file == nullptr) {
-    return FailOpen(descriptor, ERROR_NOT_ENOUGH_MEMORY);
-  }
-  // A handle that both reads and writes goes unbuffered.
-  if (readable != writable) {
-    file->buffer.reset(new (std::nothrow) unsigned char[FileObject::kBufferCapacity]);
-    if (file->buffer == nullptr) {
-      delete file;
-      return FailOpen(descriptor, ERROR_NOT_ENOUGH_MEMORY);
-    }
-  }
-  file->descriptor = descriptor;
-  file->readable = readable;
-  file->writable = writable;
-  file->checks_length = checks_length;
-  file->reads_always_end = S_ISREG(information.st_mode) || S_ISBLK(information.st_mode);
   if (created && writable) {
     KeepFolder(path.Get(), *file);
   }
   return file;
+}
+
+BOOL DuplicateHandle(HANDLE source_process, HANDLE source, HANDLE target_process, HANDLE* target,
+                     DWORD /*access*/, BOOL /*inherit*/, DWORD options) {
+  const FileObject* original = FileFromHandle(source);
+  if (original == nullptr) {
+    return FailWith(ERROR_INVALID_HANDLE);
+  }
+  if (source_process != GetCurrentProcess() || target_process != GetCurrentProcess() ||
+      target == nullptr || options != DUPLICATE_SAME_ACCESS) {
+    return FailWith(ERROR_INVALID_PARAMETER);
+  }
+  const int descriptor = fcntl(original->descriptor, F_DUPFD_CLOEXEC, 0);
+  if (descriptor < 0) {
+    return FailWithErrno(errno);
+  }
+  struct stat information {};
+  if (fstat(descriptor, &information) != 0) {
+    FailOpen(descriptor, ErrorCodeFromErrno(errno));
+    return FALSE;
+  }
+  FileObject* file = nullptr;
+  if (const DWORD code =
+          MakeFileObject(descriptor, original->readable, original->writable, information, file);
+      code != ERROR_SUCCESS) {
+    FailOpen(descriptor, code);
+    return FALSE;
+  }
+  *target = file;
+  return TRUE;
 }

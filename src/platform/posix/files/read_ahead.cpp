@@ -1,6 +1,13 @@
 #include "files/read_ahead.h"
 
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <new>
 
@@ -8,18 +15,51 @@
 
 std::unique_ptr<ReadAhead> ReadAhead::Start(int descriptor,
                                             std::unique_ptr<unsigned char[]>& buffer,
-                                            std::size_t capacity) noexcept {
-  std::unique_ptr<ReadAhead> reader(new (std::nothrow) ReadAhead(descriptor));
+                                            std::size_t capacity, bool stream) noexcept {
+  const int wake = stream ? eventfd(0, EFD_CLOEXEC) : -1;
+  if (stream && wake < 0) {
+    return nullptr;
+  }
+  std::unique_ptr<ReadAhead> reader(new (std::nothrow) ReadAhead(descriptor, wake));
+  if (reader == nullptr) {
+    close(wake);
+    return nullptr;
+  }
   const auto work = [](void* owner) noexcept { static_cast<ReadAhead*>(owner)->ReadSlots(); };
-  if (reader == nullptr ||
-      !reader->ring_.Start(buffer, capacity, kThreadName, work, reader.get())) {
+  if (!reader->ring_.Start(buffer, capacity, kThreadName, work, reader.get())) {
     return nullptr;
   }
   return reader;
 }
 
+ReadAhead::~ReadAhead() {
+  if (wake_ >= 0) {
+    const std::uint64_t one = 1;
+    std::size_t written = 0;
+    WriteToDescriptor(wake_, &one, sizeof one, written);
+  }
+  ring_.Stop();
+  if (wake_ >= 0) {
+    close(wake_);
+  }
+}
+
+bool ReadAhead::WaitForBytes() const noexcept {
+  std::array<pollfd, 2> waits = {pollfd{descriptor_, POLLIN, 0}, pollfd{wake_, POLLIN, 0}};
+  while (poll(waits.data(), waits.size(), -1) < 0) {
+    if (errno != EINTR) {
+      // Nothing to wait with: the read itself waits.
+      return true;
+    }
+  }
+  return waits[1].revents == 0;
+}
+
 void ReadAhead::ReadSlots() noexcept {
   while (RingSlot* slot = ring_.NextToFill()) {
+    if (wake_ >= 0 && !WaitForBytes()) {
+      return;
+    }
     slot->code = ReadFromDescriptor(descriptor_, slot->bytes, ring_.capacity(), slot->length);
     const bool last = slot->code != ERROR_SUCCESS || slot->length == 0;
     ring_.PassFilled();
@@ -34,6 +74,10 @@ DWORD ReadAhead::Read(unsigned char* data, std::size_t wanted, std::size_t& got)
     if (emptying_ == nullptr) {
       if (ended_) {
         return end_code_;
+      }
+      // A stream's bytes so far go out without waiting for more.
+      if (got != 0 && wake_ >= 0 && !ring_.HasFilled()) {
+        return ERROR_SUCCESS;
       }
       // The thread passes its last slot on before it ends, and only the
       // destructor closes the ring, so a slot always comes.

@@ -104,6 +104,11 @@ void SlotRing::PassEmptied() noexcept {
   changed_.notify_one();
 }
 
+bool SlotRing::HasFilled() noexcept {
+  const std::lock_guard lock(mutex_);
+  return filled_ > 0;
+}
+
 void SlotRing::WaitUntilEmptied() noexcept {
   std::unique_lock lock(mutex_);
   changed_.wait(lock, [this] { return closed_ || filled_ == 0; });

@@ -62,6 +62,8 @@ class SlotRing {
   RingSlot* NextToEmpty() noexcept;
   // Passes the slot from NextToEmpty back to the filling side.
   void PassEmptied() noexcept;
+  // Whether a filled slot is there to empty now.
+  bool HasFilled() noexcept;
 
   // The bytes each slot holds.
   std::size_t capacity() const noexcept { return capacity_; }

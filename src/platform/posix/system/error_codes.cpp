@@ -46,6 +46,8 @@ DWORD ErrorCodeFromErrno(int error_number) {
       return ERROR_CANT_RESOLVE_FILENAME;
     case EIO:
       return ERROR_IO_DEVICE;
+    case EPIPE:
+      return ERROR_NO_DATA;
     default:
       return ERROR_GEN_FAILURE;
   }
