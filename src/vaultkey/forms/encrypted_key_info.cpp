@@ -22,6 +22,10 @@ constexpr std::array<BYTE, 9> kAes128Cbc = {0x60, 0x86, 0x48, 0x01, 0x65, 0x03, 
 constexpr std::array<BYTE, 9> kAes256Cbc = {0x60, 0x86, 0x48, 0x01, 0x65, 0x03, 0x04, 0x01, 0x2a};
 constexpr std::size_t kIvLength = 16;
 constexpr std::size_t kBlock = 16;
+// The largest count that libcrypto's PBKDF2 (and so openssl) takes, a
+// signed 32-bit one: beyond it the Linux back end would refuse what the
+// platform would run, so no build takes it.
+constexpr std::uint32_t kMostIterations = 0x7FFFFFFF;
 
 struct NamedIdentifier {
   std::string_view dotted;
@@ -131,7 +135,7 @@ EncryptedKeyResult ReadPbkdf2(DerReader& parameters, Pbes2Form& form, std::size_
   }
   DerReader reader(sequence);
   if (!reader.Take(kOctetString, form.salt) || !reader.TakeSmall(form.iterations) ||
-      form.iterations == 0) {
+      form.iterations == 0 || form.iterations > kMostIterations) {
     return {};
   }
   std::uint32_t length = 0;
