@@ -1,7 +1,8 @@
 // vaultkey export [--encrypt] FILE: the pair as a PKCS #8 PEM private key,
-// unencrypted or under a passphrase, in a new file for the user alone. A name that is there already
-// is never written, with one exception: the process's own standard output, where the user chose to
-// send the key (/dev/stdout into a pipe); every other line then goes to standard error.
+// unencrypted or under a passphrase, in a new file for the user alone. A
+// name that is there already is never written, with one exception: the
+// process's own standard output, where the user chose to send the key
+// (/dev/stdout into a pipe); every other line then goes to standard error.
 #include <string_view>
 
 #include "console_lines.h"

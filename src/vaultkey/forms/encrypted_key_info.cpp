@@ -186,7 +186,7 @@ EncryptedKeyResult ReadPbes2(DerReader& parameters, Pbes2Form& form) {
     return OtherScheme("", derivation);
   }
   std::size_t key_length = 0;
-  const EncryptedKeyResult pbkdf2 = ReadPbkdf2(derivation_parameters, form, key_length);
+  EncryptedKeyResult pbkdf2 = ReadPbkdf2(derivation_parameters, form, key_length);
   if (pbkdf2.reading != EncryptedKeyReading::kPbes2) {
     return pbkdf2;
   }
