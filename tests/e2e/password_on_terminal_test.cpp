@@ -80,6 +80,17 @@ class PasswordOnATerminal : public ToolTest {
     return tcgetattr(terminal_, &settings) == 0 && (settings.c_lflag & ECHO) != 0;
   }
 
+  // Answers the one prompt with the password; the exit status, after
+  // checking that the password never showed and nothing asked again.
+  int AnsweredOnce(pid_t child, std::string_view prompt) {
+    ShownUntil(prompt);
+    Type(std::string(kPassword) + "\r");
+    const int status = Finish(child);
+    EXPECT_EQ(shown_.find("again"), std::string::npos) << shown_;
+    EXPECT_EQ(shown_.find(kPassword), std::string::npos) << shown_;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+
   int Finish(pid_t child) {
     int status = 0;
     while (waitpid(child, &status, WNOHANG) == 0) {
@@ -131,13 +142,7 @@ TEST_F(PasswordOnATerminal, VaultpackRefusesTwoAnswersThatDiffer) {
 
 TEST_F(PasswordOnATerminal, VaultunpackAsksOnce) {
   const pid_t child = Start(Tool::kUnpack, {"argument.bin", "restored.bin"});
-  ShownUntil("Password: ");
-  Type(std::string(kPassword) + "\r");
-  const int status = Finish(child);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0) << shown_;
-  EXPECT_EQ(shown_.find("again"), std::string::npos) << shown_;
-  EXPECT_EQ(shown_.find(kPassword), std::string::npos) << shown_;
+  EXPECT_EQ(AnsweredOnce(child, "Password: "), 0) << shown_;
   EXPECT_EQ(scratch_.Read("restored.bin"), scratch_.Read("plain.bin"));
 }
 
@@ -172,13 +177,7 @@ TEST_F(PasswordOnATerminal, VaultkeyAsksTwiceToWriteABackupAndOnceToReadIt) {
   StartWithEmptyContainer();
   shown_.clear();
   const pid_t child = Start(Tool::kKey, {"import", "backup.pem"}, false);
-  ShownUntil("Passphrase: ");
-  Type(std::string(kPassword) + "\r");
-  const int status = Finish(child);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0) << shown_;
-  EXPECT_EQ(shown_.find("again"), std::string::npos) << shown_;
-  EXPECT_EQ(shown_.find(kPassword), std::string::npos) << shown_;
+  EXPECT_EQ(AnsweredOnce(child, "Passphrase: "), 0) << shown_;
   EXPECT_EQ(Run(Tool::kKey, {"show"}).standard_output, pair);
 }
 

@@ -12,40 +12,30 @@ constexpr std::size_t kLongestKey = 32;
 
 bool Succeeded(NTSTATUS status) { return status >= 0; }
 
-// An algorithm provider held for the length of one call.
-class Algorithm {
+// A CNG handle held for the length of one call, released when it goes.
+template <typename Handle, auto kRelease>
+class HeldHandle {
  public:
-  Algorithm() = default;
-  Algorithm(const Algorithm&) = delete;
-  Algorithm& operator=(const Algorithm&) = delete;
-  ~Algorithm() {
+  HeldHandle() = default;
+  HeldHandle(const HeldHandle&) = delete;
+  HeldHandle& operator=(const HeldHandle&) = delete;
+  ~HeldHandle() {
     if (handle_ != nullptr) {
-      BCryptCloseAlgorithmProvider(handle_, 0);
+      kRelease(handle_);
     }
   }
-  BCRYPT_ALG_HANDLE* Out() { return &handle_; }
-  BCRYPT_ALG_HANDLE Get() const { return handle_; }
+  Handle* Out() { return &handle_; }
+  Handle Get() const { return handle_; }
 
  private:
-  BCRYPT_ALG_HANDLE handle_ = nullptr;
+  Handle handle_ = nullptr;
 };
 
-class SymmetricKey {
- public:
-  SymmetricKey() = default;
-  SymmetricKey(const SymmetricKey&) = delete;
-  SymmetricKey& operator=(const SymmetricKey&) = delete;
-  ~SymmetricKey() {
-    if (handle_ != nullptr) {
-      BCryptDestroyKey(handle_);
-    }
-  }
-  BCRYPT_KEY_HANDLE* Out() { return &handle_; }
-  BCRYPT_KEY_HANDLE Get() const { return handle_; }
-
- private:
-  BCRYPT_KEY_HANDLE handle_ = nullptr;
-};
+using Algorithm = HeldHandle<BCRYPT_ALG_HANDLE, [](BCRYPT_ALG_HANDLE handle) {
+  BCryptCloseAlgorithmProvider(handle, 0);
+}>;
+using SymmetricKey =
+    HeldHandle<BCRYPT_KEY_HANDLE, [](BCRYPT_KEY_HANDLE handle) { BCryptDestroyKey(handle); }>;
 
 PUCHAR Bytes(std::span<const BYTE> bytes) { return const_cast<PUCHAR>(bytes.data()); }
 
