@@ -4,7 +4,7 @@
 // one and the schemes it does not take, storing nothing. The passphrase
 // comes through the password channel, here standard input.
 #include <filesystem>
-#include <regex>
+#include <sstream>
 
 #include "key_pairs.h"
 #include "tool_harness.h"
@@ -13,6 +13,20 @@
 namespace {
 
 constexpr const char* kPassphrase = "a long pass phrase, with ü";
+
+// The values of openssl asn1parse's lines of one kind ("prim: INTEGER",
+// "l=  16 prim: OCTET STRING"), in the order of the file: what follows the
+// line's last colon.
+std::vector<std::string> ParsedValues(const std::string& parsed, const std::string& kind) {
+  std::vector<std::string> values;
+  std::istringstream lines(parsed);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.find(kind) != std::string::npos) {
+      values.push_back(line.substr(line.rfind(':') + 1));
+    }
+  }
+  return values;
+}
 
 ToolOptions WithPassphrase(const std::string& passphrase) {
   ToolOptions options;
@@ -75,16 +89,17 @@ TEST_F(VaultkeyBackup, AnEncryptedExportOpensWithOpensslAndImportsElsewhere) {
   for (const char* wanted : {":PBES2", ":PBKDF2", ":hmacWithSHA256", ":aes-256-cbc"}) {
     EXPECT_NE(parsed.find(wanted), std::string::npos) << wanted << "\n" << parsed;
   }
-  std::smatch count;
-  ASSERT_TRUE(std::regex_search(parsed, count, std::regex("INTEGER +:([0-9A-F]+)"))) << parsed;
-  EXPECT_GE(std::stoul(count[1].str(), nullptr, 16), 600000U);
-  const std::regex octets("l= *16 prim: OCTET STRING +\\[HEX DUMP\\]:([0-9A-F]{32})");
-  const auto found = std::sregex_iterator(parsed.begin(), parsed.end(), octets);
-  ASSERT_EQ(std::distance(found, std::sregex_iterator()), 2) << "a 16-byte salt and IV";
+  const std::vector<std::string> counts = ParsedValues(parsed, "prim: INTEGER");
+  ASSERT_EQ(counts.size(), 1U) << parsed;
+  EXPECT_GE(std::stoul(counts[0], nullptr, 16), 600000U);
+  const std::vector<std::string> salt_and_iv = ParsedValues(parsed, "l=  16 prim: OCTET STRING");
+  ASSERT_EQ(salt_and_iv.size(), 2U) << "a 16-byte salt and IV\n" << parsed;
+  EXPECT_EQ(salt_and_iv[0].size(), 32U);
   // A second export has a salt and an IV of its own.
   ASSERT_EQ(Key({"export", "--encrypt", "again.pem"}, WithPassphrase(kPassphrase)).exit_status, 0);
   const std::string again = Openssl({"asn1parse", "-in", "again.pem"}).standard_output;
-  EXPECT_EQ(again.find((*found)[1].str()), std::string::npos);
+  EXPECT_EQ(again.find(salt_and_iv[0]), std::string::npos);
+  EXPECT_EQ(again.find(salt_and_iv[1]), std::string::npos);
 
   // Imported into a container of its own, the same pair.
   StartWithEmptyContainer();
