@@ -75,9 +75,8 @@ class VaultkeySecrets : public ScratchTest {
         const std::vector<std::string> more = found_then();
         searched.insert(searched.end(), more.begin(), more.end());
       }
-      for (const std::string& piece : searched) {
-        found = found || MemoryHolds(pid, piece);
-      }
+      const std::vector<bool> each = MemoryHoldsEach(pid, searched);
+      found = std::find(each.begin(), each.end(), true) != each.end();
     };
     for (const char* made : {"secret-export.pem", "restored.bin"}) {  // made by the cases
       unlink(scratch_.PathOf(made).c_str());
