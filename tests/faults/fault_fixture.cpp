@@ -10,7 +10,6 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
-#include <string_view>
 
 std::string ToolBinary(Tool tool) { return BuiltProgram(tool); }
 
