@@ -24,7 +24,12 @@
 #    on sources of 1 to 16 MiB, the figures behind the 2 MiB threshold;
 # 5. with --slow: a sparse source of 4 GiB + 1000 bytes round-trips through
 #    both tools (written under build/bench/slow, on disk; needs ~9 GiB free);
-# 6. the flush before a success: FlushFileBuffers timed on its own after
+# 6. streams: 300 MiB through both tools in a pipeline of pipes
+#    (cat | vaultpack /dev/stdin /dev/stdout | vaultunpack ... | cmp) against
+#    the same through files, and each tool from a pipe into a pipe against
+#    the same from a file into a file, in interleaved rounds, with each
+#    tool's peak RSS (bench/stream_throughput.py, on the threaded build);
+# 7. the flush before a success: FlushFileBuffers timed on its own after
 #    writing 1 MiB, 64 MiB and 1 GiB through the file layer, in a folder on
 #    disk (--disk-dir, default build/bench/flush; refused on tmpfs) and, for
 #    comparison, under /dev/shm; then vaultpack's whole run in password mode
@@ -51,7 +56,7 @@ while [ $# -gt 0 ]; do
     --sweep) SWEEP=1 ;;
     --runs) RUNS="$2"; shift ;;
     --dir) WORK="$2"; shift ;;
-    -h|--help) sed -n '2,37p' "$0"; exit 0 ;;
+    -h|--help) sed -n '2,40p' "$0"; exit 0 ;;
     *) echo "unknown option: $1" >&2; exit 2 ;;
   esac
   shift
@@ -309,6 +314,10 @@ PY
     rm -f "$WORK/sweep$mib"
   done
 fi
+
+echo
+echo "== streams: 300 MiB through pipes against the same through files"
+python3 "$ROOT/bench/stream_throughput.py" --build "$BUILD" --directory "$WORK"
 
 if [ "$SLOW" = 1 ]; then
   echo

@@ -22,6 +22,18 @@ import sys
 import time
 
 
+def interleaved(items, runs, warmup):
+    """Yields (kept, item) for WARMUP + RUNS rounds, each round every item
+    once in an order shuffled afresh from a fixed seed; kept is false in
+    the first WARMUP rounds."""
+    order = random.Random(20261230)
+    for round_number in range(warmup + runs):
+        shuffled = list(items)
+        order.shuffle(shuffled)
+        for item in shuffled:
+            yield round_number >= warmup, item
+
+
 def clear_output(output):
     if output.endswith("/"):
         shutil.rmtree(output, ignore_errors=True)
@@ -59,15 +71,11 @@ def main():
             argv[0] = shutil.which(argv[0]) or argv[0]
             commands.append((name, argv))
     results = {name: {"wall": [], "cpu": []} for name, _ in commands}
-    order = random.Random(20261230)
-    for round_number in range(warmup + runs):
-        shuffled = commands[:]
-        order.shuffle(shuffled)
-        for name, argv in shuffled:
-            wall, cpu = run_once(argv, output)
-            if round_number >= warmup:
-                results[name]["wall"].append(wall)
-                results[name]["cpu"].append(cpu)
+    for kept, (name, argv) in interleaved(commands, runs, warmup):
+        wall, cpu = run_once(argv, output)
+        if kept:
+            results[name]["wall"].append(wall)
+            results[name]["cpu"].append(cpu)
     with open(result_path, "w") as out:
         json.dump(results, out)
 

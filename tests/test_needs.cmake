@@ -34,7 +34,7 @@ set(vaultpack_needs_root
     "^faults\\.Secrets\\.(KeysAreClearedFromMemoryOnceReleased|NoCopyOfThePasswordIsLeftAtExit|NoCopyOfARefusedChannelPasswordIsLeftAtExit)$"
     "^faults\\.VaultkeyExportAmongUsers\\."
     "^faults\\.Names/VaultkeyExportIntoPlanted\\."
-    "^faults\\.VaultkeySecrets\\.NoCopyOfThePairIsLeftAtExit$"
+    "^faults\\.VaultkeySecrets\\.(NoCopyOfThePairIsLeftAtExit|NothingOfAnEncryptedBackupIsLeftAtExit)$"
     "^faults\\.VaultkeyStore\\.AnExportNeverWritesOverABlockDeviceThatHoldsData$"
     "^faults\\.VaultkeyStore\\.AnExportThatCannotBeWrittenFails$"
     "^faults\\.VaultkeyStore\\.NothingIsMadeInAnotherUsersHome$")

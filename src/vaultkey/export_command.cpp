@@ -1,18 +1,20 @@
-// vaultkey export FILE: the pair as an unencrypted PKCS #8 PEM private key,
-// in a new file for the user alone. A name that is there already is never
-// written, with one exception: the process's own standard output, where
-// the user chose to send the key (/dev/stdout into a pipe); every other
-// line then goes to standard error.
+// vaultkey export [--encrypt] FILE: the pair as a PKCS #8 PEM private key,
+// unencrypted or under a passphrase, in a new file for the user alone. A
+// name that is there already is never written, with one exception: the
+// process's own standard output, where the user chose to send the key
+// (/dev/stdout into a pipe); every other line then goes to standard error.
 #include <string_view>
 
 #include "console_lines.h"
 #include "device_destination.h"
 #include "exit_status.h"
 #include "forms/der_encoding.h"
+#include "forms/encrypted_key_file.h"
 #include "forms/pem_armor.h"
 #include "forms/rsa_key_blob.h"
 #include "forms/secret_bytes.h"
 #include "key_container_steps.h"
+#include "passphrase_words.h"
 #include "private_file.h"
 #include "report_error.h"
 #include "standard_streams.h"
@@ -34,7 +36,17 @@ constexpr std::u16string_view kWritten = u"The key-exchange pair has been writte
 constexpr std::u16string_view kWarning =
     u"Warning: %s holds the key-exchange pair as an unencrypted private key. Keep it as private "
     u"as the key container: whoever can read it can open every file you protected without a "
-    u"password.\n";
+    u"password. \"vaultkey export --encrypt <file>\" writes it under a passphrase instead.\n";
+constexpr std::u16string_view kEncryptedNote =
+    u"%s holds the key-exchange pair encrypted under the passphrase: keep the passphrase, since "
+    u"nothing restores the pair without it.\n";
+constexpr std::u16string_view kCannotEncrypt =
+    u"The key-exchange pair cannot be encrypted under the passphrase.\n";
+constexpr std::u16string_view kNothingWritten = u"nothing has been written";
+constexpr std::u16string_view kNeedsPassphrase =
+    u"vaultkey export --encrypt needs a passphrase: give it through VAULTPACK_PASSWORD_FD "
+    u"(\"VAULTPACK_PASSWORD_FD=3 vaultkey export --encrypt <file> 3<passphrase.txt\") or run it "
+    u"on a terminal; nothing has been written.\n";
 
 // The container's pair as a private-key blob. Empty after a report.
 SecretBytes ExportedPair(const KeyHandle& pair) {
@@ -52,14 +64,8 @@ SecretBytes ExportedPair(const KeyHandle& pair) {
   return blob;
 }
 
-// The PEM file's contents for a private-key blob. Empty after a report.
-SecretBytes PemOfPair(const SecretBytes& blob) {
-  RsaBlobFields fields;
-  if (!ReadRsaBlob(blob.span(), PRIVATEKEYBLOB, fields)) {
-    ReportError(kCannotEncode, static_cast<DWORD>(NTE_BAD_DATA));
-    return {};
-  }
-  const SecretBytes der = PrivateKeyInfo(fields);
+// The PEM text of DER bytes between the armor's lines. Empty after a report.
+SecretBytes PemOf(std::span<const BYTE> der, std::string_view begin, std::string_view end) {
   constexpr DWORD kBase64Lines = CRYPT_STRING_BASE64 | CRYPT_STRING_NOCR;
   DWORD characters = 0;
   if (CryptBinaryToStringA(der.data(), static_cast<DWORD>(der.size()), kBase64Lines, nullptr,
@@ -67,8 +73,6 @@ SecretBytes PemOfPair(const SecretBytes& blob) {
     ReportError(kCannotEncode, GetLastError());
     return {};
   }
-  const std::string_view begin = PemArmor::kPrivateKeyBegin;
-  const std::string_view end = PemArmor::kPrivateKeyEnd;
   // The base64 text goes straight to its place, with room for its null.
   SecretBytes pem(begin.size() + characters + end.size());
   std::copy(begin.begin(), begin.end(), pem.data());
@@ -81,6 +85,35 @@ SecretBytes PemOfPair(const SecretBytes& blob) {
   std::copy(end.begin(), end.end(), pem.data() + begin.size() + characters);
   pem.Shorten(begin.size() + characters + end.size());
   return pem;
+}
+
+// The pair's PrivateKeyInfo. Empty after a report.
+SecretBytes PrivateKeyInfoOfPair(const SecretBytes& blob) {
+  RsaBlobFields fields;
+  if (!ReadRsaBlob(blob.span(), PRIVATEKEYBLOB, fields)) {
+    ReportError(kCannotEncode, static_cast<DWORD>(NTE_BAD_DATA));
+    return {};
+  }
+  return PrivateKeyInfo(fields);
+}
+
+// The PEM file's contents: the pair's PrivateKeyInfo, plain or under the
+// passphrase's bytes. Empty after a report.
+SecretBytes PemOfPair(const SecretBytes& blob, const SecretBytes* passphrase) {
+  const SecretBytes der = PrivateKeyInfoOfPair(blob);
+  if (der.size() == 0) {
+    return {};
+  }
+  if (passphrase == nullptr) {
+    return PemOf(der.span(), PemArmor::kPrivateKeyBegin, PemArmor::kPrivateKeyEnd);
+  }
+  std::vector<BYTE> encrypted;
+  NTSTATUS status = STATUS_SUCCESS;
+  if (!EncipherPrivateKey(der.span(), passphrase->span(), kBackupIterations, encrypted, status)) {
+    ReportError(kCannotEncrypt, static_cast<DWORD>(status));
+    return {};
+  }
+  return PemOf(encrypted, PemArmor::kEncryptedPrivateKeyBegin, PemArmor::kEncryptedPrivateKeyEnd);
 }
 
 int WritePem(const std::u16string& file, const SecretBytes& pem) {
@@ -127,17 +160,21 @@ int WritePemToStandardOutput(const std::u16string& file, const SecretBytes& pem)
   return kExitSuccess;
 }
 
-}  // namespace
-
-int ExportPair(const std::u16string& file) {
+// Where the pair goes: the standard output, or a name that is not there.
+// An exit status after a refusal, else kExitSuccess.
+int CheckDestination(const std::u16string& file, bool& to_standard_output) {
   if (RefuseDeviceName(file)) {
     return kExitRefused;
   }
-  const bool to_standard_output = IsStandardOutput(file);
+  to_standard_output = IsStandardOutput(file);
   if (!to_standard_output && NameExists(file)) {
     WriteFilled(ConsoleStream::Error, FillText(kExists, file));
     return kExitRefused;
   }
+  return kExitSuccess;
+}
+
+int ExportTo(const std::u16string& file, bool to_standard_output, const SecretBytes* passphrase) {
   ProviderHandle provider;
   KeyHandle pair;
   if (!OpenExistingPair(provider, pair)) {
@@ -147,7 +184,7 @@ int ExportPair(const std::u16string& file) {
   if (blob.size() == 0) {
     return kExitFailed;
   }
-  const SecretBytes pem = PemOfPair(blob);
+  const SecretBytes pem = PemOfPair(blob, passphrase);
   if (pem.size() == 0) {
     return kExitFailed;
   }
@@ -155,7 +192,38 @@ int ExportPair(const std::u16string& file) {
   if (status == kExitSuccess) {
     WriteFilled(to_standard_output ? ConsoleStream::Error : ConsoleStream::Output,
                 FillText(kWritten, file));
-    WriteFilled(ConsoleStream::Error, FillText(kWarning, file));
+    WriteFilled(ConsoleStream::Error,
+                FillText(passphrase == nullptr ? kWarning : kEncryptedNote, file));
   }
   return status;
+}
+
+}  // namespace
+
+int ExportPair(const std::u16string& file) {
+  bool to_standard_output = false;
+  if (const int status = CheckDestination(file, to_standard_output); status != kExitSuccess) {
+    return status;
+  }
+  return ExportTo(file, to_standard_output, nullptr);
+}
+
+int ExportEncryptedPair(const std::u16string& file) {
+  bool to_standard_output = false;
+  if (const int status = CheckDestination(file, to_standard_output); status != kExitSuccess) {
+    return status;
+  }
+  ChannelSecret passphrase;
+  switch (TakeChannelSecret(PassphraseWords(kNothingWritten), Asking::kTwiceOnATerminal,
+                            WithoutVariable::kStandardInputTerminal, passphrase)) {
+    case ChannelOutcome::kRefused:
+      return kExitRefused;
+    case ChannelOutcome::kNone:
+      WriteConsoleText(ConsoleStream::Error, kNeedsPassphrase);
+      return kExitRefused;
+    case ChannelOutcome::kTaken:
+      break;
+  }
+  const SecretBytes bytes = PassphraseBytes(passphrase.View());
+  return ExportTo(file, to_standard_output, &bytes);
 }

@@ -1,8 +1,11 @@
-// vaultkey import FILE: a PEM RSA pair becomes the container's key-exchange
-// pair. A pair already in the container is never replaced.
+// vaultkey import FILE: a PEM RSA pair, plain or encrypted under a
+// passphrase, becomes the container's key-exchange pair. A pair already in
+// the container is never replaced.
+#include <optional>
 #include <string_view>
 
 #include "console_lines.h"
+#include "encrypted_import.h"
 #include "exit_status.h"
 #include "forms/key_file_reading.h"
 #include "forms/secret_bytes.h"
@@ -26,8 +29,9 @@ constexpr std::u16string_view kTooLarge =
     u"The file %s is larger than any key file (64 KiB); nothing has been imported.\n";
 constexpr std::u16string_view kNoPem = u"The file %s holds no PEM private key.\n";
 constexpr std::u16string_view kEncrypted =
-    u"The file %s holds an encrypted private key; vaultkey import takes only unencrypted ones "
-    u"(\"openssl pkey -in <file> -out <new file>\" asks for the pass phrase and writes one).\n";
+    u"The file %s holds a private key encrypted in the old PEM form (\"Proc-Type: 4,ENCRYPTED\"); "
+    u"vaultkey import takes an encrypted PKCS #8 key (\"openssl pkcs8 -topk8 -v2 aes-256-cbc -in "
+    u"<file> -out <new file>\" writes one) or an unencrypted one.\n";
 constexpr std::u16string_view kPublicOnly =
     u"The file %s holds a public key or a certificate, not a key-exchange pair: the private key "
     u"is needed.\n";
@@ -190,6 +194,7 @@ void SayWhyNot(const std::u16string& file, const KeyFileResult& result) {
       return;
     case KeyFileReading::kDamaged:
     case KeyFileReading::kPair:
+    case KeyFileReading::kEncryptedPkcs8:
       break;
   }
   WriteFilled(ConsoleStream::Error, FillText(kDamaged, file));
@@ -215,16 +220,33 @@ int ImportPair(const std::u16string& file) {
   }
   // The check of the numbers and the trial, which for a large pair may
   // take a while, are said on a terminal once they have lasted a second.
-  SlowStepNotice checking(kChecking);
+  std::optional<SlowStepNotice> checking(std::in_place, kChecking);
   SecretBytes blob;
-  const KeyFileResult result = ReadKeyFile(contents.span(), blob);
+  KeyFileResult result = ReadKeyFile(contents.span(), blob);
+  if (result.reading == KeyFileReading::kEncryptedPkcs8) {
+    // The passphrase may be typed at the terminal, where the notice is not.
+    checking.reset();
+    SecretBytes plain;
+    if (const int status = DecipherKeyFile(file, result.encrypted, plain); status != kExitSuccess) {
+      return status;
+    }
+    checking.emplace(kChecking);
+    result = ReadPrivateKeyInfo(plain.span(), blob);
+    if (result.reading == KeyFileReading::kDamaged) {
+      // What deciphers with its padding intact but is no key is what a
+      // wrong passphrase gives now and then.
+      checking.reset();
+      SayWrongPassphrase(file);
+      return kExitFailed;
+    }
+  }
   if (result.reading != KeyFileReading::kPair) {
-    checking.End();
+    checking.reset();
     SayWhyNot(file, result);
     return kExitFailed;
   }
   const bool works = PairWorksTogether(blob, file);
-  checking.End();
+  checking.reset();
   if (!works) {
     return kExitFailed;
   }

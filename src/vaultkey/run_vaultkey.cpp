@@ -14,12 +14,16 @@
 namespace {
 
 constexpr std::u16string_view kUsage =
-    u"Usage: vaultkey create | show | export <file> | import <file>\n"
+    u"Usage: vaultkey create | show | export [--encrypt] <file> | import <file>\n"
     u"  create         make the default key container and its key-exchange pair when missing\n"
     u"  show           print the pair's size and fingerprint\n"
     u"  export <file>  write the pair to <file> as an unencrypted PKCS #8 PEM private key\n"
-    u"  import <file>  make a PEM RSA pair (PKCS #8 or PKCS #1) the container's key-exchange "
-    u"pair\n";
+    u"  export --encrypt <file>\n"
+    u"                 the same, encrypted under a passphrase (VAULTPACK_PASSWORD_FD, or typed\n"
+    u"                 twice at the terminal)\n"
+    u"  import <file>  make a PEM RSA pair (PKCS #8, encrypted or not, or PKCS #1) the "
+    u"container's\n"
+    u"                 key-exchange pair\n";
 constexpr std::u16string_view kOutOfMemory = u"Out of memory.\n";
 // A stop from the console (Ctrl-C, Ctrl-Break, the console closing) ends a
 // command where it stands, never with status 0.
@@ -39,6 +43,9 @@ int RunCommand(const std::vector<std::u16string>& arguments) {
   }
   if (arguments.size() == 2 && arguments[0] == u"export") {
     return ExportPair(arguments[1]);
+  }
+  if (arguments.size() == 3 && arguments[0] == u"export" && arguments[1] == u"--encrypt") {
+    return ExportEncryptedPair(arguments[2]);
   }
   if (arguments.size() == 2 && arguments[0] == u"import") {
     return ImportPair(arguments[1]);

@@ -1,7 +1,9 @@
 // The password channel on a terminal: the prompt shows, the password typed
 // never does, vaultpack asks twice and refuses two answers that differ,
 // vaultunpack asks once, and the terminal gets its echo back however the
-// tool ends, a signal at the prompt included.
+// tool ends, a signal at the prompt included. vaultkey asks for a backup's
+// passphrase on its standard input's terminal with no variable set: twice
+// to write one, once to read one.
 #include <poll.h>
 #include <pty.h>
 #include <sys/wait.h>
@@ -27,12 +29,15 @@ class PasswordOnATerminal : public ToolTest {
     ASSERT_EQ(Run(Tool::kPack, {"plain.bin", "argument.bin", kPassword}).exit_status, 0);
   }
 
-  // Starts the tool on a new pseudo-terminal, with VAULTPACK_PASSWORD_FD=0.
-  pid_t Start(Tool tool, const std::vector<std::string>& arguments) {
+  // Starts the tool on a new pseudo-terminal, with VAULTPACK_PASSWORD_FD=0
+  // or without the variable.
+  pid_t Start(Tool tool, const std::vector<std::string>& arguments, bool variable = true) {
     std::vector<std::string> argv = {BuiltProgram(tool)};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
     std::vector<std::string> environment = ToolEnvironment(home_);
-    environment.emplace_back("VAULTPACK_PASSWORD_FD=0");
+    if (variable) {
+      environment.emplace_back("VAULTPACK_PASSWORD_FD=0");
+    }
     std::vector<char*> argv_pointers = CStrings(argv);
     std::vector<char*> environment_pointers = CStrings(environment);
     const pid_t child = forkpty(&terminal_, nullptr, nullptr, nullptr);
@@ -73,6 +78,17 @@ class PasswordOnATerminal : public ToolTest {
   bool Echoes() const {
     termios settings{};
     return tcgetattr(terminal_, &settings) == 0 && (settings.c_lflag & ECHO) != 0;
+  }
+
+  // Answers the one prompt with the password; the exit status, after
+  // checking that the password never showed and nothing asked again.
+  int AnsweredOnce(pid_t child, std::string_view prompt) {
+    ShownUntil(prompt);
+    Type(std::string(kPassword) + "\r");
+    const int status = Finish(child);
+    EXPECT_EQ(shown_.find("again"), std::string::npos) << shown_;
+    EXPECT_EQ(shown_.find(kPassword), std::string::npos) << shown_;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
 
   int Finish(pid_t child) {
@@ -126,14 +142,43 @@ TEST_F(PasswordOnATerminal, VaultpackRefusesTwoAnswersThatDiffer) {
 
 TEST_F(PasswordOnATerminal, VaultunpackAsksOnce) {
   const pid_t child = Start(Tool::kUnpack, {"argument.bin", "restored.bin"});
-  ShownUntil("Password: ");
-  Type(std::string(kPassword) + "\r");
-  const int status = Finish(child);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0) << shown_;
-  EXPECT_EQ(shown_.find("again"), std::string::npos) << shown_;
-  EXPECT_EQ(shown_.find(kPassword), std::string::npos) << shown_;
+  EXPECT_EQ(AnsweredOnce(child, "Password: "), 0) << shown_;
   EXPECT_EQ(scratch_.Read("restored.bin"), scratch_.Read("plain.bin"));
+}
+
+// Typed at the terminal, the passphrase is asked twice for a backup and
+// once to read it back into another container; two answers that differ
+// write nothing; it never shows.
+TEST_F(PasswordOnATerminal, VaultkeyAsksTwiceToWriteABackupAndOnceToReadIt) {
+  ASSERT_EQ(Run(Tool::kKey, {"create"}).exit_status, 0);
+  const std::string pair = Run(Tool::kKey, {"show"}).standard_output;
+  const auto typed_export = [&](const char* file, std::string_view again) {
+    shown_.clear();
+    const pid_t child = Start(Tool::kKey, {"export", "--encrypt", file}, false);
+    ShownUntil("Passphrase: ");
+    EXPECT_FALSE(Echoes());
+    Type(std::string(kPassword) + "\r");
+    ShownUntil("Passphrase again: ");
+    Type(std::string(again) + "\r");
+    const int status = Finish(child);
+    EXPECT_EQ(shown_.find(kPassword), std::string::npos) << shown_;
+    EXPECT_TRUE(Echoes());
+    close(terminal_);
+    terminal_ = -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  };
+  EXPECT_EQ(typed_export("differing.pem", "typed secreT"), 2);
+  EXPECT_NE(shown_.find("The two passphrases typed differ; nothing has been written."),
+            std::string::npos)
+      << shown_;
+  EXPECT_FALSE(scratch_.Exists("differing.pem"));
+  EXPECT_EQ(typed_export("backup.pem", kPassword), 0) << shown_;
+
+  StartWithEmptyContainer();
+  shown_.clear();
+  const pid_t child = Start(Tool::kKey, {"import", "backup.pem"}, false);
+  EXPECT_EQ(AnsweredOnce(child, "Passphrase: "), 0) << shown_;
+  EXPECT_EQ(Run(Tool::kKey, {"show"}).standard_output, pair);
 }
 
 // A signal at the prompt ends the tool as that signal does, and the

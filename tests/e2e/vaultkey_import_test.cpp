@@ -142,16 +142,18 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"public_key_only", [] { return PemAs(RsaPemOfBits(2048), PemForm::kPublic); },
                     "holds a public key or a certificate, not a key-exchange pair: the private key "
                     "is needed.\n"},
-        RefusedCase{"encrypted_pkcs8",
+        RefusedCase{"encrypted_pkcs8_without_a_passphrase",
                     [] { return PemAs(RsaPemOfBits(2048), PemForm::kEncryptedPkcs8); },
-                    "holds an encrypted private key; vaultkey import takes only unencrypted ones "
-                    "(\"openssl pkey -in <file> -out <new file>\" asks for the pass phrase and "
-                    "writes one).\n"},
-        RefusedCase{"encrypted_pkcs1",
+                    "holds an encrypted private key, and a passphrase is needed to read it: give "
+                    "it through VAULTPACK_PASSWORD_FD (\"VAULTPACK_PASSWORD_FD=3 vaultkey import "
+                    "<file> 3<passphrase.txt\") or run vaultkey import on a terminal; nothing has "
+                    "been imported.\n"},
+        RefusedCase{"encrypted_in_the_old_pem_form",
                     [] { return PemAs(RsaPemOfBits(2048), PemForm::kEncryptedPkcs1); },
-                    "holds an encrypted private key; vaultkey import takes only unencrypted ones "
-                    "(\"openssl pkey -in <file> -out <new file>\" asks for the pass phrase and "
-                    "writes one).\n"},
+                    "holds a private key encrypted in the old PEM form (\"Proc-Type: "
+                    "4,ENCRYPTED\"); vaultkey import takes an encrypted PKCS #8 key (\"openssl "
+                    "pkcs8 -topk8 -v2 aes-256-cbc -in <file> -out <new file>\" writes one) or an "
+                    "unencrypted one.\n"},
         RefusedCase{"rsa_512", [] { return NewRsaPem(512, PemForm::kPkcs8); },
                     "holds an RSA pair of 512 bits; vaultkey takes pairs of 1024 to 16384 "
                     "bits.\n"},

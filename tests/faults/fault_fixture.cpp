@@ -8,8 +8,8 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
-#include <string_view>
 
 std::string ToolBinary(Tool tool) { return BuiltProgram(tool); }
 
@@ -95,18 +95,25 @@ ProcessResult ScratchTest::Run(Tool tool, const std::vector<std::string>& argume
 }
 
 // Mappings beyond a gigabyte (a sanitizer's shadow) hold no program data.
-bool MemoryHolds(pid_t pid, const std::string& needle) {
+std::vector<bool> MemoryHoldsEach(pid_t pid, const std::vector<std::string>& needles) {
   constexpr unsigned long kLargestMapping = 1UL << 30U;
   constexpr std::size_t kChunk = 1U << 20U;
+  std::vector<bool> found(needles.size(), false);
   std::ifstream maps("/proc/" + std::to_string(pid) + "/maps");
   const int memory = open(("/proc/" + std::to_string(pid) + "/mem").c_str(), O_RDONLY);
   if (memory < 0) {
     ADD_FAILURE() << "cannot read the memory of " << pid;
-    return false;
+    return found;
   }
-  bool found = false;
-  std::string chunk(kChunk + needle.size(), '\0');
-  for (std::string line; !found && std::getline(maps, line);) {
+  std::size_t longest = 0;
+  for (const std::string& needle : needles) {
+    longest = std::max(longest, needle.size());
+  }
+  const auto all_found = [&found] {
+    return std::find(found.begin(), found.end(), false) == found.end();
+  };
+  std::string chunk(kChunk + longest, '\0');
+  for (std::string line; !all_found() && std::getline(maps, line);) {
     unsigned long begin = 0;
     unsigned long end = 0;
     std::array<char, 5> permissions{};
@@ -114,18 +121,29 @@ bool MemoryHolds(pid_t pid, const std::string& needle) {
         permissions[0] != 'r' || permissions[1] != 'w' || end - begin > kLargestMapping) {
       continue;
     }
-    // Chunks overlap by the needle's length, so that none is missed at a seam.
-    for (unsigned long at = begin; !found && at < end; at += kChunk) {
+    // Chunks overlap by the longest needle's length, so that none is missed
+    // at a seam.
+    for (unsigned long at = begin; !all_found() && at < end; at += kChunk) {
       const std::size_t wanted = std::min<std::size_t>(chunk.size(), end - at);
       const ssize_t count = pread(memory, chunk.data(), wanted, static_cast<off_t>(at));
-      if (count > 0) {
-        found = std::string_view(chunk.data(), static_cast<std::size_t>(count)).find(needle) !=
-                std::string_view::npos;
+      if (count <= 0) {
+        continue;
+      }
+      // memmem's two-way search, not a scan from each match of the first
+      // byte: such a process's memory holds many of those.
+      for (std::size_t index = 0; index < needles.size(); ++index) {
+        found[index] =
+            found[index] || memmem(chunk.data(), static_cast<std::size_t>(count),
+                                   needles[index].data(), needles[index].size()) != nullptr;
       }
     }
   }
   close(memory);
   return found;
+}
+
+bool MemoryHolds(pid_t pid, const std::string& needle) {
+  return MemoryHoldsEach(pid, {needle}).front();
 }
 
 LoopDevice::LoopDevice(const std::string& image) {

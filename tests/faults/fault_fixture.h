@@ -90,6 +90,10 @@ class LoopDevice {
 // process (stopped, and ours to read).
 bool MemoryHolds(pid_t pid, const std::string& needle);
 
+// The same for several byte strings at once, in one pass over the memory
+// (a sanitized process has a lot of it): whether each shows up.
+std::vector<bool> MemoryHoldsEach(pid_t pid, const std::vector<std::string>& needles);
+
 // A test with a scratch directory of its own and its key container under
 // the home there.
 class ScratchTest : public testing::Test {

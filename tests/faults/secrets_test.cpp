@@ -428,12 +428,13 @@ TEST_F(Secrets, NoCopyOfThePasswordIsLeftAtExit) {
       bool password_found = false;
       bool name_found = false;
       options.on_stop = [&](pid_t pid) {
-        for (const std::string& form : password_forms) {
-          password_found = password_found || MemoryHolds(pid, form);
-        }
-        // The tail of the destination's name: the start of a freed block is
-        // the allocator's.
-        name_found = MemoryHolds(pid, Utf16Le("tination.bin"));
+        // With the password's forms, the tail of the destination's name (the
+        // start of a freed block is the allocator's).
+        std::vector<std::string> needles = password_forms;
+        needles.push_back(Utf16Le("tination.bin"));
+        const std::vector<bool> found = MemoryHoldsEach(pid, needles);
+        password_found = std::find(found.begin(), found.end() - 1, true) != found.end() - 1;
+        name_found = found.back();
       };
       const ProcessResult result = RunProcess(argv, options);
       EXPECT_EQ(result.exit_status, test.exit_status) << name << result.standard_error;

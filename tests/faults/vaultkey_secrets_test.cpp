@@ -4,9 +4,11 @@
 // Stopped while it holds the pair, the search does find it.
 #include <gtest/gtest.h>
 
+#include <openssl/evp.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <sstream>
 #include <string>
@@ -48,8 +50,9 @@ class VaultkeySecrets : public ScratchTest {
  protected:
   // Runs vaultkey stopped once, in a call or at the very end of its exit,
   // and says whether its memory held a piece of the pair then.
-  bool HeldWhenStopped(const SecretCase& test, const std::vector<std::string>& pieces,
-                       bool at_exit) {
+  bool HeldWhenStopped(const SecretCase& test, const std::vector<std::string>& pieces, bool at_exit,
+                       const std::string& passphrase = {},
+                       const std::function<std::vector<std::string>()>& found_then = {}) {
     ProcessOptions options;
     std::map<std::string, std::string> fault;
     if (!at_exit) {
@@ -61,13 +64,21 @@ class VaultkeySecrets : public ScratchTest {
       AddPreload(options.environment, VAULTPACK_STOP_AT_EXIT);
     }
     options.working_directory = scratch_.path();
+    if (!passphrase.empty()) {
+      options.environment.emplace_back("VAULTPACK_PASSWORD_FD=0");
+      options.standard_input = passphrase + "\n";
+    }
     bool found = false;
     options.on_stop = [&](pid_t pid) {
-      for (const std::string& piece : pieces) {
-        found = found || MemoryHolds(pid, piece);
+      std::vector<std::string> searched = pieces;
+      if (found_then) {
+        const std::vector<std::string> more = found_then();
+        searched.insert(searched.end(), more.begin(), more.end());
       }
+      const std::vector<bool> each = MemoryHoldsEach(pid, searched);
+      found = std::find(each.begin(), each.end(), true) != each.end();
     };
-    for (const char* made : {"secret-export.pem", "restored.bin"}) {
+    for (const char* made : {"secret-export.pem", "restored.bin"}) {  // made by the cases
       unlink(scratch_.PathOf(made).c_str());
     }
     if (test.tool == Tool::kPack) {
@@ -136,6 +147,100 @@ TEST_F(VaultkeySecrets, NoCopyOfThePairIsLeftAtExit) {
       EXPECT_EQ(scratch_.Read("secret-export.pem"), pem);
     }
   }
+}
+
+// The forms of a passphrase to look for: its UTF-8 bytes, which the key is
+// derived from, and its UTF-16 text, as the channel holds it.
+std::vector<std::string> PassphraseForms(const std::string& passphrase) {
+  std::string text;
+  for (const char character : passphrase) {
+    text += std::string{character, '\0'};
+  }
+  return {passphrase, text.substr(text.size() - 24)};
+}
+
+// The AES key of one of our own backups: PBKDF2 over HMAC-SHA-256 with the
+// passphrase and the salt, which our writer puts at offset 36 of the DER.
+std::string DerivedKeyOf(const std::string& pem, const std::string& passphrase) {
+  std::string base64;
+  std::istringstream in(pem);
+  for (std::string line; std::getline(in, line);) {
+    if (line.find("-----") == std::string::npos) {
+      base64 += line;
+    }
+  }
+  std::string der(base64.size(), '\0');
+  EVP_DecodeBlock(reinterpret_cast<unsigned char*>(der.data()),
+                  reinterpret_cast<const unsigned char*>(base64.data()),
+                  static_cast<int>(base64.size()));
+  std::string key(32, '\0');
+  PKCS5_PBKDF2_HMAC(passphrase.data(), static_cast<int>(passphrase.size()),
+                    reinterpret_cast<const unsigned char*>(der.data() + 36), 16, 600000,
+                    EVP_sha256(), 32, reinterpret_cast<unsigned char*>(key.data()));
+  return key;
+}
+
+// An encrypted backup written and read back, and one read with a wrong
+// passphrase: at exit neither the pair, nor the passphrase, nor the key
+// derived from it is left.
+TEST_F(VaultkeySecrets, NothingOfAnEncryptedBackupIsLeftAtExit) {
+  scratch_.MakeDirectory("home", 0700);
+  const std::string pem = NewRsaPem(2048, PemForm::kPkcs8);
+  scratch_.Write("secret-pair.pem", pem);
+  ASSERT_EQ(RunTool(Tool::kKey, {"import", "secret-pair.pem"}, scratch_.path(), home_).exit_status,
+            0);
+  const std::string passphrase = "Backup-Pa55phrase-of-the-pair";
+  std::vector<std::string> pieces = SecretPieces(pem);
+  pieces.pop_back();  // the plain PEM's line: an encrypted export never makes it
+  const std::vector<std::string> passphrase_forms = PassphraseForms(passphrase);
+  pieces.insert(pieces.end(), passphrase_forms.begin(), passphrase_forms.end());
+  const SecretCase cases[] = {
+      {"export --encrypt, done",
+       Tool::kKey,
+       0,
+       {"export", "--encrypt", "backup.pem"},
+       {{"VAULTPACK_FAULT", "write"}, {"VAULTPACK_FAULT_PATH", "backup.pem"}}},
+      {"import of the encrypted backup, done",
+       Tool::kKey,
+       0,
+       {"import", "backup.pem"},
+       {{"VAULTPACK_FAULT", "PEM_write_bio_PKCS8PrivateKey"}}},
+  };
+  const auto export_backup = [&] {
+    ProcessOptions options;
+    options.environment = ToolEnvironment(home_);
+    options.environment.emplace_back("VAULTPACK_PASSWORD_FD=0");
+    options.standard_input = passphrase + "\n";
+    options.working_directory = scratch_.path();
+    return RunProcess(ToolCommand(Tool::kKey, {"export", "--encrypt", "backup.pem"}), options);
+  };
+  // At the end of the exit the backup is on disk: the key derived from its
+  // salt is searched for too.
+  const auto derived_key = [&] {
+    const std::string key = DerivedKeyOf(scratch_.Read("backup.pem"), passphrase);
+    return std::vector<std::string>{key.substr(0, 12), key.substr(20)};
+  };
+  for (const SecretCase& test : cases) {
+    for (const bool at_exit : {false, true}) {
+      unlink(scratch_.PathOf("backup.pem").c_str());
+      if (test.arguments[0] == "import") {
+        ASSERT_EQ(export_backup().exit_status, 0);
+        unlink(KeyFileOf(home_).c_str());
+      }
+      const bool held =
+          HeldWhenStopped(test, pieces, at_exit, passphrase,
+                          at_exit ? derived_key : std::function<std::vector<std::string>()>());
+      EXPECT_EQ(held, !at_exit)
+          << test.name
+          << (at_exit ? ": a copy of the pair, the passphrase or the derived key is left at exit"
+                      : ": the search does not find what is held");
+    }
+  }
+  // Read with a wrong passphrase, it fails and leaves no passphrase either.
+  SecretCase wrong{"import with a wrong passphrase", Tool::kKey, 3, {"import", "backup.pem"}, {}};
+  unlink(KeyFileOf(home_).c_str());
+  EXPECT_FALSE(
+      HeldWhenStopped(wrong, PassphraseForms(passphrase + "-wrong"), true, passphrase + "-wrong"));
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 
 #include "decrypt_file_contents.h"
 #include "fuzz_container.h"
+#include "steps/found_files.h"
 #include "text/utf_text.h"
 
 namespace {
@@ -54,9 +55,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   unlink(destination_path.c_str());
   const KeyingMode mode = password_mode ? KeyingMode::kPassword : KeyingMode::kKeyBlob;
   const std::u16string_view password = password_mode ? u"fuzz" : u"";
-  const bool decrypted =
-      DecryptFileContents(DecodeUtf8Lossless(source_path), DecodeUtf8Lossless(destination_path),
-                          mode, password, length);
+  MeasuredSource measured;
+  measured.SetFileLength(static_cast<std::int64_t>(length));
+  const FoundFiles found = {.source = measured};
+  const bool decrypted = DecryptFileContents(
+      DecodeUtf8Lossless(source_path), DecodeUtf8Lossless(destination_path), mode, password, found);
   const long written = LengthOf(destination_path);
   if (password_mode && (!decrypted || written != static_cast<long>(length))) {
     __builtin_trap();

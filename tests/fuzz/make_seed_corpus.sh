@@ -6,7 +6,10 @@
 # whole protected file; import_key_fuzzer seeds are the key blobs alone,
 # key_blob_layout_fuzzer seeds the head of the key-blob files; key_file_fuzzer
 # seeds are key files the loader takes or refuses, and pem_key_reading_fuzzer
-# takes the same and a key with CR LF line ends; session_key_unpadding_fuzzer
+# takes the same and a key with CR LF line ends; encrypted_key_reading_fuzzer
+# seeds are openssl's encrypted PKCS #8 keys under the passphrase "fuzz" in
+# the schemes vaultkey takes (with low counts, so that each is derived) and
+# in some it refuses; session_key_unpadding_fuzzer
 # seeds padded blocks for its 256-bit test pair; utf_text_fuzzer seeds names.
 set -euo pipefail
 vaultpack=$1
@@ -23,7 +26,7 @@ install -m 600 "$key" "$work/home/.local/share/vaultpack/exchange-key.pem"
 rm -rf "$corpus"
 mkdir -p "$corpus/decrypt_file_fuzzer" "$corpus/import_key_fuzzer" "$corpus/key_blob_layout_fuzzer" \
   "$corpus/key_file_fuzzer" "$corpus/session_key_unpadding_fuzzer" "$corpus/utf_text_fuzzer" \
-  "$corpus/pem_key_reading_fuzzer"
+  "$corpus/pem_key_reading_fuzzer" "$corpus/encrypted_key_reading_fuzzer"
 for length in 1 16 999 1000 1001 2500; do
   head -c "$length" /dev/zero | tr '\0' 'v' > "$work/plain-$length"
   HOME=$work/home "$vaultpack" "$work/plain-$length" "$work/kb-$length" > /dev/null
@@ -45,6 +48,23 @@ cp "$key" "$files/pkcs8-1024"
 "$openssl" genpkey -algorithm EC -pkeyopt ec_paramgen_curve:P-256 -out "$files/ec-p256" 2> /dev/null
 cp "$files"/* "$corpus/pem_key_reading_fuzzer/"
 sed 's/$/\r/' "$key" > "$corpus/pem_key_reading_fuzzer/pkcs8-1024-crlf"
+
+encrypted=$corpus/encrypted_key_reading_fuzzer
+topk8() {  # name, options...
+  local name=$1
+  shift
+  "$openssl" pkcs8 -topk8 -in "$key" -passout pass:fuzz -out "$encrypted/$name" "$@"
+}
+topk8 aes-256-cbc-sha256 -v2 aes-256-cbc -v2prf hmacWithSHA256 -iter 1
+topk8 aes-128-cbc-sha1 -v2 aes-128-cbc -v2prf hmacWithSHA1 -iter 2
+topk8 aes-256-cbc-sha1 -v2 aes-256-cbc -v2prf hmacWithSHA1 -iter 1000
+topk8 aes-128-cbc-sha256 -v2 aes-128-cbc -v2prf hmacWithSHA256 -iter 2048
+topk8 aes-192-cbc -v2 aes-192-cbc -iter 1
+topk8 des3 -v2 des3 -iter 1
+topk8 hmac-sha512 -v2 aes-256-cbc -v2prf hmacWithSHA512 -iter 1
+topk8 pbes1-sha1-3des -v1 PBE-SHA1-3DES -iter 1
+topk8 scrypt -scrypt -scrypt_N 2 -scrypt_r 1 -scrypt_p 1
+"$openssl" pkey -in "$key" -aes256 -passout pass:fuzz -out "$encrypted/pkey-aes256"
 
 # 00 02, 13 bytes of padding, 00 and a 16-byte key: a block of the 256-bit
 # test pair.

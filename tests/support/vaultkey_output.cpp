@@ -17,7 +17,7 @@ std::string ExportWarning(const std::string& file) {
   return "Warning: " + file +
          " holds the key-exchange pair as an unencrypted private key. Keep it as private as the "
          "key container: whoever can read it can open every file you protected without a "
-         "password.\n";
+         "password. \"vaultkey export --encrypt <file>\" writes it under a passphrase instead.\n";
 }
 
 std::string ExportExists(const std::string& file) {

@@ -5,12 +5,16 @@
 #include <string>
 
 inline constexpr const char* kVaultkeyUsage =
-    "Usage: vaultkey create | show | export <file> | import <file>\n"
+    "Usage: vaultkey create | show | export [--encrypt] <file> | import <file>\n"
     "  create         make the default key container and its key-exchange pair when missing\n"
     "  show           print the pair's size and fingerprint\n"
     "  export <file>  write the pair to <file> as an unencrypted PKCS #8 PEM private key\n"
-    "  import <file>  make a PEM RSA pair (PKCS #8 or PKCS #1) the container's key-exchange "
-    "pair\n";
+    "  export --encrypt <file>\n"
+    "                 the same, encrypted under a passphrase (VAULTPACK_PASSWORD_FD, or typed\n"
+    "                 twice at the terminal)\n"
+    "  import <file>  make a PEM RSA pair (PKCS #8, encrypted or not, or PKCS #1) the "
+    "container's\n"
+    "                 key-exchange pair\n";
 
 inline constexpr const char* kNoPairMessage =
     "The default key container holds no key-exchange pair: \"vaultkey create\" makes one, "

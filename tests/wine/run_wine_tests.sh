@@ -169,7 +169,7 @@ check "a second vaultkey.exe create changes nothing" test "$(<create2.out)" = \
 timeout 20 wine "$win_key" < <(exec sleep 30 2>/dev/null) >key-usage.out 2>&1
 status=$?
 check "vaultkey.exe without a command shows its usage and waits for no key" \
-  test "$status" = 1 -a "$(head -1 key-usage.out)" = "Usage: vaultkey create | show | export <file> | import <file>"
+  test "$status" = 1 -a "$(head -1 key-usage.out)" = "Usage: vaultkey create | show | export [--encrypt] <file> | import <file>"
 
 # --- password mode across the builds ------------------------------------------
 
@@ -373,6 +373,37 @@ if [[ $have_linux == 1 ]]; then
     test "$(blob_length l.lin)" = $((12 + modulus_bits / 8))
   openssl_unwrap l.lin "$linux_key_file" l.lin.openssl
   check "openssl unwraps the Linux session key and deciphers the body" cmp -s l.lin.openssl l.src
+
+  # Backups under a passphrase, both ways: each build's encrypted export
+  # opens with openssl and imports into a fresh container of the other.
+  printf 'a pass phrase, typed\n' >passphrase.txt
+  rm -f wine-backup.pem linux-backup.pem
+  VAULTPACK_PASSWORD_FD=0 win "$win_key" export --encrypt wine-backup.pem <passphrase.txt \
+    >wine-backup.out 2>&1
+  check "vaultkey.exe export --encrypt writes a backup that openssl opens with the passphrase" \
+    cmp -s <(openssl pkey -in wine-backup.pem -passin file:passphrase.txt 2>/dev/null) linux-pair.pem
+  check "vaultkey.exe writes PBES2, PBKDF2 over hmacWithSHA256 and AES-256-CBC" \
+    test "$(openssl asn1parse -in wine-backup.pem | grep -c -e ':PBES2' -e ':PBKDF2' \
+      -e ':hmacWithSHA256' -e ':aes-256-cbc')" = 4
+  mkdir -m 0700 "$work/linux-from-backup"
+  XDG_DATA_HOME=$work/linux-from-backup VAULTPACK_PASSWORD_FD=0 "$linux_key" import wine-backup.pem \
+    <passphrase.txt >import.backup.lin.out 2>&1
+  check "the Linux vaultkey imports the backup that vaultkey.exe wrote" \
+    test "$(<import.backup.lin.out)" = "The key-exchange pair has been imported: $linux_line"
+  XDG_DATA_HOME=$linux_home VAULTPACK_PASSWORD_FD=0 "$linux_key" export --encrypt linux-backup.pem \
+    <passphrase.txt >/dev/null 2>&1
+  win "$helper" --delete >/dev/null 2>&1
+  win "$helper" >/dev/null 2>&1
+  printf 'a pass phrase, mistyped\n' >wrong-passphrase.txt
+  VAULTPACK_PASSWORD_FD=0 win "$win_key" import linux-backup.pem <wrong-passphrase.txt \
+    >import.backup.wrong.out 2>&1
+  status=$?
+  check "vaultkey.exe refuses the Linux backup under a wrong passphrase (status 3) and stores nothing" \
+    test "$status" = 3 -a "$(win "$win_key" show >/dev/null 2>&1; echo $?)" = 3
+  VAULTPACK_PASSWORD_FD=0 win "$win_key" import linux-backup.pem <passphrase.txt \
+    >import.backup.win.out 2>&1
+  check "vaultkey.exe imports the backup that the Linux build wrote" \
+    test "$(<import.backup.win.out)" = "The key-exchange pair has been imported: $linux_line"
 
   # A file wrapped for another pair: the Wine container now holds the Linux
   # pair, and k.win was written for the one made under Wine, both 3072 bits.

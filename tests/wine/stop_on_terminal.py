@@ -139,6 +139,9 @@ def stop_at(seconds, success_line, argv):
         rest, status = run_until(pid, fd, 30)
         shown += rest
     rows, _ = play(shown)
+    # The terminal echoes the Ctrl-C as ^C wherever the cursor stands, which
+    # may be the start of a line the program writes after it.
+    rows = [row.replace(b"^C", b"") for row in rows]
     succeeded = success_line.encode() in rows
     stopped = any(STOPPED in row for row in rows)
     if status == 0 and succeeded and not stopped:

@@ -26,6 +26,13 @@ using PSECURITY_DESCRIPTOR = void*;
 using HCRYPTPROV = ULONG_PTR;
 using HCRYPTKEY = ULONG_PTR;
 using HCRYPTHASH = ULONG_PTR;
+using NTSTATUS = LONG;
+using UCHAR = unsigned char;
+using PUCHAR = UCHAR*;
+using ULONGLONG = std::uint64_t;
+using BCRYPT_HANDLE = void*;
+using BCRYPT_ALG_HANDLE = void*;
+using BCRYPT_KEY_HANDLE = void*;
 
 inline constexpr BOOL TRUE = 1;
 inline constexpr BOOL FALSE = 0;
@@ -153,6 +160,27 @@ struct RSAPUBKEY {
 // Base64 text: without a header, and with line feeds alone as line ends.
 inline constexpr DWORD CRYPT_STRING_BASE64 = 0x00000001;
 inline constexpr DWORD CRYPT_STRING_NOCR = 0x80000000;
+
+// CNG: the algorithms, properties and flags of PBKDF2 and AES in CBC mode,
+// and the status codes its calls return.
+inline constexpr const WCHAR* BCRYPT_SHA1_ALGORITHM = u"SHA1";
+inline constexpr const WCHAR* BCRYPT_SHA256_ALGORITHM = u"SHA256";
+inline constexpr const WCHAR* BCRYPT_AES_ALGORITHM = u"AES";
+inline constexpr const WCHAR* BCRYPT_RNG_ALGORITHM = u"RNG";
+inline constexpr const WCHAR* BCRYPT_CHAINING_MODE = u"ChainingMode";
+inline constexpr const WCHAR* BCRYPT_CHAIN_MODE_CBC = u"ChainingModeCBC";
+inline constexpr ULONG BCRYPT_ALG_HANDLE_HMAC_FLAG = 0x00000008;
+inline constexpr ULONG BCRYPT_BLOCK_PADDING = 0x00000001;
+inline constexpr ULONG BCRYPT_USE_SYSTEM_PREFERRED_RNG = 0x00000002;
+inline constexpr NTSTATUS STATUS_SUCCESS = 0;
+inline constexpr NTSTATUS STATUS_UNSUCCESSFUL = static_cast<NTSTATUS>(0xC0000001);
+inline constexpr NTSTATUS STATUS_INVALID_HANDLE = static_cast<NTSTATUS>(0xC0000008);
+inline constexpr NTSTATUS STATUS_INVALID_PARAMETER = static_cast<NTSTATUS>(0xC000000D);
+inline constexpr NTSTATUS STATUS_NO_MEMORY = static_cast<NTSTATUS>(0xC0000017);
+inline constexpr NTSTATUS STATUS_BUFFER_TOO_SMALL = static_cast<NTSTATUS>(0xC0000023);
+inline constexpr NTSTATUS STATUS_NOT_SUPPORTED = static_cast<NTSTATUS>(0xC00000BB);
+inline constexpr NTSTATUS STATUS_INVALID_BUFFER_SIZE = static_cast<NTSTATUS>(0xC0000206);
+inline constexpr NTSTATUS STATUS_NOT_FOUND = static_cast<NTSTATUS>(0xC0000225);
 
 // Error codes, as GetLastError gives them.
 inline constexpr DWORD ERROR_SUCCESS = 0;
@@ -291,3 +319,25 @@ BOOL CryptBinaryToStringA(const BYTE* binary, DWORD length, DWORD flags, LPSTR t
                           DWORD* characters);
 BOOL CryptStringToBinaryA(LPCSTR text, DWORD characters, DWORD flags, BYTE* binary, DWORD* length,
                           DWORD* skipped, DWORD* used_flags);
+
+// CNG (bcrypt): algorithm providers, PBKDF2, symmetric keys and their
+// ciphers, random bytes. Each returns STATUS_SUCCESS or the failure's status.
+NTSTATUS BCryptOpenAlgorithmProvider(BCRYPT_ALG_HANDLE* algorithm, LPCWSTR algorithm_id,
+                                     LPCWSTR implementation, ULONG flags);
+NTSTATUS BCryptCloseAlgorithmProvider(BCRYPT_ALG_HANDLE algorithm, ULONG flags);
+NTSTATUS BCryptSetProperty(BCRYPT_HANDLE object, LPCWSTR property, PUCHAR input, ULONG length,
+                           ULONG flags);
+NTSTATUS BCryptDeriveKeyPBKDF2(BCRYPT_ALG_HANDLE prf, PUCHAR password, ULONG password_length,
+                               PUCHAR salt, ULONG salt_length, ULONGLONG iterations, PUCHAR derived,
+                               ULONG derived_length, ULONG flags);
+NTSTATUS BCryptGenerateSymmetricKey(BCRYPT_ALG_HANDLE algorithm, BCRYPT_KEY_HANDLE* key,
+                                    PUCHAR key_object, ULONG key_object_length, PUCHAR secret,
+                                    ULONG secret_length, ULONG flags);
+NTSTATUS BCryptEncrypt(BCRYPT_KEY_HANDLE key, PUCHAR input, ULONG input_length, void* padding_info,
+                       PUCHAR iv, ULONG iv_length, PUCHAR output, ULONG output_length,
+                       ULONG* result, ULONG flags);
+NTSTATUS BCryptDecrypt(BCRYPT_KEY_HANDLE key, PUCHAR input, ULONG input_length, void* padding_info,
+                       PUCHAR iv, ULONG iv_length, PUCHAR output, ULONG output_length,
+                       ULONG* result, ULONG flags);
+NTSTATUS BCryptDestroyKey(BCRYPT_KEY_HANDLE key);
+NTSTATUS BCryptGenRandom(BCRYPT_ALG_HANDLE algorithm, PUCHAR buffer, ULONG length, ULONG flags);

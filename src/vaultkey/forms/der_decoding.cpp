@@ -5,93 +5,17 @@
 #include <cstdint>
 #include <utility>
 
+#include "forms/der_reader.h"
 #include "forms/rsa_key_blob.h"
 
 namespace {
 
-constexpr BYTE kInteger = 0x02;
-constexpr BYTE kOctetString = 0x04;
-constexpr BYTE kNull = 0x05;
-constexpr BYTE kObjectIdentifier = 0x06;
-constexpr BYTE kSequence = 0x30;
 constexpr BYTE kAttributes = 0xa0;  // [0] IMPLICIT SET OF Attribute
 constexpr BYTE kPublicKey = 0x81;   // [1] IMPLICIT BIT STRING
-constexpr std::size_t kMostLengthBytes = 4;
 
 // 1.2.840.113549.1.1.1
 constexpr std::array<BYTE, 9> kRsaEncryption = {0x2a, 0x86, 0x48, 0x86, 0xf7,
                                                 0x0d, 0x01, 0x01, 0x01};
-
-// Reads DER elements one after the other from a span.
-class DerReader {
- public:
-  explicit DerReader(std::span<const BYTE> bytes) : rest_(bytes) {}
-
-  bool AtEnd() const { return rest_.empty(); }
-  bool NextIs(BYTE tag) const { return !rest_.empty() && rest_[0] == tag; }
-
-  // The content of the next element, which must have the tag; its length
-  // in the shortest form, as DER has it.
-  bool Take(BYTE tag, std::span<const BYTE>& content) {
-    if (rest_.size() < 2 || rest_[0] != tag) {
-      return false;
-    }
-    std::size_t length = rest_[1];
-    std::size_t header = 2;
-    if (length >= 0x80) {
-      const std::size_t count = length & 0x7FU;
-      if (count == 0 || count > kMostLengthBytes || rest_.size() < 2 + count || rest_[2] == 0) {
-        return false;
-      }
-      length = 0;
-      for (std::size_t n = 0; n < count; ++n) {
-        length = (length << 8U) | rest_[2 + n];
-      }
-      if (length < 0x80) {
-        return false;
-      }
-      header += count;
-    }
-    if (rest_.size() - header < length) {
-      return false;
-    }
-    content = rest_.subspan(header, length);
-    rest_ = rest_.subspan(header + length);
-    return true;
-  }
-
-  // A non-negative INTEGER in its shortest form: its digits, most
-  // significant first, without the sign byte.
-  bool TakeUnsigned(std::span<const BYTE>& digits) {
-    std::span<const BYTE> content;
-    if (!Take(kInteger, content) || content.empty() || (content[0] & 0x80U) != 0) {
-      return false;
-    }
-    if (content.size() > 1 && content[0] == 0) {
-      if ((content[1] & 0x80U) == 0) {
-        return false;  // a zero byte that DER would leave out
-      }
-      content = content.subspan(1);
-    }
-    digits = content;
-    return true;
-  }
-
-  bool TakeSmall(std::uint32_t& value) {
-    std::span<const BYTE> digits;
-    if (!TakeUnsigned(digits) || digits.size() > 4) {
-      return false;
-    }
-    value = 0;
-    for (const BYTE digit : digits) {
-      value = (value << 8U) | digit;
-    }
-    return true;
-  }
-
- private:
-  std::span<const BYTE> rest_;
-};
 
 std::size_t SignificantBits(std::span<const BYTE> digits) {
   std::size_t start = 0;
@@ -122,12 +46,6 @@ bool PutField(std::span<const BYTE> digits, std::span<BYTE> field) {
     field[n] = digits[digits.size() - 1 - n];
   }
   return true;
-}
-
-// The content of the one SEQUENCE that the bytes are, with nothing after it.
-bool TakeWholeSequence(std::span<const BYTE> der, std::span<const BYTE>& content) {
-  DerReader outer(der);
-  return outer.Take(kSequence, content) && outer.AtEnd();
 }
 
 }  // namespace

@@ -98,6 +98,30 @@ std::string_view PemText(std::span<const BYTE> contents, SecretBytes& narrowed) 
   return {reinterpret_cast<const char*>(contents.data()), contents.size()};
 }
 
+// The pair of a PKCS #8 or PKCS #1 key's DER, its size and numbers judged.
+void ReadPairDer(std::span<const BYTE> der, bool pkcs8, KeyFileResult& result, SecretBytes& blob) {
+  SecretBytes read;
+  const KeyReading reading = pkcs8 ? PrivateKeyInfoToBlob(der, read, result.bits)
+                                   : RsaPrivateKeyToBlob(der, read, result.bits);
+  result.reading = FromKeyReading(reading);
+  if (result.reading == KeyFileReading::kPair &&
+      (result.bits < kSmallestBits || result.bits > kLargestBits)) {
+    result.reading = KeyFileReading::kBadSize;
+  }
+  // The numbers by the rule that both builds' providers go by.
+  RsaBlobFields fields;
+  if (result.reading == KeyFileReading::kPair && ReadRsaBlob(read.span(), PRIVATEKEYBLOB, fields)) {
+    result.public_exponent = fields.public_exponent;
+    result.fault = CheckPairNumbers(PairNumbersOf(fields));
+    if (result.fault != PairFault::kNone) {
+      result.reading = KeyFileReading::kBadNumbers;
+    }
+  }
+  if (result.reading == KeyFileReading::kPair) {
+    blob = std::move(read);
+  }
+}
+
 }  // namespace
 
 KeyFileResult ReadKeyFile(std::span<const BYTE> contents, SecretBytes& blob) {
@@ -141,7 +165,7 @@ KeyFileResult ReadKeyFile(std::span<const BYTE> contents, SecretBytes& blob) {
   result.label = std::string(block.label);
   const bool pkcs8 = block.label == "PRIVATE KEY";
   const bool pkcs1 = block.label == "RSA PRIVATE KEY";
-  if (block.label == "ENCRYPTED PRIVATE KEY" || block.encrypted) {
+  if (block.encrypted) {
     result.reading = KeyFileReading::kEncrypted;
     return result;
   }
@@ -149,7 +173,8 @@ KeyFileResult ReadKeyFile(std::span<const BYTE> contents, SecretBytes& blob) {
     result.reading = KeyFileReading::kPublicOnly;
     return result;
   }
-  if (!pkcs8 && !pkcs1) {
+  const bool encrypted_pkcs8 = block.label == "ENCRYPTED PRIVATE KEY";
+  if (!pkcs8 && !pkcs1 && !encrypted_pkcs8) {
     result.reading = KeyFileReading::kOtherBlock;
     return result;
   }
@@ -158,25 +183,18 @@ KeyFileResult ReadKeyFile(std::span<const BYTE> contents, SecretBytes& blob) {
     result.reading = KeyFileReading::kDamaged;
     return result;
   }
-  SecretBytes read;
-  const KeyReading reading = pkcs8 ? PrivateKeyInfoToBlob(der.span(), read, result.bits)
-                                   : RsaPrivateKeyToBlob(der.span(), read, result.bits);
-  result.reading = FromKeyReading(reading);
-  if (result.reading == KeyFileReading::kPair &&
-      (result.bits < kSmallestBits || result.bits > kLargestBits)) {
-    result.reading = KeyFileReading::kBadSize;
+  if (encrypted_pkcs8) {
+    result.reading = KeyFileReading::kEncryptedPkcs8;
+    result.encrypted.assign(der.data(), der.data() + der.size());
+    return result;
   }
-  // The numbers by the rule that both builds' providers go by.
-  RsaBlobFields fields;
-  if (result.reading == KeyFileReading::kPair && ReadRsaBlob(read.span(), PRIVATEKEYBLOB, fields)) {
-    result.public_exponent = fields.public_exponent;
-    result.fault = CheckPairNumbers(PairNumbersOf(fields));
-    if (result.fault != PairFault::kNone) {
-      result.reading = KeyFileReading::kBadNumbers;
-    }
-  }
-  if (result.reading == KeyFileReading::kPair) {
-    blob = std::move(read);
-  }
+  ReadPairDer(der.span(), pkcs8, result, blob);
+  return result;
+}
+
+KeyFileResult ReadPrivateKeyInfo(std::span<const BYTE> der, SecretBytes& blob) {
+  KeyFileResult result;
+  result.label = "PRIVATE KEY";
+  ReadPairDer(der, true, result, blob);
   return result;
 }

@@ -4,6 +4,7 @@
 
 #include <span>
 #include <string>
+#include <vector>
 
 #include "forms/secret_bytes.h"
 #include "key_numbers/pair_numbers.h"
@@ -11,7 +12,8 @@
 enum class KeyFileReading {
   kPair,
   kNoPem,           // no PEM block at all
-  kEncrypted,       // an encrypted private key
+  kEncrypted,       // a private key encrypted in the old PEM form (Proc-Type: 4,ENCRYPTED)
+  kEncryptedPkcs8,  // an encrypted PKCS #8 key: its DER is in encrypted
   kPublicOnly,      // a public key or a certificate
   kOtherBlock,      // a block of another kind (the label tells)
   kNotRsa,          // a PKCS #8 key of another algorithm
@@ -28,6 +30,7 @@ struct KeyFileResult {
   DWORD bits = 0;     // the pair's size, once known
   DWORD public_exponent = 0;
   PairFault fault = PairFault::kNone;
+  std::vector<BYTE> encrypted;  // an EncryptedPrivateKeyInfo's DER
 };
 
 // Reads the private key among the PEM blocks of the contents (certificates
@@ -36,4 +39,10 @@ struct KeyFileResult {
 // PRIVATE KEY" of an RSA pair of 1024 to 16384 bits whose numbers make a
 // pair becomes a private-key blob. Text saved with a UTF-8 byte-order mark,
 // or as UTF-16 with its byte-order mark, reads as the same PEM text.
+// An encrypted PKCS #8 key is left for the caller to decipher
+// (kEncryptedPkcs8) and then to read with ReadPrivateKeyInfo.
 KeyFileResult ReadKeyFile(std::span<const BYTE> contents, SecretBytes& blob);
+
+// The pair of a PKCS #8 PrivateKeyInfo's DER (a deciphered key), judged as
+// ReadKeyFile judges one in a file.
+KeyFileResult ReadPrivateKeyInfo(std::span<const BYTE> der, SecretBytes& blob);

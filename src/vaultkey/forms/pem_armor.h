@@ -31,4 +31,8 @@ PemSearch FirstPemBlock(std::string_view text, PemBlock& block);
 struct PemArmor {
   static constexpr std::string_view kPrivateKeyBegin = "-----BEGIN PRIVATE KEY-----\n";
   static constexpr std::string_view kPrivateKeyEnd = "-----END PRIVATE KEY-----\n";
+  static constexpr std::string_view kEncryptedPrivateKeyBegin =
+      "-----BEGIN ENCRYPTED PRIVATE KEY-----\n";
+  static constexpr std::string_view kEncryptedPrivateKeyEnd =
+      "-----END ENCRYPTED PRIVATE KEY-----\n";
 };

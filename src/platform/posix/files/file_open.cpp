@@ -227,7 +227,7 @@ HANDLE CreateFileW(LPCWSTR name, DWORD access, DWORD share, SECURITY_ATTRIBUTES*
   }
   FileObject* file = nullptr;
   if (const DWORD code = MakeFileObject(descriptor, readable, writable, information, file);
-      code != ERROR_SUCCESS) {
+      code != ERROR_SUCCESS || file == nullptr) {
     return FailOpen(descriptor, code);
   }
   if (created && writable) {
