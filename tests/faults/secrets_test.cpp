@@ -445,6 +445,39 @@ TEST_F(Secrets, NoCopyOfThePasswordIsLeftAtExit) {
   }
 }
 
+// Where the stack lies decides which of its bytes later calls overwrite, so
+// a copy left there (the loader once saved the vector registers, a password
+// among them, on the stack at a first call) shows at some addresses only. At
+// fixed addresses, with the environment grown four bytes at a time, each
+// tool's done run holds no copy of the password at exit.
+TEST_F(Secrets, NoCopyOfThePasswordIsLeftAtExitWhereverTheStackLies) {
+  const std::vector<std::string> password_forms = PasswordForms(kPassword);
+  for (const auto& [tool, source] :
+       {std::pair<Tool, const char*>{Tool::kPack, "plain.bin"}, {Tool::kUnpack, "password.bin"}}) {
+    for (std::size_t padding = 0; padding < 64; padding += 4) {
+      const std::string name = std::string(ToolName(tool)) + ", " + std::to_string(padding) +
+                               " bytes more in the environment";
+      unlink(scratch_.PathOf(kDestinationName).c_str());
+      ProcessOptions options;
+      options.environment = ToolEnvironment(home_);
+      options.environment.push_back("PADDING=" + std::string(padding, 'x'));
+      AddPreload(options.environment, VAULTPACK_STOP_AT_EXIT);
+      options.working_directory = scratch_.path();
+      options.fixed_addresses = true;
+      bool found = false;
+      options.on_stop = [&](pid_t pid) {
+        const std::vector<bool> held = MemoryHoldsEach(pid, password_forms);
+        found = std::find(held.begin(), held.end(), true) != held.end();
+      };
+      const ProcessResult result =
+          RunProcess(ToolCommand(tool, {source, kDestinationName, kPassword}), options);
+      EXPECT_EQ(result.exit_status, 0) << name << result.standard_error;
+      EXPECT_EQ(result.stops, 1) << name;
+      EXPECT_FALSE(found) << name << ": a copy of the password is left at exit";
+    }
+  }
+}
+
 // A password that the channel refuses as too long leaves no copy at exit
 // either: the line it was read into is cleared.
 TEST_F(Secrets, NoCopyOfARefusedChannelPasswordIsLeftAtExit) {

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <poll.h>
+#include <sys/personality.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -47,6 +48,9 @@ void Close(int& descriptor) {
       (setgroups(0, nullptr) != 0 || setgid(kUnprivilegedId) != 0 ||
        setuid(kUnprivilegedId) != 0)) {
     _exit(126);
+  }
+  if (options.fixed_addresses && personality(ADDR_NO_RANDOMIZE) == -1) {
+    _exit(124);
   }
   execvpe(argv[0], argv.data(), environment.data());
   _exit(127);

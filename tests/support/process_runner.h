@@ -15,6 +15,7 @@ struct ProcessOptions {
   bool as_unprivileged_user = false;          // run as uid and gid 65534, no groups, when root
   std::string working_directory;              // empty: the caller's
   int time_limit_seconds = 60;                // then the child is killed
+  bool fixed_addresses = false;               // run without address randomisation
   // Called each time the child stops itself (SIGSTOP); it is continued after.
   std::function<void(pid_t)> on_stop;
 };
