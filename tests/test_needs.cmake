@@ -31,7 +31,7 @@ set(vaultpack_needs_root
     "^faults\\.Environment\\.RefusedHeaderIsReportedAtItsOwnStep$"
     "^faults\\.MemoryPrivacy\\.ToolsRunUndumpable$"
     "^faults\\.OverlappedRun\\.RunThatCannotHaveItsThreadsIsANormalRun$"
-    "^faults\\.Secrets\\.(KeysAreClearedFromMemoryOnceReleased|NoCopyOfThePasswordIsLeftAtExit|NoCopyOfARefusedChannelPasswordIsLeftAtExit)$"
+    "^faults\\.Secrets\\.(KeysAreClearedFromMemoryOnceReleased|NoCopyOfThePasswordIsLeftAtExit|NoCopyOfThePasswordIsLeftAtExitWhereverTheStackLies|NoCopyOfARefusedChannelPasswordIsLeftAtExit)$"
     "^faults\\.VaultkeyExportAmongUsers\\."
     "^faults\\.Names/VaultkeyExportIntoPlanted\\."
     "^faults\\.VaultkeySecrets\\.(NoCopyOfThePairIsLeftAtExit|NothingOfAnEncryptedBackupIsLeftAtExit)$"
