@@ -2,15 +2,13 @@
 
 #include <openssl/crypto.h>
 
-#include <algorithm>
-#include <array>
 #include <bit>
 #include <cstring>
 #include <utility>
 
-// Apply hands whole rounds of 16 bytes to the x86-64 assembly where it can run
-// (rc4_rounds_x86_64.S, shaped the same way in its own terms) and everything
-// else to ApplyPortable.
+// Apply hands the whole length to the x86-64 assembly where it can run
+// (rc4_x86_64.S: rounds of 16 shaped the same way in its own terms, and single
+// steps for the ends) and to ApplyPortable elsewhere.
 //
 // How ApplyPortable is shaped, and why (figures in docs/performance.md):
 // - Eight keystream bytes are made per round and XORed into the data as one
@@ -26,9 +24,9 @@
 //   round lie at fixed offsets from i and need no masking.
 
 #if defined(VAULTPACK_RC4_ROUNDS)
-// Rounds of 16 bytes in assembly (rc4_rounds_x86_64.S); needs SSE4.1.
-extern "C" void vaultpack_rc4_rounds(std::uint32_t* state, std::uint8_t* data, std::size_t rounds,
-                                     std::uint32_t* position);
+// The whole of Apply in assembly (rc4_x86_64.S); needs SSE4.1.
+extern "C" void vaultpack_rc4_apply(std::uint32_t* state, std::uint8_t* data, std::size_t length,
+                                    std::uint32_t* i, std::uint32_t* j);
 #endif
 
 namespace {
@@ -142,22 +140,8 @@ void Rc4::ApplyPortable(std::uint8_t* data, std::size_t length) {
 void Rc4::Apply(std::uint8_t* data, std::size_t length) {
 #if defined(VAULTPACK_RC4_ROUNDS)
   if (RoundsRunHere()) {
-    // Single steps until the next i is a multiple of 16, then whole rounds,
-    // then single steps for the rest.
-    const std::size_t lead = std::min<std::size_t>(length, (16 - ((i_ + 1) & 15U)) & 15U);
-    ApplyPortable(data, lead);
-    data += lead;
-    length -= lead;
-    const std::size_t rounds = length / 16;
-    if (rounds > 0) {
-      std::array<std::uint32_t, 2> position = {(i_ + 1) & kMask, j_};
-      vaultpack_rc4_rounds(state_, data, rounds, position.data());
-      i_ = (position[0] - 1) & kMask;
-      j_ = position[1];
-      OPENSSL_cleanse(position.data(), sizeof position);
-      data += rounds * 16;
-      length -= rounds * 16;
-    }
+    vaultpack_rc4_apply(state_, data, length, &i_, &j_);
+    return;
   }
 #endif
   ApplyPortable(data, length);

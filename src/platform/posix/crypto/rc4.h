@@ -21,8 +21,8 @@ class Rc4 {
   // XORs the next length bytes of keystream into data, in place.
   void Apply(std::uint8_t* data, std::size_t length);
 
-  // The same in portable C++ alone. Apply runs it where the x86-64 rounds
-  // cannot run, and for the bytes before and after whole rounds.
+  // The same in portable C++ alone, which Apply runs where the x86-64
+  // assembly cannot run.
   void ApplyPortable(std::uint8_t* data, std::size_t length);
 
  private:

@@ -1,13 +1,16 @@
-// RC4 in rounds of 16 bytes for x86-64 with SSE4.1 (called from rc4.cpp).
+// RC4 for x86-64 with SSE4.1 (called from rc4.cpp).
 //
-//   void vaultpack_rc4_rounds(uint32_t* state, uint8_t* data, size_t rounds,
-//                             uint32_t* position);
+//   void vaultpack_rc4_apply(uint32_t* state, uint8_t* data, size_t length,
+//                            uint32_t* i, uint32_t* j);
 //
-// state is the permutation, one value per 32-bit entry. position[0] is i, the
-// entry of the next step, and must be a multiple of 16; position[1] is j.
-// Each round XORs 16 keystream bytes into data; position is updated.
+// state is the permutation, one value per 32-bit entry; *i is the entry of the
+// last step and *j is j, both 0..255. XORs the next length bytes of keystream
+// into data, in place, and updates *i and *j. Single steps until the next i is
+// a multiple of 16, whole rounds of 16 bytes, then single steps for the rest:
+// one call for a whole piece, so that a piece whose length is not a multiple
+// of 16 pays no call into the portable code for its ends.
 //
-// Why it is shaped this way (figures in docs/performance.md):
+// Why the rounds are shaped this way (figures in docs/performance.md):
 // - Adds into 8-bit registers wrap at 256 by themselves, and the entries'
 //   upper bits stay zero, so no index needs masking.
 // - Each step reads S[i+1] before its own stores, so the next step's add into
@@ -21,14 +24,17 @@
 //   eight each, and meet the data as one 16-byte XOR.
 //
 // Registers:
-//   rdi  state           rsi  data          rcx  rounds left
+//   rdi  state           rsi  data          rdx  bytes left before the rounds
+//   rcx  rounds left     r8   bytes left after them
 //   r11  i               r9   j             r10d S[j]
 //   eax, ebx             S[i] and S[i+1], in turn
-//   edx  scratch         xmm0, xmm2  the round's keystream; xmm1 the data
+//   edx  scratch in the rounds
+//   xmm0, xmm2  the round's keystream; xmm1 the data
+//   the pointers i and j are kept on the stack
 
         .text
-        .globl  vaultpack_rc4_rounds
-        .type   vaultpack_rc4_rounds, @function
+        .globl  vaultpack_rc4_apply
+        .type   vaultpack_rc4_apply, @function
 
 // One step at i = r11, the round's step k, with S[i] in si; reads S[i+1] into
 // ahead and leaves r11 at i+1 (0 after the last step of the round at 240).
@@ -61,6 +67,21 @@
 .endif
 .endm
 
+// One step at any i = r11 (no read ahead): XORs its keystream byte into the
+// data byte at rsi and moves rsi and i on, i wrapping at 256.
+.macro SINGLE_STEP
+        movl    (%rdi,%r11,4), %eax              // S[i]
+        addb    %al, %r9b                        // j += S[i]
+        movl    (%rdi,%r9,4), %r10d              // S[j]
+        movl    %r10d, (%rdi,%r11,4)             // S[i] = S[j]
+        movl    %eax, (%rdi,%r9,4)               // S[j] = S[i]
+        addb    %r10b, %al                       // S[i] + S[j]
+        movl    (%rdi,%rax,4), %r10d
+        xorb    %r10b, (%rsi)
+        incq    %rsi
+        incb    %r11b
+.endm
+
 // The out-of-line part of step k: S[i+1] is the S[i] just stored there.
 .macro MEND k, si, ahead
 .Lmend\k:
@@ -69,20 +90,35 @@
 .endm
 
         .p2align 4
-vaultpack_rc4_rounds:
+vaultpack_rc4_apply:
         .cfi_startproc
         pushq   %rbx
         .cfi_adjust_cfa_offset 8
         .cfi_rel_offset %rbx, 0
-        pushq   %rcx
+        pushq   %rcx                             // i, at 8(%rsp)
         .cfi_adjust_cfa_offset 8
+        pushq   %r8                              // j, at (%rsp)
+        .cfi_adjust_cfa_offset 8
+        movl    (%rcx), %r11d
+        incb    %r11b                            // the next i
+        movl    (%r8), %r9d
+
+.Llead:
+        testq   %rdx, %rdx
+        jz      .Ldone
+        testl   $15, %r11d
+        jz      .Lwhole
+        SINGLE_STEP
+        decq    %rdx
+        jmp     .Llead
+
+.Lwhole:
+        movq    %rdx, %r8
+        andq    $15, %r8
         movq    %rdx, %rcx
-        testq   %rcx, %rcx
-        jz      .Lreturn
-        movq    (%rsp), %rdx
-        movl    (%rdx), %r11d                    // i, a multiple of 16
-        movl    4(%rdx), %r9d                    // j
-        movl    (%rdi,%r11,4), %eax              // S[i]
+        shrq    $4, %rcx
+        jz      .Ltail
+        movl    (%rdi,%r11,4), %eax              // S[i], i a multiple of 16
 
         .p2align 4
 .Lround:
@@ -112,21 +148,34 @@ vaultpack_rc4_rounds:
         decq    %rcx
         jnz     .Lround
 
-        movq    (%rsp), %rdx
-        movl    %r11d, (%rdx)
-        movl    %r9d, 4(%rdx)
+.Ltail:
+        testq   %r8, %r8
+        jz      .Ldone
+        SINGLE_STEP
+        decq    %r8
+        jmp     .Ltail
+
+.Ldone:
+        decb    %r11b                            // back to the last step's i
+        movq    8(%rsp), %rcx
+        movl    %r11d, (%rcx)
+        movq    (%rsp), %rcx
+        movl    %r9d, (%rcx)
         // No keystream or state is left in the registers that are not
-        // restored; the restored ones hold the caller's own values.
+        // restored; the restored one holds the caller's own value.
         xorl    %eax, %eax
+        xorl    %ecx, %ecx
+        xorl    %edx, %edx
+        xorl    %r8d, %r8d
         xorl    %r9d, %r9d
         xorl    %r10d, %r10d
+        xorl    %r11d, %r11d
         pxor    %xmm0, %xmm0
         pxor    %xmm1, %xmm1
         pxor    %xmm2, %xmm2
-.Lreturn:
         .cfi_remember_state
-        popq    %rcx
-        .cfi_adjust_cfa_offset -8
+        addq    $16, %rsp
+        .cfi_adjust_cfa_offset -16
         popq    %rbx
         .cfi_adjust_cfa_offset -8
         .cfi_restore %rbx
@@ -150,6 +199,6 @@ vaultpack_rc4_rounds:
         MEND    14, %eax, %ebx
         MEND    15, %ebx, %eax
         .cfi_endproc
-        .size   vaultpack_rc4_rounds, .-vaultpack_rc4_rounds
+        .size   vaultpack_rc4_apply, .-vaultpack_rc4_apply
 
         .section .note.GNU-stack,"",@progbits
