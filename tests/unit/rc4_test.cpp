@@ -456,7 +456,7 @@ TEST(Rc4Pieces, UnalignedData) {
 // Apply runs whole rounds of 16 bytes and single steps around them, in
 // assembly where it can; ApplyPortable runs single steps and words of 8. Both must give one
 // stream for every start position, piece size and key, including the steps
-// where j lands on the entry read ahead and the round that wraps at 256.
+// where j lands on one of the entries read ahead and the round that wraps at 256.
 TEST(Rc4Pieces, RoundsMatchThePortableForm) {
   std::mt19937 generator(10);
   auto seed = [&generator] { return static_cast<std::uint32_t>(generator()); };

@@ -7,8 +7,8 @@
 #include <utility>
 
 // Apply hands the whole length to the x86-64 assembly where it can run
-// (rc4_x86_64.S: rounds of 16 shaped the same way in its own terms, and single
-// steps for the ends) and to ApplyPortable elsewhere.
+// (rc4_x86_64.S: rounds of 16 that read three entries ahead rather than one,
+// and single steps for the ends) and to ApplyPortable elsewhere.
 //
 // How ApplyPortable is shaped, and why (figures in docs/performance.md):
 // - Eight keystream bytes are made per round and XORed into the data as one

@@ -13,21 +13,27 @@
 // Why the rounds are shaped this way (figures in docs/performance.md):
 // - Adds into 8-bit registers wrap at 256 by themselves, and the entries'
 //   upper bits stay zero, so no index needs masking.
-// - Each step reads S[i+1] before its own stores, so the next step's add into
-//   j never waits for them. When j lands on i+1 (1 time in 256) the value read
-//   is stale, and the step takes the one it has just stored there, out of line.
-//   Reading further ahead made rounds faster on an idle core but slower on a
-//   busy one (more of those out-of-line mends), so one entry it is.
-// - Rounds start at a multiple of 16, so S[i+1] needs no wrap except in the
-//   last step of the round at 240.
+// - A read of S[i] placed after a store to S[j] waits for that store, whose
+//   place is known only with j (a step that reads the next S[i] after its
+//   own stores runs at two thirds of the speed). So each step reads S[i+3]
+//   before its own stores, three steps before it is needed, and the chain
+//   from one j to the next meets no store. When j lands on i+1, i+2 or i+3
+//   (3 times in 256) one of the values read ahead is stale, and the step puts
+//   the one it has just stored there in its place, out of line; one compare
+//   tests all three.
+// - A round's entries are addressed from one pointer to S[i] at its start
+//   (rbp), at fixed offsets; rounds start at a multiple of 16, so only the
+//   reads ahead of the round at 240 wrap.
 // - The keystream bytes go straight from the table into two SSE registers,
 //   eight each, and meet the data as one 16-byte XOR.
 //
 // Registers:
 //   rdi  state           rsi  data          rdx  bytes left before the rounds
 //   rcx  rounds left     r8   bytes left after them
-//   r11  i               r9   j             r10d S[j]
-//   eax, ebx             S[i] and S[i+1], in turn
+//   r11  i (the round's first i in the rounds)
+//   rbp  &S[i] of the round's first step
+//   r9   j               r10d S[j]
+//   eax, ebx, r12d, r13d S[i] and the three entries after it, in turn
 //   edx  scratch in the rounds
 //   xmm0, xmm2  the round's keystream; xmm1 the data
 //   the pointers i and j are kept on the stack
@@ -36,28 +42,24 @@
         .globl  vaultpack_rc4_apply
         .type   vaultpack_rc4_apply, @function
 
-// One step at i = r11, the round's step k, with S[i] in si; reads S[i+1] into
-// ahead and leaves r11 at i+1 (0 after the last step of the round at 240).
+// Step k of a round, i = r11 + k, with S[i] in si: reads S[i+3] into
+// ahead, and when j lands on i+1, i+2 or i+3 mends the value read for it.
 .macro STEP k, si, si8, si64, ahead
         addb    \si8, %r9b                       // j += S[i]
         movl    (%rdi,%r9,4), %r10d              // S[j]
-.if \k < 15
-        movl    4(%rdi,%r11,4), \ahead           // S[i+1], read ahead
+.if \k < 13
+        movl    4*(\k+3)(%rbp), \ahead           // S[i+3], read ahead
 .else
-        leal    1(%r11), %edx                    // i+1 wraps in the round at 240
+        leal    (\k+3)(%r11), %edx               // i+3 wraps in the round at 240
         movzbl  %dl, %edx
         movl    (%rdi,%rdx,4), \ahead
 .endif
-        movl    %r10d, (%rdi,%r11,4)             // S[i] = S[j]
+        movl    %r10d, 4*\k(%rbp)                // S[i] = S[j]
         movl    \si, (%rdi,%r9,4)                // S[j] = S[i]
-.if \k < 15
-        incl    %r11d
-        cmpl    %r11d, %r9d                      // did j land on i+1?
-.else
-        movl    %edx, %r11d
-        cmpl    %edx, %r9d
-.endif
-        je      .Lmend\k
+        leal    -(\k+1)(%r9), %edx
+        subb    %r11b, %dl                       // j - (i+1), modulo 256
+        cmpb    $2, %dl                          // did j land on i+1, i+2 or i+3?
+        jbe     .Lmend\k
 .Lmended\k:
         addb    %r10b, \si8                      // S[i] + S[j]
 .if \k < 8
@@ -82,10 +84,17 @@
         incb    %r11b
 .endm
 
-// The out-of-line part of step k: S[i+1] is the S[i] just stored there.
-.macro MEND k, si, ahead
+// The out-of-line part of step k: S[i+1 + dl] is the S[i] just stored there.
+.macro MEND k, si, ahead1, ahead2, ahead3
 .Lmend\k:
-        movl    \si, \ahead
+        cmpb    $1, %dl
+        jb      1f
+        je      2f
+        movl    \si, \ahead3
+        jmp     .Lmended\k
+1:      movl    \si, \ahead1
+        jmp     .Lmended\k
+2:      movl    \si, \ahead2
         jmp     .Lmended\k
 .endm
 
@@ -95,6 +104,15 @@ vaultpack_rc4_apply:
         pushq   %rbx
         .cfi_adjust_cfa_offset 8
         .cfi_rel_offset %rbx, 0
+        pushq   %rbp
+        .cfi_adjust_cfa_offset 8
+        .cfi_rel_offset %rbp, 0
+        pushq   %r12
+        .cfi_adjust_cfa_offset 8
+        .cfi_rel_offset %r12, 0
+        pushq   %r13
+        .cfi_adjust_cfa_offset 8
+        .cfi_rel_offset %r13, 0
         pushq   %rcx                             // i, at 8(%rsp)
         .cfi_adjust_cfa_offset 8
         pushq   %r8                              // j, at (%rsp)
@@ -118,33 +136,38 @@ vaultpack_rc4_apply:
         movq    %rdx, %rcx
         shrq    $4, %rcx
         jz      .Ltail
-        movl    (%rdi,%r11,4), %eax              // S[i], i a multiple of 16
+        leaq    (%rdi,%r11,4), %rbp              // i is a multiple of 16
+        movl    (%rbp), %eax                     // S[i] and the two after it
+        movl    4(%rbp), %ebx
+        movl    8(%rbp), %r12d
 
         .p2align 4
 .Lround:
         pxor    %xmm0, %xmm0                     // no chain from round to round
         pxor    %xmm2, %xmm2
-        STEP    0, %eax, %al, %rax, %ebx
+        STEP    0, %eax, %al, %rax, %r13d
         STEP    1, %ebx, %bl, %rbx, %eax
-        STEP    2, %eax, %al, %rax, %ebx
-        STEP    3, %ebx, %bl, %rbx, %eax
-        STEP    4, %eax, %al, %rax, %ebx
+        STEP    2, %r12d, %r12b, %r12, %ebx
+        STEP    3, %r13d, %r13b, %r13, %r12d
+        STEP    4, %eax, %al, %rax, %r13d
         STEP    5, %ebx, %bl, %rbx, %eax
-        STEP    6, %eax, %al, %rax, %ebx
-        STEP    7, %ebx, %bl, %rbx, %eax
-        STEP    8, %eax, %al, %rax, %ebx
+        STEP    6, %r12d, %r12b, %r12, %ebx
+        STEP    7, %r13d, %r13b, %r13, %r12d
+        STEP    8, %eax, %al, %rax, %r13d
         STEP    9, %ebx, %bl, %rbx, %eax
-        STEP    10, %eax, %al, %rax, %ebx
-        STEP    11, %ebx, %bl, %rbx, %eax
-        STEP    12, %eax, %al, %rax, %ebx
+        STEP    10, %r12d, %r12b, %r12, %ebx
+        STEP    11, %r13d, %r13b, %r13, %r12d
+        STEP    12, %eax, %al, %rax, %r13d
         STEP    13, %ebx, %bl, %rbx, %eax
-        STEP    14, %eax, %al, %rax, %ebx
-        STEP    15, %ebx, %bl, %rbx, %eax
+        STEP    14, %r12d, %r12b, %r12, %ebx
+        STEP    15, %r13d, %r13b, %r13, %r12d
         punpcklqdq %xmm2, %xmm0
         movdqu  (%rsi), %xmm1
         pxor    %xmm1, %xmm0
         movdqu  %xmm0, (%rsi)
         addq    $16, %rsi
+        addb    $16, %r11b                       // the next round's i, and its
+        leaq    (%rdi,%r11,4), %rbp              // entries already in eax..r12d
         decq    %rcx
         jnz     .Lround
 
@@ -176,28 +199,37 @@ vaultpack_rc4_apply:
         .cfi_remember_state
         addq    $16, %rsp
         .cfi_adjust_cfa_offset -16
+        popq    %r13
+        .cfi_adjust_cfa_offset -8
+        .cfi_restore %r13
+        popq    %r12
+        .cfi_adjust_cfa_offset -8
+        .cfi_restore %r12
+        popq    %rbp
+        .cfi_adjust_cfa_offset -8
+        .cfi_restore %rbp
         popq    %rbx
         .cfi_adjust_cfa_offset -8
         .cfi_restore %rbx
         ret
         .cfi_restore_state
 
-        MEND    0, %eax, %ebx
-        MEND    1, %ebx, %eax
-        MEND    2, %eax, %ebx
-        MEND    3, %ebx, %eax
-        MEND    4, %eax, %ebx
-        MEND    5, %ebx, %eax
-        MEND    6, %eax, %ebx
-        MEND    7, %ebx, %eax
-        MEND    8, %eax, %ebx
-        MEND    9, %ebx, %eax
-        MEND    10, %eax, %ebx
-        MEND    11, %ebx, %eax
-        MEND    12, %eax, %ebx
-        MEND    13, %ebx, %eax
-        MEND    14, %eax, %ebx
-        MEND    15, %ebx, %eax
+        MEND    0, %eax, %ebx, %r12d, %r13d
+        MEND    1, %ebx, %r12d, %r13d, %eax
+        MEND    2, %r12d, %r13d, %eax, %ebx
+        MEND    3, %r13d, %eax, %ebx, %r12d
+        MEND    4, %eax, %ebx, %r12d, %r13d
+        MEND    5, %ebx, %r12d, %r13d, %eax
+        MEND    6, %r12d, %r13d, %eax, %ebx
+        MEND    7, %r13d, %eax, %ebx, %r12d
+        MEND    8, %eax, %ebx, %r12d, %r13d
+        MEND    9, %ebx, %r12d, %r13d, %eax
+        MEND    10, %r12d, %r13d, %eax, %ebx
+        MEND    11, %r13d, %eax, %ebx, %r12d
+        MEND    12, %eax, %ebx, %r12d, %r13d
+        MEND    13, %ebx, %r12d, %r13d, %eax
+        MEND    14, %r12d, %r13d, %eax, %ebx
+        MEND    15, %r13d, %eax, %ebx, %r12d
         .cfi_endproc
         .size   vaultpack_rc4_apply, .-vaultpack_rc4_apply
 
