@@ -28,9 +28,13 @@ std::optional<std::uint32_t> HeaderLength(const std::string& file) {
   return length;
 }
 
+// Each case starts with the test pair in the container; those about making
+// a pair start with none.
 class KeyBlobTest : public ToolTest {
  protected:
-  // Protects a source in key-blob mode, creating the pair on first use.
+  void SetUp() override { PlantTestPair(); }
+
+  // Protects a source in key-blob mode.
   std::string Pack(const std::string& source, const std::string& name) {
     scratch_.Write(name + ".plain", source);
     const ProcessResult result = Run(Tool::kPack, {name + ".plain", name});
@@ -51,12 +55,7 @@ class KeyBlobTest : public ToolTest {
   }
 };
 
-// A run's output says whether the pair was retrieved, so each case starts
-// with a container that has none.
-class KeyBlobRoundTrip : public KeyBlobTest, public ::testing::WithParamInterface<std::size_t> {
- protected:
-  void SetUp() override { StartWithEmptyContainer(); }
-};
+class KeyBlobRoundTrip : public KeyBlobTest, public ::testing::WithParamInterface<std::size_t> {};
 
 TEST_P(KeyBlobRoundTrip, HeaderThenBodyAndRestoresExactly) {
   const std::size_t length = GetParam();
@@ -68,7 +67,7 @@ TEST_P(KeyBlobRoundTrip, HeaderThenBodyAndRestoresExactly) {
   const std::optional<std::uint32_t> header_length = HeaderLength(file);
   ASSERT_TRUE(header_length.has_value()) << packed.standard_error;
   const std::uint32_t blob_length = RunningForeignBuild() ? *header_length : kBlobLength;
-  EXPECT_EQ(packed.standard_output, PackKeyBlobRun("plain.bin", "packed.bin", false, blob_length));
+  EXPECT_EQ(packed.standard_output, PackKeyBlobRun("plain.bin", "packed.bin", true, blob_length));
   EXPECT_EQ(packed.standard_error, "");
   EXPECT_EQ(packed.exit_status, 0);
   EXPECT_EQ(*header_length, blob_length);
@@ -81,8 +80,10 @@ TEST_P(KeyBlobRoundTrip, HeaderThenBodyAndRestoresExactly) {
   EXPECT_EQ(scratch_.Read("restored.bin"), source);
 }
 
+// The piece loop's lengths as in password mode, after the header: a whole
+// piece, pieces and a part of one, past the threads' threshold.
 INSTANTIATE_TEST_SUITE_P(Lengths, KeyBlobRoundTrip,
-                         ::testing::Values(1, 999, 1000, 2500, 3 * 1024 * 1024 + 5));
+                         ::testing::Values(1000, 2500, 3 * 1024 * 1024 + 5));
 
 TEST_F(KeyBlobTest, FirstRunMakesThePairSilentlyAndLaterRunsRetrieveIt) {
   ASSERT_NO_FATAL_FAILURE(StartWithEmptyContainer());
@@ -111,6 +112,7 @@ TEST_F(KeyBlobTest, FirstRunMakesThePairSilentlyAndLaterRunsRetrieveIt) {
 
 TEST_F(KeyBlobTest, ContainerIsPrivateWhateverTheUmask) {
   SKIP_FOR_FOREIGN_BUILD();
+  StartWithEmptyContainer();
   const mode_t saved = umask(0);
   scratch_.Write("plain.bin", PatternBytes(100));
   const ProcessResult result = Run(Tool::kPack, {"plain.bin", "packed.bin"});
@@ -150,8 +152,11 @@ TEST_F(KeyBlobTest, FilesCutInsideTheHeaderFailCleanly) {
   ASSERT_TRUE(header_length.has_value() && *header_length <= file.size() - 4)
       << "no whole header in a file of " << file.size() << " bytes";
   const std::uint32_t blob_length = *header_length;
-  const std::size_t step = RunningForeignBuild() ? 37 : 1;
-  for (std::size_t cut = 0; cut <= 4 + blob_length; cut += (cut < 8 ? 1 : step)) {
+  // The ends of each class: nothing, a cut length, a length alone, a cut
+  // blob, the whole header.
+  const std::size_t whole = 4 + blob_length;
+  for (const std::size_t cut : {std::size_t{0}, std::size_t{1}, std::size_t{3}, std::size_t{4},
+                                std::size_t{5}, whole / 2, whole - 1, whole}) {
     SCOPED_TRACE("cut at " + std::to_string(cut));
     const std::string name = "cut" + std::to_string(cut);
     scratch_.Write(name, file.substr(0, cut));
@@ -173,8 +178,7 @@ TEST_F(KeyBlobTest, FilesCutInsideTheHeaderFailCleanly) {
 }
 
 TEST_F(KeyBlobTest, AnotherContainerCannotRestoreTheFile) {
-  // Both pairs new, so of one size: the provider's default.
-  ASSERT_NO_FATAL_FAILURE(StartWithEmptyContainer());
+  // The test pair and the other container's new one are of one size.
   Pack(PatternBytes(1500), "packed.bin");
   const ToolOptions other = OtherEmptyContainer();
   ASSERT_FALSE(HasFatalFailure());

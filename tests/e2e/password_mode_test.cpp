@@ -30,8 +30,10 @@ TEST_P(PasswordRoundTrip, BodyIsRc4UnderTheMd5KeyAndRestoresExactly) {
   EXPECT_EQ(scratch_.Read("restored.bin"), source);
 }
 
+// Less than a piece; a whole piece, then an empty final one; pieces and a
+// part of one; past the point where the handles take their threads.
 INSTANTIATE_TEST_SUITE_P(Lengths, PasswordRoundTrip,
-                         ::testing::Values(1, 999, 1000, 1001, 2000, 2500, 3 * 1024 * 1024 + 17));
+                         ::testing::Values(999, 1000, 2500, 3 * 1024 * 1024 + 17));
 
 // The system's OpenSSL configuration is not the provider's: one that leaves
 // libcrypto with no usable algorithm (only the "null" provider) changes

@@ -150,7 +150,7 @@ TEST_F(PasswordOnATerminal, VaultunpackAsksOnce) {
 // once to read it back into another container; two answers that differ
 // write nothing; it never shows.
 TEST_F(PasswordOnATerminal, VaultkeyAsksTwiceToWriteABackupAndOnceToReadIt) {
-  ASSERT_EQ(Run(Tool::kKey, {"create"}).exit_status, 0);
+  PlantTestPair();
   const std::string pair = Run(Tool::kKey, {"show"}).standard_output;
   const auto typed_export = [&](const char* file, std::string_view again) {
     shown_.clear();

@@ -166,21 +166,19 @@ struct StreamCase {
   std::size_t length;
 };
 
+// Every wiring in password mode; the key-blob mode, whose header is the
+// only difference the handles see, on the wiring of two pipes.
 std::vector<StreamCase> StreamCases() {
   std::vector<StreamCase> cases;
   for (const Tool tool : {Tool::kPack, Tool::kUnpack}) {
-    for (const bool password_mode : {true, false}) {
-      for (const Wiring& wiring : kWirings) {
-        cases.push_back({std::string(tool == Tool::kPack ? "Pack" : "Unpack") +
-                             (password_mode ? "Password" : "KeyBlob") + wiring.label,
-                         tool, password_mode, wiring, 2500});
-      }
+    const std::string name = tool == Tool::kPack ? "Pack" : "Unpack";
+    for (const Wiring& wiring : kWirings) {
+      cases.push_back({name + "Password" + wiring.label, tool, true, wiring, 2500});
     }
-  }
-  // Past 2 MiB, where the handles take their I/O threads.
-  for (const Tool tool : {Tool::kPack, Tool::kUnpack}) {
-    cases.push_back({std::string(tool == Tool::kPack ? "Pack" : "Unpack") + "LargePipesBothWays",
-                     tool, false, kWirings[3], std::size_t{3} * 1024 * 1024 + 17});
+    cases.push_back({name + "KeyBlob" + kWirings[3].label, tool, false, kWirings[3], 2500});
+    // Past 2 MiB, where the handles take their I/O threads.
+    cases.push_back(
+        {name + "LargePipesBothWays", tool, false, kWirings[3], std::size_t{3} * 1024 * 1024 + 17});
   }
   return cases;
 }

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <filesystem>
 
+#include "key_pairs.h"
+
 namespace {
 
 std::string EnvironmentValue(const char* name) {
@@ -81,21 +83,34 @@ ProcessResult ToolTest::Run(Tool tool, const std::vector<std::string>& arguments
   return RunProgram(ToolPath(tool), arguments, process);
 }
 
+void ToolTest::RunContainerHelper(const std::vector<std::vector<std::string>>& calls) const {
+  const std::string helper = EnvironmentValue("VAULTPACK_KEY_CONTAINER_HELPER");
+  ASSERT_FALSE(helper.empty()) << "VAULTPACK_KEY_CONTAINER_HELPER names no set-up helper";
+  const ProcessOptions process = {.environment = RunEnvironment(home_),
+                                  .working_directory = scratch_.path()};
+  for (const std::vector<std::string>& arguments : calls) {
+    const ProcessResult result = RunProgram(helper, arguments, process);
+    ASSERT_EQ(result.exit_status, 0) << helper << " " << (arguments.empty() ? "" : arguments[0])
+                                     << ": " << result.standard_error;
+  }
+}
+
 void ToolTest::StartWithEmptyContainer() const {
   if (!RunningForeignBuild()) {
     std::filesystem::remove_all(ContainerPath());
     return;
   }
-  const std::string helper = EnvironmentValue("VAULTPACK_KEY_CONTAINER_HELPER");
-  ASSERT_FALSE(helper.empty()) << "VAULTPACK_KEY_CONTAINER_HELPER names no set-up helper";
-  const ProcessOptions process = {.environment = RunEnvironment(home_),
-                                  .working_directory = scratch_.path()};
-  for (const std::vector<std::string>& arguments :
-       {std::vector<std::string>{"--delete"}, std::vector<std::string>{}}) {
-    const ProcessResult result = RunProgram(helper, arguments, process);
-    ASSERT_EQ(result.exit_status, 0) << helper << " " << (arguments.empty() ? "" : arguments[0])
-                                     << ": " << result.standard_error;
+  RunContainerHelper({{"--delete"}, {}});
+}
+
+void ToolTest::PlantTestPair() const {
+  if (!RunningForeignBuild()) {
+    std::filesystem::remove_all(ContainerPath());
+    ::PlantTestPair(home_);
+    return;
   }
+  scratch_.Write("test-pair.blob", PrivateKeyBlobOf(TestPairPem()));
+  RunContainerHelper({{"--plant", "test-pair.blob"}});
 }
 
 std::vector<std::string> ToolTest::EnvironmentOfRuns() const { return RunEnvironment(home_); }

@@ -48,12 +48,22 @@ class ToolTest : public ::testing::Test {
   // one container is deleted and created anew by the set-up helper.
   void StartWithEmptyContainer() const;
 
+  // Gives the user's key container the test pair (tool_runs.h), for a test
+  // that needs a pair but is not about making one: the test's own
+  // container for the Linux build; a foreign build's one container made
+  // anew with it by the set-up helper.
+  void PlantTestPair() const;
+
   // The key-exchange pair's file in the test's own container.
   std::string KeyFilePath() const;
   std::string ContainerPath() const;
 
   ScratchDirectory scratch_;
   std::string home_;
+
+ private:
+  // Runs the foreign build's set-up helper once for each argument list.
+  void RunContainerHelper(const std::vector<std::vector<std::string>>& calls) const;
 };
 
 // Skips a case that only exists for the Linux build.

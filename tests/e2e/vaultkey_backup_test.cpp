@@ -65,7 +65,7 @@ class VaultkeyBackup : public ToolTest {
 };
 
 TEST_F(VaultkeyBackup, AnEncryptedExportOpensWithOpensslAndImportsElsewhere) {
-  ASSERT_EQ(Key({"create"}).exit_status, 0);
+  PlantTestPair();
   const std::string shown = Shown();
   ASSERT_EQ(Key({"export", "plain.pem"}).exit_status, 0);
   const ProcessResult exported =
@@ -210,7 +210,7 @@ TEST_F(VaultkeyBackup, RefusesWhatItCannotReadAndStoresNothing) {
 // whatever the damage makes of it (the padding, the key's DER or the pair's
 // numbers no longer come out), and nothing is stored.
 TEST_F(VaultkeyBackup, ADamagedBackupStoresNothing) {
-  ASSERT_EQ(Key({"create"}).exit_status, 0);
+  PlantTestPair();
   ASSERT_EQ(Key({"export", "--encrypt", "backup.pem"}, WithPassphrase(kPassphrase)).exit_status, 0);
   const std::string backup = scratch_.Read("backup.pem");
   StartWithEmptyContainer();
@@ -233,7 +233,7 @@ TEST_F(VaultkeyBackup, ADamagedBackupStoresNothing) {
 // An encrypted export without a passphrase, with an empty one, or onto a
 // name that is there writes nothing, with status 2.
 TEST_F(VaultkeyBackup, AnEncryptedExportIsRefusedWithoutAPassphrase) {
-  ASSERT_EQ(Key({"create"}).exit_status, 0);
+  PlantTestPair();
   const ProcessResult none = Key({"export", "--encrypt", "backup.pem"});
   EXPECT_EQ(none.exit_status, 2);
   EXPECT_EQ(none.standard_error,

@@ -278,6 +278,7 @@ TEST_F(VaultkeyImport, APairMovedToAnotherHomeRestoresItsFiles) {
   const ToolOptions other = {.home = scratch_.PathOf("other")};
   const std::string source = PatternBytes(2500, 9);
   scratch_.Write("plain.bin", source);
+  PlantTestPair();
   ASSERT_EQ(Run(Tool::kPack, {"plain.bin", "packed.bin"}).exit_status, 0);
   ASSERT_EQ(Key({"export", "moved.pem"}).exit_status, 0);
 
@@ -294,7 +295,7 @@ TEST_F(VaultkeyImport, APairMovedToAnotherHomeRestoresItsFiles) {
 // an import from /dev/stdin in another home.
 TEST_F(VaultkeyImport, APairMovesThroughAPipe) {
   SKIP_FOR_FOREIGN_BUILD();
-  ASSERT_EQ(Key({"create"}).exit_status, 0);
+  PlantTestPair();
   scratch_.MakeDirectory("other", 0700);
   ProcessOptions options;
   options.environment = ToolEnvironment(home_);

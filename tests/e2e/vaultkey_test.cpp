@@ -19,10 +19,13 @@ class VaultkeyTest : public ToolTest {
     return Run(Tool::kKey, arguments, options);
   }
 
-  // Creates the pair and returns its line as show prints it.
-  std::string CreateAndShow(const ToolOptions& options = {}) {
-    const ProcessResult created = Key({"create"}, options);
-    EXPECT_EQ(created.exit_status, 0) << created.standard_error;
+  // Gives the container the test pair (the unprivileged user's, for runs as
+  // that user) and returns its line as show prints it.
+  std::string PlantAndShow(const ToolOptions& options = {}) {
+    PlantTestPair();
+    if (options.as_unprivileged_user) {
+      scratch_.GiveToUnprivilegedUser("home");
+    }
     const ProcessResult shown = Key({"show"}, options);
     EXPECT_EQ(shown.exit_status, 0) << shown.standard_error;
     std::string line = shown.standard_output;
@@ -127,8 +130,7 @@ TEST_F(VaultkeyTest, ExportWritesThePairForTheUserAlone) {
     scratch_.GiveToUnprivilegedUser();
   }
   const ToolOptions options = {.as_unprivileged_user = unprivileged};
-  StartWithEmptyContainer();
-  const std::string line = CreateAndShow(options);
+  const std::string line = PlantAndShow(options);
 
   const ProcessResult exported = Key({"export", "pair.pem"}, options);
   EXPECT_EQ(exported.standard_output, ExportedLine("pair.pem"));
@@ -159,7 +161,7 @@ TEST_P(VaultkeyExportRefuses, ANameThatIsThereAndLeavesItAsItWas) {
   if (GetParam().linux_only) {
     SKIP_FOR_FOREIGN_BUILD();
   }
-  CreateAndShow();
+  PlantAndShow();
   GetParam().make(scratch_);
   struct stat before {};
   ASSERT_EQ(lstat(scratch_.PathOf("there").c_str(), &before), 0);
@@ -211,7 +213,7 @@ INSTANTIATE_TEST_SUITE_P(
 // written: the PEM goes there alone, and every other line to standard error.
 TEST_F(VaultkeyTest, ExportToTheStandardOutputWritesThePemAlone) {
   SKIP_FOR_FOREIGN_BUILD();
-  const std::string line = CreateAndShow();
+  const std::string line = PlantAndShow();
   for (const std::string name : {"/dev/stdout", "/dev/fd/1"}) {
     const ProcessResult exported = Key({"export", name});
     EXPECT_EQ(exported.standard_output,
@@ -244,7 +246,7 @@ TEST_P(VaultkeyNamesTheFault, WithThePathAndTheMend) {
   const ContainerDamage& damage = GetParam();
   scratch_.GiveToUnprivilegedUser();
   const ToolOptions options = {.as_unprivileged_user = true};
-  const std::string line = CreateAndShow(options);
+  const std::string line = PlantAndShow(options);
   const std::string path = scratch_.PathOf(std::string("home/") + damage.place);
   damage.damage(path);
   const auto with_path = [&path](std::string text) {
@@ -303,7 +305,7 @@ INSTANTIATE_TEST_SUITE_P(
 // where it is loaded, by the tools with their own texts as by vaultkey.
 TEST_F(VaultkeyTest, APairPutInByHandWithExponentOneIsRefusedWhereItIsLoaded) {
   SKIP_FOR_FOREIGN_BUILD();
-  CreateAndShow();
+  PlantAndShow();
   const std::string key_file = "home/.local/share/vaultpack/exchange-key.pem";
   scratch_.Write(key_file,
                  PemWithChangedNumber(scratch_.Read(key_file), NumberChange::kExponentOne), 0600);
@@ -321,7 +323,7 @@ TEST_F(VaultkeyTest, APairPutInByHandWithExponentOneIsRefusedWhereItIsLoaded) {
 }
 
 TEST_F(VaultkeyTest, ExportIntoAMissingFolderFails) {
-  CreateAndShow();
+  PlantAndShow();
   const ProcessResult exported = Key({"export", "missing/pair.pem"});
   EXPECT_EQ(exported.standard_output, "");
   EXPECT_EQ(exported.standard_error,

@@ -57,6 +57,7 @@ TEST_F(ChangingSource, SourceChangedDuringTheRunFailsAtTheReadStep) {
         unlink(scratch_.PathOf(made).c_str());
       }
       ASSERT_EQ(Run(Tool::kPack, {"plain.bin", "password.bin", kPassword}).exit_status, 0);
+      PlantTestPair(home_);
       ASSERT_EQ(Run(Tool::kPack, {"plain.bin", "key-blob.bin"}).exit_status, 0);
       const std::string source = SourceOf(run);
 

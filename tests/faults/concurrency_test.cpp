@@ -82,7 +82,7 @@ TEST_P(ParallelWriters, NeverInterleaveAndTheOneFileRestores) {
   const bool password_mode = GetParam().password_mode;
   scratch_.Write("plain.bin", PatternBytes(std::size_t{4} * 1024 * 1024, 23));
   if (!password_mode) {
-    ASSERT_EQ(Run(Tool::kPack, {"plain.bin", "pair-maker.bin"}).exit_status, 0);
+    PlantTestPair(home_);
   }
   std::vector<std::vector<std::string>> runs(6, {"plain.bin", "shared.bin"});
   if (password_mode) {

@@ -46,6 +46,7 @@ class Environment : public testing::Test {
   void SetUp() override {
     scratch_.Write("plain.bin", PatternBytes(30000, 41));
     ASSERT_EQ(Run(Tool::kPack, {"plain.bin", "password.bin", kPassword}).exit_status, 0);
+    PlantTestPair(home_);
     ASSERT_EQ(Run(Tool::kPack, {"plain.bin", "key-blob.bin"}).exit_status, 0);
   }
 
@@ -335,7 +336,7 @@ TEST_F(Environment, AddressSpaceLimitsEndEveryRunWithAStatusOfItsOwn) {
   const std::size_t lowest = LowestStartingLimit();
   ASSERT_LT(lowest, kHighestLimit)
       << "the program does not start under " << kHighestLimit << " bytes";
-  for (std::size_t limit = lowest; limit <= kHighestLimit; limit += kLimitStep) {
+  for (const std::size_t limit : AddressSpaceLimits(lowest, kHighestLimit)) {
     for (const ToolMode& run : kToolModes) {
       const std::string name = NameOf(run) + " under " + std::to_string(limit) + " bytes";
       unlink(scratch_.PathOf("limited.out").c_str());
@@ -365,7 +366,7 @@ TEST_F(Environment, AddressSpaceLimitsEndEveryFirstRunWithAStatusOfItsOwn) {
   if (kUnderThreadSanitizer) {
     GTEST_SKIP() << "ThreadSanitizer reserves far more address space than any limit tried here";
   }
-  for (std::size_t limit = LowestStartingLimit(); limit <= kHighestLimit; limit += 8 * kLimitStep) {
+  for (const std::size_t limit : AddressSpaceLimits(LowestStartingLimit(), kHighestLimit)) {
     const std::string name = "a first run under " + std::to_string(limit) + " bytes";
     std::filesystem::remove_all(home_);
     unlink(scratch_.PathOf("first.kb").c_str());

@@ -173,6 +173,8 @@ class ReadOnlyContainer : public testing::Test {
 };
 
 TEST_F(ReadOnlyContainer, PairStoredBeforeStillWrapsAndUnwraps) {
+  PlantTestPair(scratch_.PathOf("user/home"));
+  scratch_.GiveToUnprivilegedUser("user");
   ASSERT_EQ(Run(Tool::kPack, {"plain.bin", "first.bin"}).exit_status, 0);
   MakeReadOnly("user/home/.local/share/vaultpack");
   const ProcessResult packed = Run(Tool::kPack, {"plain.bin", "second.bin"});

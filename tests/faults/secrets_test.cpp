@@ -115,7 +115,7 @@ class Secrets : public ScratchTest {
  protected:
   void SetUp() override {
     scratch_.Write("plain.bin", PatternBytes(300000, 11));
-    // The pair is made once, by a first run.
+    PlantTestPair(home_);
     ASSERT_EQ(Run(Tool::kPack, {"plain.bin", "first.bin"}).exit_status, 0);
     ASSERT_EQ(Run(Tool::kPack, {"plain.bin", "password.bin", kPassword}).exit_status, 0);
   }

@@ -45,6 +45,7 @@ class StableStorage : public ScratchTest {
   void SetUp() override {
     scratch_.Write("plain.bin", PatternBytes(kPlaintextLength, 51));
     ASSERT_EQ(Run(Tool::kPack, {"plain.bin", "password.bin", kPassword}).exit_status, 0);
+    PlantTestPair(home_);
     ASSERT_EQ(Run(Tool::kPack, {"plain.bin", "key-blob.bin"}).exit_status, 0);
     scratch_.MakeDirectory("made");
   }
