@@ -10,7 +10,7 @@
 #   release     GCC -O3, what ships: valgrind, the RC4 assembly, the clearing
 #               of secrets, the end-to-end table
 #   threads     ThreadSanitizer over the tests that start a thread
-#   windows     the mingw build and its tests under Wine
+#   windows     the mingw build, its tests and its installer under Wine
 #   packages    the Debian package (lintian, autopkgtest, install, removal),
 #               the plain install, the .zip
 #
@@ -71,6 +71,7 @@ cmake --build --preset mingw -j"$jobs"
 wine_tmpdir=$(mktemp -d)
 trap 'rm -rf "$wine_tmpdir"' EXIT
 TMPDIR=$wine_tmpdir bash tests/wine/run_wine_tests.sh --linux-build build/release --mingw-build build/mingw
+TMPDIR=$wine_tmpdir bash packaging/check_msi.sh --mingw-build build/mingw
 
 # The package is built without its tests: the same sources' tests ran above.
 stage "the packages: the Debian package (lintian, autopkgtest, install and removal), the plain install, the .zip"
