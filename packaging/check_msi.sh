@@ -9,7 +9,8 @@
 # system's PATH, and the product in the list of installed programs. A new
 # console (cmd.exe) then finds vaultkey.exe, vaultpack.exe and vaultunpack.exe
 # on PATH, and they restore a file byte for byte in both modes. A package of a
-# newer version replaces the installed one. `msiexec /x ... /qn` removes it and
+# newer version replaces the installed one, and so does a rebuild of the
+# installed version; an older one is refused. `msiexec /x ... /qn` removes it and
 # leaves nothing of it: no file in the prefix that was not there before, no
 # PATH entry, no registry entry, no program that a console finds.
 #
@@ -65,9 +66,10 @@ packages=$work/packages
 mkdir "$packages"
 cp "$msi" "$packages/installed.msi"
 newer_version=${version%.*}.$((${version##*.} + 1))
+make_msi() { sh "$repo/packaging/windows/make_msi.sh" "$mingw_build/vaultpack.wxs" "$stage" "$@"; }
 check "a package of version $newer_version builds from the same files" \
-  sh "$repo/packaging/windows/make_msi.sh" "$mingw_build/vaultpack.wxs" "$stage" "$newer_version" \
-  "$packages/newer.msi"
+  make_msi "$newer_version" "$packages/newer.msi"
+check "  and a rebuild of it" make_msi "$newer_version" "$packages/rebuilt.msi"
 cd "$packages" || exit 2
 
 program_folder=$WINEPREFIX/drive_c/Program\ Files/vaultpack
@@ -151,8 +153,20 @@ check "the list of installed programs holds one vaultpack, version $newer_versio
 check "the system's PATH holds C:\\Program Files\\vaultpack\\bin once, in front" \
   test "$(system_path)" == "$on_path$path_before"
 
+check "msiexec /i refuses version $version over it" eval '! win msiexec /i installed.msi /qn'
+check "  and leaves version $newer_version installed" \
+  eval '[[ $(listed_products) == "$product|||vaultpack" ]] && test -f "$program_folder/bin/vaultpack.exe"'
+
+# Every build has a product code of its own: a rebuild of the installed
+# version replaces it as well.
+product_code_of() { msiinfo export "$1" Property | tr -d '\r' | sed -n 's/^ProductCode\t//p'; }
+check "msiexec /i installs a rebuild of version $newer_version over it" win msiexec /i rebuilt.msi /qn
+check "the list of installed programs holds one vaultpack, the rebuild" \
+  test "$(listed_products)" == "$(product_code_of rebuilt.msi)|||vaultpack" -a \
+  "$(product_code_of rebuilt.msi)" != "$(product_code_of newer.msi)"
+
 # ---------------------------------------------------------------- removal
-check "msiexec /x removes it silently" win msiexec /x newer.msi /qn
+check "msiexec /x removes it silently" win msiexec /x rebuilt.msi /qn
 check "the list of installed programs no longer holds vaultpack" test "$(listed_products | wc -l)" == 0
 # The first install makes the system's installer cache (C:\windows\Installer,
 # which Windows always has); it must be empty again.
