@@ -2,6 +2,8 @@
 # Runs every test, in stages that each catch what no other does
 # (docs/testing.md says what each one is for):
 #
+#   readme      the commands of README.md: the demo run, the test command
+#               checked against .ci/run
 #   formatting, and the fuzz targets' record in docs/fuzzing.md
 #   sanitizers  clang, AddressSanitizer and UndefinedBehaviorSanitizer, the
 #               portable RC4: the whole table, and the fuzz targets' seeds and
@@ -40,6 +42,9 @@ build_and_test() {
   cmake --build --preset "$preset" -j"$jobs"
   ctest --preset "$preset" -j"$jobs" "$@"
 }
+
+stage "the commands of README.md"
+CMAKE_BUILD_PARALLEL_LEVEL=$jobs bash scripts/check_readme_commands.sh
 
 stage "formatting, and the fuzz targets in docs/fuzzing.md"
 git ls-files '*.cpp' '*.h' '*.c' | xargs clang-format --dry-run --Werror
