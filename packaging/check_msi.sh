@@ -76,11 +76,19 @@ program_folder=$WINEPREFIX/drive_c/Program\ Files/vaultpack
 environment_key='HKLM\System\CurrentControlSet\Control\Session Manager\Environment'
 uninstall_key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall'
 win() { timeout 120 wine "$@" </dev/null; }
+fails() { ! "$@"; }
 system_path() {
   win reg query "$environment_key" /v PATH | tr -d '\r' | sed -n 's/^ *PATH *REG_[A-Z_]* *//p'
 }
 # The product's lines in the list of installed programs ({code}|||name).
 listed_products() { win uninstaller --list | tr -d '\r' | grep -F '|||vaultpack'; }
+# listed_alone CODE VERSION: the one product listed, with that version.
+listed_alone() {
+  [[ $(listed_products) == "$1|||vaultpack" ]] &&
+    win reg query "$uninstall_key\\$1" /v DisplayVersion | tr -d '\r' |
+    grep -qE "^ *DisplayVersion +REG_SZ +$2\$"
+}
+product_code_of() { msiinfo export "$1" Property | tr -d '\r' | sed -n 's/^ProductCode\t//p'; }
 # Everything in the prefix's drive C, Wine's own registry files aside.
 drive_c_files() { (cd "$WINEPREFIX/drive_c" && find . | LC_ALL=C sort); }
 # A GUID as the installer's registry keys spell it (each group reversed,
@@ -118,7 +126,8 @@ check "the installed files are the build's install, byte for byte" $same_files
 on_path='C:\Program Files\vaultpack\bin\;'
 check "the system's PATH starts with C:\\Program Files\\vaultpack\\bin, followed by what it held" \
   test "$(system_path)" == "$on_path$path_before"
-check "the list of installed programs holds vaultpack" test "$(listed_products | wc -l)" == 1
+check "the list of installed programs holds vaultpack, version $version" \
+  listed_alone "$(product_code_of installed.msi)" "$version"
 
 # ---------------------------------------------------------------- run from PATH
 # Each cmd.exe is a new console, with the environment that the system holds
@@ -129,6 +138,8 @@ cd "$files" || exit 2
 head -c 100000 /dev/urandom >source.bin
 in_new_console() { win cmd /c "$@"; }
 quietly() { "$@" >/dev/null; }
+# restored NAME: NAME.back is the source, and NAME.vp is not.
+restored() { cmp -s source.bin "$1.back" && ! cmp -s source.bin "$1.vp"; }
 check "vaultkey.exe --version from PATH prints vaultkey $version" \
   test "$(in_new_console vaultkey.exe --version | tr -d '\r')" == "vaultkey $version"
 check "vaultkey.exe create from PATH makes the default key container" \
@@ -136,34 +147,30 @@ check "vaultkey.exe create from PATH makes the default key container" \
 check "vaultpack.exe and vaultunpack.exe from PATH restore a file with a password" \
   quietly in_new_console 'vaultpack.exe source.bin password.vp "a password" && vaultunpack.exe password.vp password.back "a password"'
 check "  byte for byte, and the protected file is not the source" \
-  eval 'cmp -s source.bin password.back && ! cmp -s source.bin password.vp'
+  restored password
 check "vaultpack.exe and vaultunpack.exe from PATH restore a file without a password" \
   quietly in_new_console 'vaultpack.exe source.bin key-blob.vp && vaultunpack.exe key-blob.vp key-blob.back'
 check "  byte for byte, and the protected file is not the source" \
-  eval 'cmp -s source.bin key-blob.back && ! cmp -s source.bin key-blob.vp'
+  restored key-blob
 
 # ---------------------------------------------------------------- upgrade
 cd "$packages" || exit 2
 check "msiexec /i installs version $newer_version over it" win msiexec /i newer.msi /qn
-product=$(listed_products | sed -n 's/^\({[0-9A-F-]*}\)|||vaultpack$/\1/p')
 check "the list of installed programs holds one vaultpack, version $newer_version" \
-  eval '[[ $(listed_products | wc -l) == 1 ]] &&
-    win reg query "$uninstall_key\\$product" /v DisplayVersion | tr -d "\r" |
-      grep -qE "DisplayVersion +REG_SZ +$newer_version\$"'
+  listed_alone "$(product_code_of newer.msi)" "$newer_version"
 check "the system's PATH holds C:\\Program Files\\vaultpack\\bin once, in front" \
   test "$(system_path)" == "$on_path$path_before"
-
-check "msiexec /i refuses version $version over it" eval '! win msiexec /i installed.msi /qn'
+check "msiexec /i refuses version $version over it" fails win msiexec /i installed.msi /qn
 check "  and leaves version $newer_version installed" \
-  eval '[[ $(listed_products) == "$product|||vaultpack" ]] && test -f "$program_folder/bin/vaultpack.exe"'
+  listed_alone "$(product_code_of newer.msi)" "$newer_version"
 
 # Every build has a product code of its own: a rebuild of the installed
 # version replaces it as well.
-product_code_of() { msiinfo export "$1" Property | tr -d '\r' | sed -n 's/^ProductCode\t//p'; }
 check "msiexec /i installs a rebuild of version $newer_version over it" win msiexec /i rebuilt.msi /qn
 check "the list of installed programs holds one vaultpack, the rebuild" \
-  test "$(listed_products)" == "$(product_code_of rebuilt.msi)|||vaultpack" -a \
-  "$(product_code_of rebuilt.msi)" != "$(product_code_of newer.msi)"
+  listed_alone "$(product_code_of rebuilt.msi)" "$newer_version"
+check "  whose product code is its own" \
+  test "$(product_code_of rebuilt.msi)" != "$(product_code_of newer.msi)"
 
 # ---------------------------------------------------------------- removal
 check "msiexec /x removes it silently" win msiexec /x rebuilt.msi /qn
@@ -179,13 +186,13 @@ else
   fail "no file or folder is left in the prefix"
 fi
 check "the system's PATH is what it was before the install" test "$(system_path)" == "$path_before"
-check "a new console finds no vaultpack.exe" eval '! in_new_console vaultpack.exe >/dev/null 2>&1'
+check "a new console finds no vaultpack.exe" fails quietly in_new_console vaultpack.exe 2>/dev/null
 win regedit /E "$(winepath -w "$work/registry.reg")"
 packed_upgrade_code=$(packed_guid "$upgrade_code")
 if [[ -s $work/registry.reg ]]; then
   iconv -f UTF-16 -t UTF-8 "$work/registry.reg" >"$work/registry.txt"
   check "no registry entry names vaultpack or its upgrade code" \
-    eval '! grep -iE "vaultpack|$upgrade_code|$packed_upgrade_code" "$work/registry.txt"'
+    fails grep -iE "vaultpack|$upgrade_code|$packed_upgrade_code" "$work/registry.txt"
 else
   fail "regedit exports the registry"
 fi
