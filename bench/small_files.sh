@@ -53,7 +53,7 @@ done
 if [ -z "$TOOLS" ]; then
   echo "== build (release) in build/bench"
   cmake -S "$ROOT" -B "$ROOT/build/bench" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVAULTPACK_BENCH=ON \
-    -DVAULTPACK_TESTS=OFF >/dev/null
+    -DBUILD_TESTING=OFF >/dev/null
   cmake --build "$ROOT/build/bench" -j4 --target vaultpack vaultunpack >/dev/null
   mkdir -p "$ROOT/build/bench/tools"
   ln -sf ../src/vaultpack/vaultpack ../src/vaultunpack/vaultunpack "$ROOT/build/bench/tools/"
@@ -62,7 +62,7 @@ fi
 if [ -n "$STATIC_CXX" ]; then
   echo "== build (release, C++ runtime linked in) in build/bench-static-cxx"
   cmake -S "$ROOT" -B "$ROOT/build/bench-static-cxx" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-    -DVAULTPACK_STATIC_CXX_RUNTIME=ON -DVAULTPACK_TESTS=OFF >/dev/null
+    -DVAULTPACK_STATIC_CXX_RUNTIME=ON -DBUILD_TESTING=OFF >/dev/null
   cmake --build "$ROOT/build/bench-static-cxx" -j4 --target vaultpack vaultunpack >/dev/null
   mkdir -p "$ROOT/build/bench-static-cxx/tools"
   ln -sf ../src/vaultpack/vaultpack ../src/vaultunpack/vaultunpack "$ROOT/build/bench-static-cxx/tools/"

@@ -347,15 +347,18 @@ flock -u "$lock"
 
 # ---------------------------------------------------------------- the plain install
 # The first build a user tries: CMake's default generator and build type,
-# and an install under a prefix of the user's choosing.
+# and an install under a prefix of the user's choosing. It builds the
+# programs alone: the tests only when asked.
 plain=$work/plain
-if ! (env -u CMAKE_GENERATOR cmake -S . -B "$plain" -DVAULTPACK_TESTS=OFF &&
+if ! (env -u CMAKE_GENERATOR cmake -S . -B "$plain" &&
   cmake --build "$plain" -j"$jobs" && cmake --install "$plain" --prefix "$work/prefix") \
   >"$work/plain.log" 2>&1; then
   cat "$work/plain.log"
   fail "the default generator builds the programs, and cmake --install installs them"
 else
   pass "the default generator ($(sed -n 's/^CMAKE_GENERATOR:INTERNAL=//p' "$plain/CMakeCache.txt")) builds the programs, and cmake --install installs them"
+  check "the plain build builds no test" \
+    test ! -e "$plain/tests" -a -z "$(find "$plain" -type f -name '*test*' -perm -u+x)"
   expected=()
   for program in "${programs[@]}"; do
     expected+=("bin/$program" "share/man/man1/$program.1.gz")

@@ -2,6 +2,8 @@
 # Runs every test, in stages that each catch what no other does
 # (docs/testing.md says what each one is for):
 #
+#   readme      the commands of README.md: the demo run, the test command
+#               checked against .ci/run
 #   formatting, and the fuzz targets' record in docs/fuzzing.md
 #   sanitizers  clang, AddressSanitizer and UndefinedBehaviorSanitizer, the
 #               portable RC4: the whole table, and the fuzz targets' seeds and
@@ -10,7 +12,7 @@
 #   release     GCC -O3, what ships: valgrind, the RC4 assembly, the clearing
 #               of secrets, the end-to-end table
 #   threads     ThreadSanitizer over the tests that start a thread
-#   windows     the mingw build and its tests under Wine
+#   windows     the mingw build, its tests and its installer under Wine
 #   packages    the Debian package (lintian, autopkgtest, install, removal),
 #               the plain install, the .zip
 #
@@ -40,6 +42,9 @@ build_and_test() {
   cmake --build --preset "$preset" -j"$jobs"
   ctest --preset "$preset" -j"$jobs" "$@"
 }
+
+stage "the commands of README.md"
+CMAKE_BUILD_PARALLEL_LEVEL=$jobs bash scripts/check_readme_commands.sh
 
 stage "formatting, and the fuzz targets in docs/fuzzing.md"
 git ls-files '*.cpp' '*.h' '*.c' | xargs clang-format --dry-run --Werror
@@ -71,6 +76,7 @@ cmake --build --preset mingw -j"$jobs"
 wine_tmpdir=$(mktemp -d)
 trap 'rm -rf "$wine_tmpdir"' EXIT
 TMPDIR=$wine_tmpdir bash tests/wine/run_wine_tests.sh --linux-build build/release --mingw-build build/mingw
+TMPDIR=$wine_tmpdir bash packaging/check_msi.sh --mingw-build build/mingw
 
 # The package is built without its tests: the same sources' tests ran above.
 stage "the packages: the Debian package (lintian, autopkgtest, install and removal), the plain install, the .zip"

@@ -1,5 +1,6 @@
 // The command line of vaultkey: one command and, for export and import, the
-// file it names. Anything else shows the usage text.
+// file it names; --help, -h and --version alone. Anything else shows the
+// usage text.
 #include <new>
 #include <string_view>
 
@@ -24,17 +25,26 @@ constexpr std::u16string_view kUsage =
     u"  import <file>  make a PEM RSA pair (PKCS #8, encrypted or not, or PKCS #1) the "
     u"container's\n"
     u"                 key-exchange pair\n";
+// VAULTPACK_VERSION is the project's version, defined by the build.
+constexpr std::u16string_view kVersionLine = u"vaultkey " VAULTPACK_VERSION "\n";
 constexpr std::u16string_view kOutOfMemory = u"Out of memory.\n";
 // A stop from the console (Ctrl-C, Ctrl-Break, the console closing) ends a
 // command where it stands, never with status 0.
 constexpr std::u16string_view kStopped = u"Stopped before the end.\n";
 
-int ShowUsage() {
+int ShowUsage(int exit_status) {
   WriteConsoleText(ConsoleStream::Output, kUsage);
-  return kExitUsage;
+  return exit_status;
 }
 
 int RunCommand(const std::vector<std::u16string>& arguments) {
+  if (arguments.size() == 1 && (arguments[0] == u"--help" || arguments[0] == u"-h")) {
+    return ShowUsage(kExitSuccess);
+  }
+  if (arguments.size() == 1 && arguments[0] == u"--version") {
+    WriteConsoleText(ConsoleStream::Output, kVersionLine);
+    return kExitSuccess;
+  }
   if (arguments.size() == 1 && arguments[0] == u"create") {
     return CreatePair();
   }
@@ -50,7 +60,7 @@ int RunCommand(const std::vector<std::u16string>& arguments) {
   if (arguments.size() == 2 && arguments[0] == u"import") {
     return ImportPair(arguments[1]);
   }
-  return ShowUsage();
+  return ShowUsage(kExitUsage);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
-// vaultkey: the usage text, create, show and export, against the real
-// program; OpenSSL on its own checks the pair and its fingerprint.
+// vaultkey: the usage text, help and version, create, show and export,
+// against the real program; OpenSSL on its own checks the pair and its
+// fingerprint.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -60,8 +61,37 @@ INSTANTIATE_TEST_SUITE_P(Commands, VaultkeyUsage,
                                            UsageCase{"import_without_file", {"import"}},
                                            UsageCase{"create_with_more", {"create", "now"}},
                                            UsageCase{"export_with_two_files",
-                                                     {"export", "a.pem", "b.pem"}}),
+                                                     {"export", "a.pem", "b.pem"}},
+                                           UsageCase{"help_with_more", {"--help", "show"}}),
                          LabelOfCase());
+
+// The conventions of a command-line program: help on standard output and
+// the project's version, both ending with 0.
+struct ConventionCase {
+  const char* label;
+  std::vector<std::string> arguments;
+  std::string standard_output;
+};
+
+class VaultkeyConventions : public VaultkeyTest,
+                            public ::testing::WithParamInterface<ConventionCase> {};
+
+TEST_P(VaultkeyConventions, AnswerWithSuccessAndTouchNothing) {
+  const ProcessResult result = Key(GetParam().arguments);
+  EXPECT_EQ(result.standard_output, GetParam().standard_output);
+  EXPECT_EQ(result.standard_error, "");
+  EXPECT_EQ(result.exit_status, 0);
+  if (!RunningForeignBuild()) {
+    EXPECT_FALSE(std::filesystem::exists(ContainerPath()));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Options, VaultkeyConventions,
+    ::testing::Values(ConventionCase{"help", {"--help"}, kVaultkeyUsage},
+                      ConventionCase{"short_help", {"-h"}, kVaultkeyUsage},
+                      ConventionCase{"version", {"--version"}, "vaultkey " VAULTPACK_VERSION "\n"}),
+    LabelOfCase());
 
 // The usage path waits for no key: with standard input a pipe that stays
 // open and empty, it ends at once.

@@ -54,51 +54,16 @@ for tool in "$win_pack" "$win_unpack" "$win_key" "$helper" "$no_handles_launcher
 done
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/vaultpack-wine.XXXXXX")
-export WINEPREFIX=$work/prefix
-export WINEDEBUG=-all
-export WINEDLLOVERRIDES="mscoree,mshtml="
-export LC_ALL=C.UTF-8
-server_started=0
-# Debian's Wine puts the server's socket into a directory wine-XXXXXX under
-# TMPDIR, names it in the prefix's file "wineserver", and leaves it behind.
-# A run that lost TMPDIR would look for it under /tmp instead.
-server_directory() {
-  local name
-  name=$(cat "$WINEPREFIX/wineserver" 2>/dev/null) || return 1
-  [[ $name =~ ^wine-[A-Za-z0-9]+$ ]] && echo "$name"
-}
+# shellcheck source=wine_prefix.sh
+source "$repo/tests/wine/wine_prefix.sh"
 finish() {
-  local name base
-  if [[ $server_started == 1 ]]; then
-    name=$(server_directory)
-    for base in "${TMPDIR:-/tmp}" /tmp; do
-      if [[ -n $name && -d $base/$name ]]; then
-        TMPDIR=$base wineserver -k >/dev/null 2>&1
-        TMPDIR=$base wineserver -w >/dev/null 2>&1
-        rm -rf "${base:?}/$name"
-      fi
-    done
-  fi
+  wine_prefix_stop
   rm -rf "$work"
 }
 trap finish EXIT
 trap 'exit 130' INT TERM
 
-# The persistent server comes first, so that wineboot's services (which keep
-# the standard streams they were started with) belong to it and stay up for the
-# whole suite: a service started later by a test's program would hold that
-# test's output pipes open.
-echo "Setting up a Wine prefix in $WINEPREFIX"
-mkdir -p "$WINEPREFIX"
-# Console programs need no display: the null display driver, in place before
-# the prefix is set up, keeps the desktop that wineboot starts from trying X11,
-# which fails without a display and reports that the desktop did not start.
-printf '%s\n' 'WINE REGISTRY Version 2' '#arch=win64' '' \
-  '[Software\\Wine\\Drivers]' '"Graphics"="null"' >"$WINEPREFIX/user.reg"
-wineserver -p
-server_started=1
-if ! wineboot -i >"$work/wineboot.log" 2>&1 </dev/null; then
-  cat "$work/wineboot.log" >&2
+if ! wine_prefix_start "$work/prefix"; then
   echo "0 passed, 1 failed"
   exit 1
 fi
@@ -869,7 +834,7 @@ fi
 # Every run reached the one server started above: a run that lost TMPDIR
 # would have started a server of its own under /tmp.
 if [[ $(realpath -m "${TMPDIR:-/tmp}") != /tmp ]]; then
-  name=$(server_directory)
+  name=$(wine_server_directory)
   check "every run used the suite's one wine server" test -n "$name" -a ! -e "/tmp/$name"
 fi
 
