@@ -46,7 +46,7 @@ struct EncryptionState : HeldByRoutine {
     envelope.DiscardLeftovers();
     CloseFile(source.handle);
     const bool closed = CloseDestination(destination, kPieceLoopTexts.write_failed);
-    ReleaseBuffer(buffer);
+    ReleaseBuffer(buffer, kBufferCapacity);
     ReleaseCryptObjects(hash, key, provider);
     return closed;
   }

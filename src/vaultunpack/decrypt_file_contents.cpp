@@ -52,8 +52,8 @@ struct DecryptionState : HeldByRoutine {
   // The one clean-up, in its fixed order. False when the destination could
   // not be closed, so its data may not have reached the file.
   bool Release() {
-    ReleaseBuffer(key_blob);
-    ReleaseBuffer(buffer);
+    ReleaseBuffer(key_blob, key_blob_length);
+    ReleaseBuffer(buffer, kPieceLength);
     CloseFile(source.handle);
     const bool closed = CloseDestination(destination, kPieceLoopTexts.write_failed);
     ReleaseCryptObjects(hash, key, provider);

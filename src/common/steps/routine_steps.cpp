@@ -97,7 +97,10 @@ bool AcquireProvider(HCRYPTPROV& provider) {
   return true;
 }
 
-void ReleaseBuffer(BYTE*& buffer) {
+void ReleaseBuffer(BYTE*& buffer, std::size_t size) {
+  if (buffer != nullptr) {
+    SecureZeroMemory(buffer, size);
+  }
   std::free(buffer);
   buffer = nullptr;
 }

@@ -93,9 +93,9 @@ bool OpenDestination(const std::u16string& name, bool is_output, HANDLE& file);
 // both tools), creating nothing, and prints its progress line.
 bool AcquireProvider(HCRYPTPROV& provider);
 
-// Frees a buffer if one was allocated and sets the pointer to null; its
-// bytes are not overwritten.
-void ReleaseBuffer(BYTE*& buffer);
+// Frees a buffer of the given size if one was allocated, and sets the
+// pointer to null. Its bytes, which may be plaintext, are cleared first.
+void ReleaseBuffer(BYTE*& buffer, std::size_t size);
 
 // Closes a file handle if it was opened and clears it; the result is not
 // checked (a source).

@@ -15,23 +15,20 @@
 #include <string_view>
 
 #include "posix_api.h"
+#include "system/live_objects.h"
 
 namespace {
 
-constexpr std::uint32_t kAlgorithmTag = 0x434e4741;  // "CNGA"
-constexpr std::uint32_t kKeyTag = 0x434e474b;        // "CNGK"
 constexpr ULONG kAesBlock = 16;
 
 enum class AlgorithmKind { kHmacSha1, kHmacSha256, kAes, kRandom };
 
-struct CngAlgorithm {
-  std::uint32_t tag = kAlgorithmTag;
+struct CngAlgorithm : LiveObject<LiveKind::kCngAlgorithm> {
   AlgorithmKind kind = AlgorithmKind::kRandom;
   bool cipher_block_chaining = false;
 };
 
-struct CngKey {
-  std::uint32_t tag = kKeyTag;
+struct CngKey : LiveObject<LiveKind::kCngKey> {
   std::array<UCHAR, 32> secret{};
   ULONG length = 0;
   ~CngKey() { OPENSSL_cleanse(secret.data(), secret.size()); }
@@ -41,14 +38,10 @@ struct CngKey {
 };
 
 CngAlgorithm* AlgorithmOf(BCRYPT_HANDLE handle) {
-  auto* algorithm = static_cast<CngAlgorithm*>(handle);
-  return algorithm != nullptr && algorithm->tag == kAlgorithmTag ? algorithm : nullptr;
+  return LiveObjectAt<CngAlgorithm, LiveKind::kCngAlgorithm>(handle);
 }
 
-CngKey* KeyOf(BCRYPT_KEY_HANDLE handle) {
-  auto* key = static_cast<CngKey*>(handle);
-  return key != nullptr && key->tag == kKeyTag ? key : nullptr;
-}
+CngKey* KeyOf(BCRYPT_KEY_HANDLE handle) { return LiveObjectAt<CngKey, LiveKind::kCngKey>(handle); }
 
 std::u16string_view TextOf(LPCWSTR text) {
   return text == nullptr ? std::u16string_view() : std::u16string_view(text);
@@ -156,7 +149,6 @@ NTSTATUS BCryptCloseAlgorithmProvider(BCRYPT_ALG_HANDLE algorithm, ULONG flags) 
   if (held == nullptr || flags != 0) {
     return STATUS_INVALID_HANDLE;
   }
-  held->tag = 0;
   delete held;
   return STATUS_SUCCESS;
 }
@@ -264,7 +256,6 @@ NTSTATUS BCryptDestroyKey(BCRYPT_KEY_HANDLE key) {
   if (held == nullptr) {
     return STATUS_INVALID_HANDLE;
   }
-  held->tag = 0;
   delete held;
   return STATUS_SUCCESS;
 }
