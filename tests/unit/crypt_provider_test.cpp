@@ -101,9 +101,9 @@ TEST_P(PasswordKeyDigest, DerivedKeyIsTheMd5Digest) {
 INSTANTIATE_TEST_SUITE_P(Rfc1321, PasswordKeyDigest, testing::ValuesIn(kRfc1321Suite));
 
 TEST_F(ProviderTest, PasswordAbcGivesThePublishedKeystream) {
-  const std::string bytes = PasswordBytes(u"abc");
-  ASSERT_EQ(bytes, std::string("a\0b", 3));
-  const HCRYPTKEY key = DeriveKey(Bytes(bytes.begin(), bytes.end()));
+  const PasswordBytes bytes(u"abc");
+  ASSERT_EQ(Bytes(bytes.View().begin(), bytes.View().end()), Bytes({'a', 0, 'b'}));
+  const HCRYPTKEY key = DeriveKey(Bytes(bytes.View().begin(), bytes.View().end()));
   const Bytes keystream = EncipherWhole(key, Bytes(16, 0));
   EXPECT_EQ(keystream, FromHex("a501f24dddb8ca3378500257fc367330"));
   EXPECT_EQ(keystream, Rc4Keystream(FromHex("70350f6027bce3713f6b76473084309b"), 16));
