@@ -43,10 +43,13 @@ class ToolTest : public ::testing::Test {
   std::vector<std::string> EnvironmentOfRuns() const;
   static std::string ProgramOf(Tool tool);
 
-  // Starts the user's key container over, empty, as a new user has it: for
-  // the Linux build the test's own container is removed; a foreign build's
-  // one container is deleted and created anew by the set-up helper.
+  // Starts the user's key container over, empty: for the Linux build the
+  // test's own container is made anew, for the user alone; a foreign
+  // build's one container is deleted and created anew by the set-up helper.
   void StartWithEmptyContainer() const;
+
+  // Takes the user's key container away, as a new user has none.
+  void StartWithNoContainer() const;
 
   // The key-exchange pair's file in the test's own container.
   std::string KeyFilePath() const;

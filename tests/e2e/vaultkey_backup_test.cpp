@@ -60,7 +60,7 @@ class VaultkeyBackup : public ToolTest {
     if (RunningForeignBuild()) {
       EXPECT_EQ(Key({"show"}).exit_status, 3);
     } else {
-      EXPECT_FALSE(std::filesystem::exists(ContainerPath()));
+      EXPECT_TRUE(std::filesystem::is_empty(ContainerPath()));
     }
   }
 };

@@ -59,13 +59,13 @@ class VaultkeyImport : public ToolTest {
     return Run(Tool::kKey, arguments, options);
   }
 
-  // Nothing was made: no container for the Linux build, no pair in the
-  // one container of a foreign build.
+  // Nothing was made: nothing in the empty container for the Linux build,
+  // no pair in the one container of a foreign build.
   void ExpectNothingMade() {
     if (RunningForeignBuild()) {
       EXPECT_EQ(Key({"show"}).exit_status, 3);
     } else {
-      EXPECT_FALSE(std::filesystem::exists(ContainerPath()));
+      EXPECT_TRUE(std::filesystem::is_empty(ContainerPath()));
     }
   }
 };

@@ -133,11 +133,11 @@ TEST_F(VaultkeyTest, ShowAndExportWithoutAPairFail) {
 // The exported file is the pair as OpenSSL writes it, and the user's alone.
 TEST_F(VaultkeyTest, ExportWritesThePairForTheUserAlone) {
   const bool unprivileged = !RunningForeignBuild();
+  StartWithEmptyContainer();
   if (unprivileged) {
     scratch_.GiveToUnprivilegedUser();
   }
   const ToolOptions options = {.as_unprivileged_user = unprivileged};
-  StartWithEmptyContainer();
   const std::string line = CreateAndShow(options);
 
   const ProcessResult exported = Key({"export", "pair.pem"}, options);
