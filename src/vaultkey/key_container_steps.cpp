@@ -42,11 +42,6 @@ constexpr std::u16string_view kMendEnd = u"\" mends it.\n";
 
 constexpr std::size_t kSha256Length = 32;
 
-bool Acquire(ProviderHandle& provider, DWORD flags) {
-  return CryptAcquireContextW(provider.Out(), nullptr, MS_ENHANCED_PROV_W, PROV_RSA_FULL, flags) !=
-         FALSE;
-}
-
 std::u16string HexDigits(std::span<const BYTE> bytes) {
   constexpr std::u16string_view kDigits = u"0123456789abcdef";
   std::u16string text;
@@ -150,24 +145,12 @@ KeyHandle::~KeyHandle() {
 }
 
 bool OpenDefaultContainer(ProviderHandle& provider, ContainerUse use) {
-  if (Acquire(provider, 0)) {
+  const ContainerAcquisition acquired = AcquireDefaultContainer(*provider.Out(), use);
+  if (acquired.code == ERROR_SUCCESS) {
     return true;
   }
-  const DWORD code = GetLastError();
-  if (use == ContainerUse::kExisting || code != static_cast<DWORD>(NTE_BAD_KEYSET)) {
-    ReportError(RefusalText(kCannotOpen), code);
-    return false;
-  }
-  if (Acquire(provider, CRYPT_NEWKEYSET)) {
-    return true;
-  }
-  // One that is there all the same is one that cannot be opened.
-  const DWORD making_code = GetLastError();
-  if (making_code == static_cast<DWORD>(NTE_EXISTS)) {
-    ReportError(RefusalText(kCannotOpen), code);
-  } else {
-    ReportError(kCannotMake, making_code);
-  }
+  ReportError(acquired.making_failed ? std::u16string(kCannotMake) : RefusalText(kCannotOpen),
+              acquired.code);
   return false;
 }
 

@@ -37,6 +37,12 @@ int ShowUsage(int exit_status) {
   return exit_status;
 }
 
+// A file name that starts with "-" is taken for an option, mistyped or
+// unknown, and never for a file to write or read: "export --encrypt" with
+// its file forgotten would otherwise write the pair unencrypted into a file
+// named "--encrypt". "./-x" names such a file.
+bool IsFileName(const std::u16string& argument) { return !argument.starts_with(u'-'); }
+
 int RunCommand(const std::vector<std::u16string>& arguments) {
   if (arguments.size() == 1 && (arguments[0] == u"--help" || arguments[0] == u"-h")) {
     return ShowUsage(kExitSuccess);
@@ -51,13 +57,14 @@ int RunCommand(const std::vector<std::u16string>& arguments) {
   if (arguments.size() == 1 && arguments[0] == u"show") {
     return ShowPair();
   }
-  if (arguments.size() == 2 && arguments[0] == u"export") {
+  if (arguments.size() == 2 && arguments[0] == u"export" && IsFileName(arguments[1])) {
     return ExportPair(arguments[1]);
   }
-  if (arguments.size() == 3 && arguments[0] == u"export" && arguments[1] == u"--encrypt") {
+  if (arguments.size() == 3 && arguments[0] == u"export" && arguments[1] == u"--encrypt" &&
+      IsFileName(arguments[2])) {
     return ExportEncryptedPair(arguments[2]);
   }
-  if (arguments.size() == 2 && arguments[0] == u"import") {
+  if (arguments.size() == 2 && arguments[0] == u"import" && IsFileName(arguments[1])) {
     return ImportPair(arguments[1]);
   }
   return ShowUsage(kExitUsage);

@@ -51,6 +51,10 @@ class KeyBlobTest : public ToolTest {
       return {};
     }
     scratch_.MakeDirectory("other", 0700);
+    for (const char* directory :
+         {"other/.local", "other/.local/share", "other/.local/share/vaultpack"}) {
+      scratch_.MakeDirectory(directory, 0700);
+    }
     return {.home = scratch_.PathOf("other")};
   }
 };
@@ -85,9 +89,45 @@ TEST_P(KeyBlobRoundTrip, HeaderThenBodyAndRestoresExactly) {
 INSTANTIATE_TEST_SUITE_P(Lengths, KeyBlobRoundTrip,
                          ::testing::Values(1000, 2500, 3 * 1024 * 1024 + 5));
 
-TEST_F(KeyBlobTest, FirstRunMakesThePairSilentlyAndLaterRunsRetrieveIt) {
-  ASSERT_NO_FATAL_FAILURE(StartWithEmptyContainer());
+// A user with no key container, the same on both builds: password mode
+// needs none and makes none; what needs the pair fails at the acquisition;
+// the first key-blob run of vaultpack makes the container and its pair
+// with no line for either, and later runs retrieve the pair.
+TEST_F(KeyBlobTest, FirstRunMakesContainerAndPairSilentlyAndLaterRunsRetrieveIt) {
+  ASSERT_NO_FATAL_FAILURE(StartWithNoContainer());
   scratch_.Write("plain.bin", PatternBytes(100));
+  const ProcessResult protected_with_password = Run(Tool::kPack, {"plain.bin", "pw.bin", "pw"});
+  EXPECT_EQ(protected_with_password.standard_output, PackPasswordRun("plain.bin", "pw.bin"));
+  EXPECT_EQ(protected_with_password.standard_error, "");
+  EXPECT_EQ(protected_with_password.exit_status, 0);
+  const ProcessResult restored_with_password = Run(Tool::kUnpack, {"pw.bin", "pw.back", "pw"});
+  EXPECT_EQ(restored_with_password.standard_output, UnpackRun("pw.bin", "pw.back"));
+  EXPECT_EQ(restored_with_password.exit_status, 0);
+  EXPECT_EQ(scratch_.Read("pw.back"), scratch_.Read("plain.bin"));
+
+  const ProcessResult unpacked = Run(Tool::kUnpack, {"pw.bin", "none.back"});
+  std::string opened = UnpackOpenedLines("pw.bin", "none.back");
+  opened.erase(opened.find("A cryptographic provider"));
+  EXPECT_EQ(unpacked.standard_output, opened);
+  EXPECT_EQ(unpacked.standard_error,
+            FailureReports(Tool::kUnpack, "Error during CryptAcquireContext!\n", 0x80090016));
+  EXPECT_EQ(unpacked.exit_status, 3);
+  EXPECT_EQ(scratch_.Read("none.back"), "");
+  for (const std::vector<std::string>& command :
+       {std::vector<std::string>{"show"}, std::vector<std::string>{"export", "pair.pem"}}) {
+    const ProcessResult keyed = Run(Tool::kKey, command);
+    EXPECT_EQ(keyed.standard_output, "") << command[0];
+    EXPECT_EQ(
+        keyed.standard_error,
+        ErrorReport("The default key container does not exist or cannot be opened.\n", 0x80090016))
+        << command[0];
+    EXPECT_EQ(keyed.exit_status, 3) << command[0];
+  }
+  EXPECT_FALSE(scratch_.Exists("pair.pem"));
+  if (!RunningForeignBuild()) {
+    EXPECT_FALSE(scratch_.Exists("home/.local"));
+  }
+
   const ProcessResult first = Run(Tool::kPack, {"plain.bin", "one.bin"});
   const std::string one = scratch_.Read("one.bin");
   const std::optional<std::uint32_t> header_length = HeaderLength(one);
@@ -103,6 +143,10 @@ TEST_F(KeyBlobTest, FirstRunMakesThePairSilentlyAndLaterRunsRetrieveIt) {
     EXPECT_EQ(scratch_.ModeOf("home/.local/share/vaultpack"), 0700U);
     EXPECT_EQ(scratch_.ModeOf("home/.local/share/vaultpack/exchange-key.pem"), 0600U);
   }
+  const ProcessResult restored = Run(Tool::kUnpack, {"one.bin", "one.back"});
+  EXPECT_EQ(restored.standard_output, UnpackRun("one.bin", "one.back"));
+  EXPECT_EQ(restored.exit_status, 0);
+  EXPECT_EQ(scratch_.Read("one.back"), scratch_.Read("plain.bin"));
 
   // Each run has a key of its own.
   const std::string two = scratch_.Read("two.bin");
@@ -132,6 +176,7 @@ TEST_F(KeyBlobTest, KeyBlobFileWithAPasswordRestoresTheWholeFileAsBody) {
 }
 
 TEST_F(KeyBlobTest, PasswordFileWithoutAPasswordFailsAtOnce) {
+  StartWithEmptyContainer();
   scratch_.Write("plain.bin", PatternBytes(5000));
   ASSERT_EQ(Run(Tool::kPack, {"plain.bin", "packed.bin", "pw"}).exit_status, 0);
   ASSERT_GT(HeaderLength(scratch_.Read("packed.bin")).value_or(0), 2060U)

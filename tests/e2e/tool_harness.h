@@ -43,10 +43,13 @@ class ToolTest : public ::testing::Test {
   std::vector<std::string> EnvironmentOfRuns() const;
   static std::string ProgramOf(Tool tool);
 
-  // Starts the user's key container over, empty, as a new user has it: for
-  // the Linux build the test's own container is removed; a foreign build's
-  // one container is deleted and created anew by the set-up helper.
+  // Starts the user's key container over, empty: for the Linux build the
+  // test's own container is made anew, for the user alone; a foreign
+  // build's one container is deleted and created anew by the set-up helper.
   void StartWithEmptyContainer() const;
+
+  // Takes the user's key container away, as a new user has none.
+  void StartWithNoContainer() const;
 
   // Gives the user's key container the test pair (tool_runs.h), for a test
   // that needs a pair but is not about making one: the test's own
@@ -60,10 +63,6 @@ class ToolTest : public ::testing::Test {
 
   ScratchDirectory scratch_;
   std::string home_;
-
- private:
-  // Runs the foreign build's set-up helper once for each argument list.
-  void RunContainerHelper(const std::vector<std::vector<std::string>>& calls) const;
 };
 
 // Skips a case that only exists for the Linux build.

@@ -52,18 +52,28 @@ TEST_P(VaultkeyUsage, ShowsTheUsageTextAndTouchesNothing) {
   if (!RunningForeignBuild()) {
     EXPECT_FALSE(std::filesystem::exists(ContainerPath()));
   }
+  // No argument became a file.
+  for (const std::string& argument : GetParam().arguments) {
+    EXPECT_FALSE(scratch_.Exists(argument)) << argument;
+  }
 }
 
-INSTANTIATE_TEST_SUITE_P(Commands, VaultkeyUsage,
-                         ::testing::Values(UsageCase{"none", {}}, UsageCase{"unknown", {"list"}},
-                                           UsageCase{"upper_case", {"SHOW"}},
-                                           UsageCase{"export_without_file", {"export"}},
-                                           UsageCase{"import_without_file", {"import"}},
-                                           UsageCase{"create_with_more", {"create", "now"}},
-                                           UsageCase{"export_with_two_files",
-                                                     {"export", "a.pem", "b.pem"}},
-                                           UsageCase{"help_with_more", {"--help", "show"}}),
-                         LabelOfCase());
+INSTANTIATE_TEST_SUITE_P(
+    Commands, VaultkeyUsage,
+    ::testing::Values(
+        UsageCase{"none", {}}, UsageCase{"unknown", {"list"}}, UsageCase{"upper_case", {"SHOW"}},
+        UsageCase{"export_without_file", {"export"}}, UsageCase{"import_without_file", {"import"}},
+        UsageCase{"create_with_more", {"create", "now"}},
+        UsageCase{"export_with_two_files", {"export", "a.pem", "b.pem"}},
+        // A file name that starts with "-" is taken
+        // for an option, which is not one there.
+        UsageCase{"encrypted_export_without_file", {"export", "--encrypt"}},
+        UsageCase{"export_to_an_option", {"export", "-x"}},
+        UsageCase{"encrypted_export_to_an_option", {"export", "--encrypt", "--x"}},
+        UsageCase{"export_with_an_unknown_option", {"export", "--encrypted", "a.pem"}},
+        UsageCase{"import_from_an_option", {"import", "-"}},
+        UsageCase{"help_with_more", {"--help", "show"}}),
+    LabelOfCase());
 
 // The conventions of a command-line program: help on standard output and
 // the project's version, both ending with 0.
@@ -173,6 +183,10 @@ TEST_F(VaultkeyTest, ExportWritesThePairForTheUserAlone) {
     EXPECT_EQ(scratch_.ModeOf("pair.pem"), 0600U);
     EXPECT_EQ(pem, scratch_.Read("home/.local/share/vaultpack/exchange-key.pem"));
   }
+  // A name that starts with "-" is given by its path.
+  const ProcessResult dashed = Key({"export", "./-x.pem"}, options);
+  EXPECT_EQ(dashed.exit_status, 0) << dashed.standard_error;
+  EXPECT_EQ(scratch_.Read("-x.pem"), pem);
 }
 
 // What the export finds under its name, made by the test.

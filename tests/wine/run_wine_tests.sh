@@ -86,15 +86,17 @@ win() { timeout 60 wine "$@"; }
 
 # --- the user's default key container -----------------------------------------
 
+# Password mode needs no container (CRYPT_VERIFYCONTEXT) and makes none, so
+# show still finds none afterwards.
 printf 'probe' >probe.txt
 win "$win_pack" probe.txt probe.bin secret >no-container.out 2>no-container.err
 status=$?
-expected_err=$'An error occurred in the program. \nError during CryptAcquireContext!\n\nError number 80090016.\n'
-expected_err+=$'An error occurred in the program. \nError encrypting file!\n\nError number 80090016.\n'
-if [[ $status == 3 && $(<no-container.err) == "${expected_err%$'\n'}" && ! -s probe.bin ]]; then
-  pass "without a default container the provider is not acquired (80090016)"
+win "$win_unpack" probe.bin probe.back secret >no-container.back.out 2>&1
+back_status=$?
+if [[ $status == 0 && ! -s no-container.err && $back_status == 0 && $(<probe.back) == probe ]]; then
+  pass "without a default container password mode protects and restores"
 else
-  fail "without a default container the provider is not acquired (80090016)" "status $status"
+  fail "without a default container password mode protects and restores" "status $status, $back_status"
 fi
 win "$win_key" show >no-container.show.out 2>no-container.show.err
 status=$?

@@ -53,7 +53,7 @@ BYTE* AllocateBuffer(std::size_t size, std::u16string_view failure_message) {
 
 bool OpenFilesAndAcquireProvider(const std::u16string& source, const std::u16string& destination,
                                  const SourceTexts& texts, const FoundFiles& found,
-                                 HeldByRoutine& held) {
+                                 ContainerUse use, HeldByRoutine& held) {
   // A stream was opened by the front end's guard, which read its first
   // piece: it is not opened again.
   if (!found.source.HandOver(held.source)) {
@@ -65,7 +65,7 @@ bool OpenFilesAndAcquireProvider(const std::u16string& source, const std::u16str
   }
   PrintProgress(texts.opened, source);
   return OpenDestination(destination, found.destination_is_output, held.destination) &&
-         AcquireProvider(held.provider);
+         AcquireProvider(held.provider, use);
 }
 
 bool OpenDestination(const std::u16string& name, bool is_output, HANDLE& file) {
@@ -88,16 +88,19 @@ bool OpenDestination(const std::u16string& name, bool is_output, HANDLE& file) {
   return true;
 }
 
-bool AcquireProvider(HCRYPTPROV& provider) {
-  if (!CheckStep(CryptAcquireContextW(&provider, nullptr, MS_ENHANCED_PROV_W, PROV_RSA_FULL, 0),
-                 u"Error during CryptAcquireContext!\n")) {
-    return false;
+bool AcquireProvider(HCRYPTPROV& provider, ContainerUse use) {
+  const ContainerAcquisition acquired = AcquireDefaultContainer(provider, use);
+  if (acquired.code != ERROR_SUCCESS) {
+    return FailStep(u"Error during CryptAcquireContext!\n", acquired.code);
   }
   PrintProgress(u"A cryptographic provider has been acquired. \n");
   return true;
 }
 
-void ReleaseBuffer(BYTE*& buffer) {
+void ReleaseBuffer(BYTE*& buffer, std::size_t size) {
+  if (buffer != nullptr) {
+    SecureZeroMemory(buffer, size);
+  }
   std::free(buffer);
   buffer = nullptr;
 }

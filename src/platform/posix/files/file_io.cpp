@@ -272,7 +272,6 @@ BOOL CloseHandle(HANDLE handle) {
   if (file->folder_descriptor >= 0) {
     close(file->folder_descriptor);
   }
-  file->tag = 0;
   delete file;
   return code == ERROR_SUCCESS ? TRUE : FailWith(code);
 }

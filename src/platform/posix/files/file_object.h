@@ -12,12 +12,20 @@
 #include "files/read_ahead.h"
 #include "files/write_behind.h"
 #include "posix_api.h"
+#include "system/live_objects.h"
 
-struct FileObject {
+struct FileObject : LiveObject<LiveKind::kFile> {
   static constexpr std::size_t kBufferCapacity = std::size_t{256} * 1024;
-  static constexpr std::uint32_t kTag = 0x46494c45;  // marks a live file object
 
-  std::uint32_t tag = kTag;
+  FileObject() = default;
+  FileObject(const FileObject&) = delete;
+  FileObject& operator=(const FileObject&) = delete;
+  // The buffer may have held plaintext.
+  ~FileObject() {
+    if (buffer != nullptr) {
+      SecureZeroMemory(buffer.get(), kBufferCapacity);
+    }
+  }
 
   int descriptor = -1;
   bool readable = false;
@@ -80,8 +88,11 @@ inline constexpr std::uint64_t kOverlapFrom = std::uint64_t{2} * 1024 * 1024;
 // are refused at once if they are refused at all.
 inline constexpr std::uint64_t kWriteThroughLength = 4096;
 
-// The file object behind a handle, or null for a handle that is not one.
-FileObject* FileFromHandle(HANDLE handle);
+// The file object behind a handle, or null for a handle that is not a live
+// one.
+inline FileObject* FileFromHandle(HANDLE handle) {
+  return LiveObjectAt<FileObject, LiveKind::kFile>(handle);
+}
 
 // Writes out every byte that a writer holds back, in its buffer or in its
 // I/O thread's slots (the thread stays for later writes), so that the file

@@ -154,18 +154,6 @@ DWORD MakeFileObject(int descriptor, bool readable, bool writable, const struct 
   return ERROR_SUCCESS;
 }
 
-}  // namespace
-
-FileObject* FileFromHandle(HANDLE handle) {
-  if (handle == nullptr || handle == INVALID_HANDLE_VALUE) {
-    return nullptr;
-  }
-  auto* file = static_cast<FileObject*>(handle);
-  return file->tag == FileObject::kTag ? file : nullptr;
-}
-
-namespace {
-
 // A handle for a file's attributes alone (O_PATH): nothing can be read or
 // written through it, and a FIFO or a device is not opened as one.
 HANDLE OpenForAttributes(const char* path) {

@@ -39,8 +39,18 @@ bool StartThread(pthread_t& thread, const char* name, void* (*body)(void*),
 
 }  // namespace
 
+SlotRing::~SlotRing() {
+  Stop();
+  for (const std::unique_ptr<unsigned char[]>& memory : memory_) {
+    if (memory != nullptr) {
+      SecureZeroMemory(memory.get(), capacity_);
+    }
+  }
+}
+
 bool SlotRing::Start(std::unique_ptr<unsigned char[]>& first, std::size_t capacity,
                      const char* name, Work work, void* owner) noexcept {
+  capacity_ = capacity;
   for (std::size_t n = 1; n < kSlotCount; ++n) {
     memory_[n].reset(new (std::nothrow) unsigned char[capacity]);
     if (memory_[n] == nullptr) {
@@ -48,7 +58,6 @@ bool SlotRing::Start(std::unique_ptr<unsigned char[]>& first, std::size_t capaci
     }
   }
   memory_[0] = std::move(first);
-  capacity_ = capacity;
   for (std::size_t n = 0; n < kSlotCount; ++n) {
     slots_[n].bytes = memory_[n].get();
   }
