@@ -117,7 +117,7 @@ void ToolTest::StartWithEmptyContainer() const {
 
 void ToolTest::StartWithNoContainer() const {
   if (!RunningForeignBuild()) {
-    std::filesystem::remove_all(ContainerPath());
+    std::filesystem::remove_all(home_ + "/.local");
     return;
   }
   RunContainerHelper({{"--delete"}},

@@ -48,7 +48,8 @@ class ToolTest : public ::testing::Test {
   // build's one container is deleted and created anew by the set-up helper.
   void StartWithEmptyContainer() const;
 
-  // Takes the user's key container away, as a new user has none.
+  // Takes the user's key container away, as a new user has none (for the
+  // Linux build, with every folder the tools make on the way to it).
   void StartWithNoContainer() const;
 
   // Gives the user's key container the test pair (tool_runs.h), for a test
