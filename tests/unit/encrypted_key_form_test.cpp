@@ -4,6 +4,7 @@
 // EncryptedPrivateKeyInfo takes the counts both builds can run.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -137,8 +138,8 @@ TEST(CngCalls, AesCbcGivesThePublishedBlocks) {
 // each of them holding their count.
 TEST(EncryptedKeyForm, BlockPaddingIsTakenWholeOrNotAtAll) {
   const auto padded = [](std::size_t data, const std::vector<UCHAR>& padding) {
-    std::vector<UCHAR> blocks(data, 0x41);
-    blocks.insert(blocks.end(), padding.begin(), padding.end());
+    std::vector<UCHAR> blocks(data + padding.size(), 0x41);
+    std::copy(padding.begin(), padding.end(), blocks.begin() + static_cast<std::ptrdiff_t>(data));
     return blocks;
   };
   EXPECT_EQ(UnpaddedLength(padded(15, {1})), 15U);
