@@ -43,6 +43,7 @@ set(vaultpack_needs_root
 set(vaultpack_needs_terminal
     "^e2e\\.StreamOnATerminal\\."
     "^e2e\\.UsageOnATerminal\\."
+    "^e2e\\.ToolTest\\.NamesOnATerminal"
     "^e2e\\.PasswordOnATerminal\\."
     "^faults\\.EveryEnd/KeyWait\\."
     "^faults\\.ProgressOnTerminal\\."
