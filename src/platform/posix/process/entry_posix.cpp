@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <string>
@@ -92,19 +93,34 @@ void IgnoreRunEndingSignals() {
   std::signal(SIGXFSZ, SIG_IGN);
 }
 
+// Whether the heap has room for the decoded arguments (twice their
+// UTF-16 size, for a string's growth). Where it has none at all, the C++
+// runtime could not set its reserve for exceptions aside either, and a
+// failed allocation would end the program without a report.
+bool HeapHasRoomFor(int argc, char** argv) {
+  std::size_t bytes = static_cast<std::size_t>(argc) * sizeof(std::u16string);
+  for (int n = 1; n < argc; ++n) {
+    bytes += (std::strlen(argv[n]) + 1) * sizeof(char16_t) * 2;
+  }
+  void* room = std::malloc(bytes);
+  std::free(room);
+  return room != nullptr;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   OpenMissingStandardDescriptors();
   IgnoreRunEndingSignals();
   KeepMemoryPrivate();
+  // No memory could take the password in (the run must not go on without
+  // it, as key-blob mode would), or the arguments.
+  if (password_lost || !HeapHasRoomFor(argc, argv)) {
+    ClearMovedPassword();
+    return ToolOutOfMemory();
+  }
   std::vector<std::u16string> arguments;
   try {
-    if (password_lost) {
-      // No memory could take the password in: the run must not go on
-      // without it, as key-blob mode would.
-      throw std::bad_alloc();
-    }
     arguments.reserve(static_cast<std::size_t>(argc));
     // Decoded in place, so that no temporary copy of the password is left.
     for (int n = 1; n < argc; ++n) {
