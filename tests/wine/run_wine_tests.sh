@@ -592,7 +592,7 @@ printf '%s\n' 'An error occurred in the program. ' 'Error reading plaintext!' ''
 rewritten_run 1 win "$win_pack"
 status=$?
 check "while vaultpack.exe reads its source, a Windows writer is kept out (20)" \
-  test "$(<rewritten.writer)" = 20
+  test "$(tr -d '\r' <rewritten.writer)" = 20
 if [[ $status == 3 ]] && cmp -s rewritten.err rewritten.expected; then
   pass "a source rewritten in place during a vaultpack.exe run fails it at the read step (3ee)"
 else
