@@ -19,6 +19,7 @@
 #include "expected_output.h"
 #include "independent_check.h"
 #include "key_pairs.h"
+#include "sanitizer_build.h"
 #include "tool_harness.h"
 
 namespace {
@@ -370,19 +371,8 @@ TEST_F(StreamOnATerminal, EndsAtTheFirstEndOfFile) {
             OpensslRc4(scratch_.PathOf("typed.bin"), Md5Hex(PasswordBytesOf(kPassword))));
 }
 
-// Whether the programs are built under a sanitizer, whose runtime holds
-// far more memory than the programs.
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-#define VAULTPACK_SANITIZED_BUILD
-#endif
-#endif
-#if defined(VAULTPACK_SANITIZED_BUILD) || defined(__SANITIZE_ADDRESS__) || \
-    defined(__SANITIZE_THREAD__)
-constexpr bool kSanitized = true;
-#else
-constexpr bool kSanitized = false;
-#endif
+// A sanitizer's runtime holds far more memory than the programs.
+constexpr bool kSanitized = kUnderAddressSanitizer || kUnderThreadSanitizer;
 
 // The byte at a position of the long stream, the same on both ends.
 char StreamByte(std::uint64_t at) { return static_cast<char>((at * 131 + at / 7919) & 0xFFU); }

@@ -19,7 +19,7 @@
 
 #include "fault_fixture.h"
 #include "process_runner.h"
-#include "thread_sanitizer.h"
+#include "sanitizer_build.h"
 
 namespace {
 
@@ -326,9 +326,9 @@ TEST_F(Environment, FileSizeLimitFailsTheWriteThatPassesIt) {
 // every run ends with one of its own statuses: success, refused, or a
 // failure that it reports.
 TEST_F(Environment, AddressSpaceLimitsEndEveryRunWithAStatusOfItsOwn) {
-#if defined(__SANITIZE_ADDRESS__)
-  GTEST_SKIP() << "AddressSanitizer reserves far more address space than any limit tried here";
-#endif
+  if (kUnderAddressSanitizer) {
+    GTEST_SKIP() << "AddressSanitizer reserves far more address space than any limit tried here";
+  }
   if (kUnderThreadSanitizer) {
     GTEST_SKIP() << "ThreadSanitizer reserves far more address space than any limit tried here";
   }
@@ -359,9 +359,9 @@ TEST_F(Environment, AddressSpaceLimitsEndEveryRunWithAStatusOfItsOwn) {
 
 // The same for a first run, which makes and stores the key-exchange pair.
 TEST_F(Environment, AddressSpaceLimitsEndEveryFirstRunWithAStatusOfItsOwn) {
-#if defined(__SANITIZE_ADDRESS__)
-  GTEST_SKIP() << "AddressSanitizer reserves far more address space than any limit tried here";
-#endif
+  if (kUnderAddressSanitizer) {
+    GTEST_SKIP() << "AddressSanitizer reserves far more address space than any limit tried here";
+  }
   if (kUnderThreadSanitizer) {
     GTEST_SKIP() << "ThreadSanitizer reserves far more address space than any limit tried here";
   }

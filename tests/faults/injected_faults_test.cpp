@@ -19,7 +19,7 @@
 #include "fault_fixture.h"
 #include "files/file_object.h"
 #include "provider/crypt_objects.h"
-#include "thread_sanitizer.h"
+#include "sanitizer_build.h"
 
 namespace {
 
@@ -335,7 +335,7 @@ void ExpectOnlyWhatWasWritten(const FaultCase& test, const std::string& left) {
 }
 
 // The faults that the injector can reach in a ThreadSanitizer build, whose
-// runtime takes allocations and fstat calls first (thread_sanitizer.h).
+// runtime takes allocations and fstat calls first (sanitizer_build.h).
 bool ReachableUnderThreadSanitizer(const Fault& fault) {
   const std::string operation = fault.operation;
   return operation != "malloc" && operation != "calloc" && operation != "new" &&

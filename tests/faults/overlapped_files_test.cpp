@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "fault_fixture.h"
-#include "thread_sanitizer.h"
+#include "sanitizer_build.h"
 
 namespace {
 
@@ -319,9 +319,9 @@ TEST_F(OverlappedRun, RunThatCannotHaveItsThreadsIsANormalRun) {
 // on a large file ends with one of its own statuses; where the threads'
 // memory or stacks cannot be had, the handles work without them.
 TEST_F(OverlappedRun, AddressSpaceLimitsEndEveryLargeRunWithAStatusOfItsOwn) {
-#if defined(__SANITIZE_ADDRESS__)
-  GTEST_SKIP() << "AddressSanitizer reserves far more address space than any limit tried here";
-#endif
+  if (kUnderAddressSanitizer) {
+    GTEST_SKIP() << "AddressSanitizer reserves far more address space than any limit tried here";
+  }
   if (kUnderThreadSanitizer) {
     GTEST_SKIP() << "ThreadSanitizer reserves far more address space than any limit tried here";
   }
