@@ -93,18 +93,20 @@ void IgnoreRunEndingSignals() {
   std::signal(SIGXFSZ, SIG_IGN);
 }
 
-// Whether the heap has room for the decoded arguments (twice their
-// UTF-16 size, for a string's growth). Where it has none at all, the C++
-// runtime could not set its reserve for exceptions aside either, and a
-// failed allocation would end the program without a report.
-bool HeapHasRoomFor(int argc, char** argv) {
-  std::size_t bytes = static_cast<std::size_t>(argc) * sizeof(std::u16string);
-  for (int n = 1; n < argc; ++n) {
-    bytes += (std::strlen(argv[n]) + 1) * sizeof(char16_t) * 2;
-  }
-  void* room = std::malloc(bytes);
-  std::free(room);
-  return room != nullptr;
+// Memory set aside at the start and given back at the first allocation
+// that fails, so that the exception that reports the failure can still be
+// made: the C++ runtime takes its own reserve for exceptions as the
+// program loads, and where the heap had no room then it has none, and a
+// failed allocation (the non-throwing forms of new among them, which
+// throw and catch inside) would end the program without a report. Taken
+// from the C library's allocator, which no exception stands behind.
+constexpr std::size_t kAllocationReserve = std::size_t{64} * 1024;
+void* allocation_reserve = nullptr;
+
+void GiveBackAllocationReserve() {
+  std::free(allocation_reserve);
+  allocation_reserve = nullptr;
+  std::set_new_handler(nullptr);
 }
 
 }  // namespace
@@ -114,11 +116,13 @@ int main(int argc, char** argv) {
   IgnoreRunEndingSignals();
   KeepMemoryPrivate();
   // No memory could take the password in (the run must not go on without
-  // it, as key-blob mode would), or the arguments.
-  if (password_lost || !HeapHasRoomFor(argc, argv)) {
+  // it, as key-blob mode would), or none is left to set aside.
+  allocation_reserve = std::calloc(1, kAllocationReserve);
+  if (password_lost || allocation_reserve == nullptr) {
     ClearMovedPassword();
     return ToolOutOfMemory();
   }
+  std::set_new_handler(GiveBackAllocationReserve);
   std::vector<std::u16string> arguments;
   try {
     arguments.reserve(static_cast<std::size_t>(argc));
@@ -129,10 +133,12 @@ int main(int argc, char** argv) {
   } catch (const std::bad_alloc&) {
     ClearMovedPassword();
     ClearDecodedPassword(arguments);
+    GiveBackAllocationReserve();
     return ToolOutOfMemory();
   }
   ClearMovedPassword();
   const int status = ToolMain(arguments);
   ClearDecodedPassword(arguments);
+  GiveBackAllocationReserve();
   return status;
 }
