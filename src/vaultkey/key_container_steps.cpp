@@ -39,6 +39,10 @@ constexpr std::u16string_view kNotDirectory = u" is not a directory";
 constexpr std::u16string_view kNotFile = u" is not a regular file";
 constexpr std::u16string_view kMendWith = u"; \"";
 constexpr std::u16string_view kMendEnd = u"\" mends it.\n";
+// Another user's container or key file is that user's: changing its owner
+// would break the files that user protected with it.
+constexpr std::u16string_view kRunAsOwner = u"; run as user ";
+constexpr std::u16string_view kOrOwnHome = u", or point HOME at a home of your own.\n";
 
 constexpr std::size_t kSha256Length = 32;
 
@@ -88,7 +92,8 @@ std::u16string Quoted(const std::u16string& path) {
 }
 
 // "The key container <path> is open to group or others (0755); "chmod 700
-// <path>" mends it.", and the like for each fault.
+// <path>" mends it.", and the like for each fault; one of another user's
+// is to be used as that user, never taken over.
 std::u16string FaultText(const ContainerFault& fault) {
   const bool container = fault.place == ContainerFault::Place::kContainer;
   const std::u16string path = Quoted(fault.path);
@@ -105,11 +110,9 @@ std::u16string FaultText(const ContainerFault& fault) {
       mend = u"chmod 600 " + path;
       break;
     case ContainerFault::Kind::kNotYours:
-      text += std::u16string(kNotYours) + Decimal(fault.owner) + std::u16string(kNotYoursYou) +
-              Decimal(fault.user) + u")";
-      mend = u"sudo chown " + std::u16string(container ? u"-R " : u"") + Decimal(fault.user) +
-             u" " + path;
-      break;
+      return text + std::u16string(kNotYours) + Decimal(fault.owner) +
+             std::u16string(kNotYoursYou) + Decimal(fault.user) + u")" +
+             std::u16string(kRunAsOwner) + Decimal(fault.owner) + std::u16string(kOrOwnHome);
     case ContainerFault::Kind::kLink:
       text += std::u16string(kLink) + fault.link_target + u")";
       mend = container ? u"rm " + path + u" && mv " + Quoted(fault.link_target) + u" " + path

@@ -1,4 +1,6 @@
 // Password mode, through both programs.
+#include <sys/stat.h>
+
 #include <filesystem>
 
 #include "expected_output.h"
@@ -218,5 +220,36 @@ INSTANTIATE_TEST_SUITE_P(
         ProviderCase{"UnpackPassword", Tool::kUnpack, {"in.bin", "out.bin", "pw"}, true},
         ProviderCase{"UnpackKeyBlob", Tool::kUnpack, {"in.bin", "out.bin", ""}, false}),
     LabelOfCase());
+
+// A file that a run makes has its source's permission bits less the
+// umask, as cp gives a copy: a secret for its owner alone comes back for
+// its owner alone. Run as an unprivileged user, whom the modes bind.
+TEST_F(ToolTest, MadeFilesTakeTheSourcesModeLessTheUmask) {
+  SKIP_FOR_FOREIGN_BUILD();
+  struct ModeCase {
+    mode_t source;
+    mode_t umask;
+    mode_t made;
+  };
+  const ModeCase cases[] = {
+      {0600, 022, 0600}, {0640, 022, 0640}, {0755, 027, 0750}, {0666, 077, 0600}};
+  for (const ModeCase& test : cases) {
+    scratch_.Write(std::to_string(test.source) + ".txt", "a secret", test.source);
+  }
+  scratch_.GiveToUnprivilegedUser();
+  const ToolOptions options = {.as_unprivileged_user = true};
+  for (const ModeCase& test : cases) {
+    const std::string name = std::to_string(test.source);
+    const mode_t saved = umask(test.umask);
+    const ProcessResult packed = Run(Tool::kPack, {name + ".txt", name + ".vp", "pw"}, options);
+    const ProcessResult unpacked =
+        Run(Tool::kUnpack, {name + ".vp", name + ".back", "pw"}, options);
+    umask(saved);
+    EXPECT_EQ(packed.exit_status, 0) << name << packed.standard_error;
+    EXPECT_EQ(unpacked.exit_status, 0) << name << unpacked.standard_error;
+    EXPECT_EQ(scratch_.ModeOf(name + ".vp"), test.made) << name;
+    EXPECT_EQ(scratch_.ModeOf(name + ".back"), test.made) << name;
+  }
+}
 
 }  // namespace

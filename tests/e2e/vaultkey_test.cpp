@@ -277,7 +277,8 @@ struct ContainerDamage {
   const char* place;                               // below the home
   std::function<void(const std::string&)> damage;  // of the place's path, as root
   const char* what;                                // after the path
-  std::string mend;                                // the command, with <path> for the path
+  std::string mend;    // the command, with <path> for the path; empty: no command
+  const char* advice;  // what is said instead of a command
   std::uint32_t code;
   bool mend_works_unprivileged;
 };
@@ -303,9 +304,11 @@ TEST_P(VaultkeyNamesTheFault, WithThePathAndTheMend) {
   const bool container = std::string(damage.place).ends_with("vaultpack");
   const ProcessResult shown = Key({"show"}, options);
   EXPECT_EQ(shown.standard_output, "");
+  const std::string tail =
+      mend.empty() ? std::string(damage.advice) : "; \"" + mend + "\" mends it.\n";
   EXPECT_EQ(shown.standard_error,
             ErrorReport(std::string(container ? "The key container " : "The key file ") + path +
-                            with_path(damage.what) + "; \"" + mend + "\" mends it.\n",
+                            with_path(damage.what) + tail,
                         damage.code));
   EXPECT_EQ(shown.exit_status, 3);
   if (damage.mend_works_unprivileged) {
@@ -324,24 +327,27 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         ContainerDamage{"container_open_to_others", ".local/share/vaultpack",
                         [](const std::string& path) { chmod(path.c_str(), 0755); },
-                        " is open to group or others (0755)", "chmod 700 <path>", 0x80090016, true},
+                        " is open to group or others (0755)", "chmod 700 <path>", "", 0x80090016,
+                        true},
         ContainerDamage{"key_file_open_to_others", kKeyFilePlace,
                         [](const std::string& path) { chmod(path.c_str(), 0644); },
-                        " is open to group or others (0644)", "chmod 600 <path>", 0x8009001a, true},
+                        " is open to group or others (0644)", "chmod 600 <path>", "", 0x8009001a,
+                        true},
         ContainerDamage{"key_file_unreadable", kKeyFilePlace,
                         [](const std::string& path) { chmod(path.c_str(), 0200); },
-                        " cannot be read by you (0200)", "chmod 600 <path>", 0x8009001a, true},
+                        " cannot be read by you (0200)", "chmod 600 <path>", "", 0x8009001a, true},
         ContainerDamage{"key_file_of_another_user", kKeyFilePlace,
                         [](const std::string& path) { ASSERT_EQ(chown(path.c_str(), 0, 0), 0); },
-                        " belongs to user 0, not to you (user 65534)", "sudo chown 65534 <path>",
-                        0x8009001a, false},
+                        " belongs to user 0, not to you (user 65534)", "",
+                        "; run as user 0, or point HOME at a home of your own.\n", 0x8009001a,
+                        false},
         ContainerDamage{"key_file_a_link", kKeyFilePlace,
                         [](const std::string& path) {
                           ASSERT_EQ(rename(path.c_str(), (path + ".real").c_str()), 0);
                           ASSERT_EQ(symlink((path + ".real").c_str(), path.c_str()), 0);
                         },
                         " is a symbolic link (to <path>.real)",
-                        "cp --remove-destination <path>.real <path>", 0x8009001a, true}),
+                        "cp --remove-destination <path>.real <path>", "", 0x8009001a, true}),
     LabelOfCase());
 
 // A pair put into the container by hand whose numbers make no pair (e = 1:

@@ -111,9 +111,9 @@ const FaultCase kCases[] = {
     {"PackOpenSource",            P, PW, {"open", 2, kSourceName, -1, "EACCES"},                               "Error opening source plaintext file!\n",                5,               "",                                   Left::kNoFile},
     {"PackStatSource",            P, PW, {"fstat", 4, kSourceName, -1, "EIO"},                                 "Error opening source plaintext file!\n",                0x45d,           "",                                   Left::kNoFile},
     {"PackSourceBuffer",          P, PW, {"new_array", 2, nullptr, kFileBufferSize},                           "Error opening source plaintext file!\n",                8,               "",                                   Left::kNoFile},
-    {"PackOpenDestination",       P, PW, {"open", 2, kDestinationName, -1, "EROFS"},                           "Error opening destination file!\n",                     0x13,            kSourceLine,                          Left::kNoFile},
+    {"PackOpenDestination",       P, PW, {"open", 1, kDestinationName, -1, "EROFS"},                           "Error opening destination file!\n",                     0x13,            kSourceLine,                          Left::kNoFile},
     {"PackStatDestination",       P, PW, {"fstat", 1, kDestinationName, -1, "EIO"},                            "Error opening destination file!\n",                     0x45d,           kSourceLine},
-    {"PackDestinationObject",     P, PW, NewFault(Object::kFile, 5),                                           "Error opening destination file!\n",                     8,               kSourceLine},
+    {"PackDestinationObject",     P, PW, NewFault(Object::kFile, 4),                                           "Error opening destination file!\n",                     8,               kSourceLine},
     {"PackAcquireMemory",         P, PW, NewFault(Object::kProvider, 1),                                       "Error during CryptAcquireContext!\n",                   kNteNoMemory,    kDestinationLine},
     {"PackHashObject",            P, PW, NewFault(Object::kHash, 1),                                           "Error during CryptCreateHash!\n",                       kNteNoMemory,    kAcquired},
     {"PackHashInit",              P, PW, {"MD5_Init"},                                                         "Error during CryptCreateHash!\n",                       kNteFail,        kAcquired},
@@ -160,7 +160,7 @@ const FaultCase kCases[] = {
 
     // vaultunpack, password mode
     {"UnpackOpenSource",          U, PW, {"open", 2, kSourceName, -1, "EACCES"},                               "Error opening source encrypted file!\n",                5,               "",                                   Left::kNoFile},
-    {"UnpackOpenDestination",     U, PW, {"open", 2, kDestinationName, -1, "EROFS"},                           "Error opening destination file!\n",                     0x13,            kSourceLine,                          Left::kNoFile},
+    {"UnpackOpenDestination",     U, PW, {"open", 1, kDestinationName, -1, "EROFS"},                           "Error opening destination file!\n",                     0x13,            kSourceLine,                          Left::kNoFile},
     {"UnpackHashInit",            U, PW, {"MD5_Init"},                                                         "Error during CryptCreateHash!\n",                       kNteFail,        kAcquired},
     {"UnpackHashData",            U, PW, {"MD5_Update"},                                                       "Error during CryptHashData!\n",                         kNteFail,        kAcquired},
     {"UnpackDeriveFinal",         U, PW, {"MD5_Final"},                                                        "Error during CryptDeriveKey!\n",                        kNteFail,        kAcquired},
@@ -255,14 +255,12 @@ std::size_t SizeOf(Object object) {
   return 0;
 }
 
-// The objects a run allocates, in order: the standard output's and the
-// standard input's handles, which the front end holds the names against
-// (the destination, not there yet, is not opened for that), the source
-// probe's file, the source and the destination, the provider, then the
-// keys.
+// The objects a run allocates, in order: the standard input's handle,
+// which the front end holds the source's name against, the source probe's
+// file, the source and the destination, the provider, then the keys.
 std::vector<Object> AllocationOrder(Tool tool, Mode mode) {
-  std::vector<Object> order = {Object::kFile, Object::kFile, Object::kFile,
-                               Object::kFile, Object::kFile, Object::kProvider};
+  std::vector<Object> order = {Object::kFile, Object::kFile, Object::kFile, Object::kFile,
+                               Object::kProvider};
   if (mode == Mode::kPassword) {
     order.insert(order.end(), {Object::kHash, Object::kKey, Object::kKeystream});
   } else if (tool == Tool::kPack) {

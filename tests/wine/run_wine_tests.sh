@@ -37,6 +37,8 @@ console_mode_around=$mingw_build/tests/wine/console_mode_around.exe
 pipe_server=$mingw_build/tests/wine/pipe_server.exe
 # A program's command line read from outside while it runs.
 read_command_line=$mingw_build/tests/wine/read_command_line.exe
+# A file opened for writing as another Windows program would.
+open_for_writing=$mingw_build/tests/wine/open_for_writing.exe
 linux_pack=$linux_build/src/vaultpack/vaultpack
 linux_unpack=$linux_build/src/vaultunpack/vaultunpack
 linux_key=$linux_build/src/vaultkey/vaultkey
@@ -45,7 +47,7 @@ linux_key=$linux_build/src/vaultkey/vaultkey
 source "$repo/tests/support/check_counts.sh"
 
 for tool in "$win_pack" "$win_unpack" "$win_key" "$helper" "$no_handles_launcher" "$device_rule" \
-  "$console_mode_around" "$pipe_server" "$read_command_line"; do
+  "$console_mode_around" "$pipe_server" "$read_command_line" "$open_for_writing"; do
   if [[ ! -f $tool ]]; then
     echo "missing $tool: build the mingw preset first" >&2
     echo "0 passed, 1 failed"
@@ -520,6 +522,57 @@ else
     flushed_before_success flush-pair.pem "has been written to" "$win_key" export flush-pair.pem
   rm -f flush-pair.pem flush.trace
 fi
+
+# --- a source rewritten during a run -------------------------------------------
+
+ensure_server "a source rewritten during a run"
+
+# Another program writes 4 bytes that the run has read and 4 that it has not,
+# in place, while the run is held at its destination, a FIFO that is read
+# only once that is done. Under Wine the run's share mode keeps a Windows
+# writer out; a Linux program's writes reach the file all the same, and both
+# builds fail the run at the read step with 3ee, with the same report.
+rewritten_run() {  # rewritten_run WINDOWS(0|1) PROGRAM...: the run's status
+  local windows=$1 reader run status
+  shift
+  head -c 8000000 /dev/urandom >rewritten.src
+  rm -f rewritten.fifo
+  mkfifo rewritten.fifo
+  "$@" rewritten.src rewritten.fifo pw </dev/null >rewritten.out 2>rewritten.err &
+  run=$!
+  exec {reader}<rewritten.fifo
+  head -c 10 <&"$reader" >/dev/null
+  if [[ $windows == 1 ]]; then
+    win "$open_for_writing" rewritten.src </dev/null >rewritten.writer 2>&1
+  fi
+  printf 'ABCD' | dd of=rewritten.src bs=1 seek=10 conv=notrunc status=none
+  printf 'WXYZ' | dd of=rewritten.src bs=1 seek=7999990 conv=notrunc status=none
+  cat <&"$reader" >/dev/null
+  exec {reader}<&-
+  wait "$run"
+  status=$?
+  rm -f rewritten.src rewritten.fifo
+  return "$status"
+}
+printf '%s\n' 'An error occurred in the program. ' 'Error reading plaintext!' '' 'Error number 3ee.' \
+  'An error occurred in the program. ' 'Error encrypting file!' '' 'Error number 3ee.' >rewritten.expected
+rewritten_run 1 win "$win_pack"
+status=$?
+check "while vaultpack.exe reads its source, a Windows writer is kept out (20)" \
+  test "$(tr -d '\r' <rewritten.writer)" = 20
+if [[ $status == 3 ]] && cmp -s rewritten.err rewritten.expected; then
+  pass "a source rewritten in place during a vaultpack.exe run fails it at the read step (3ee)"
+else
+  fail "a source rewritten in place during a vaultpack.exe run fails it at the read step (3ee)" \
+    "status $status, $(head -c 300 rewritten.err | tr '\n' ' ')"
+fi
+if [[ $have_linux == 1 ]]; then
+  rewritten_run 0 "$linux_pack"
+  status=$?
+  check "  ... and the Linux build reports it the same way" test "$status" = 3 -a \
+    "$(<rewritten.err)" = "$(<rewritten.expected)"
+fi
+rm -f rewritten.out rewritten.err rewritten.expected rewritten.writer
 
 # --- the console -------------------------------------------------------------
 

@@ -4,6 +4,8 @@
 
 #include "console_lines.h"
 #include "device_destination.h"
+#include "planted_destination.h"
+#include "platform/copy_access.h"
 #include "report_error.h"
 #include "standard_streams.h"
 
@@ -62,17 +64,39 @@ bool OpenFilesAndAcquireProvider(const std::u16string& source, const std::u16str
     if (!CheckStep(held.source.handle != INVALID_HANDLE_VALUE, texts.open_failed)) {
       return false;
     }
+    NoteSourceTimes(held.source);
   }
   PrintProgress(texts.opened, source);
-  return OpenDestination(destination, found.destination_is_output, held.destination) &&
+  return OpenDestination(destination, found.destination_is_output, held.source.handle,
+                         held.destination) &&
          AcquireProvider(held.provider, use);
 }
 
-bool OpenDestination(const std::u16string& name, bool is_output, HANDLE& file) {
+namespace {
+
+// The destination by its name, made (when it is not there) with the
+// access that its source gives a copy.
+HANDLE OpenNamedDestination(const std::u16string& name, HANDLE source) {
+  PSECURITY_DESCRIPTOR access = CopyAccessOf(source);
+  SECURITY_ATTRIBUTES security = {sizeof(SECURITY_ATTRIBUTES), access, FALSE};
+  HANDLE file = CreateFileW(AsPlatformText(name), FILE_WRITE_DATA, FILE_SHARE_READ,
+                            access != nullptr ? &security : nullptr, OPEN_ALWAYS,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  const DWORD code = GetLastError();
+  LocalFree(access);
+  SetLastError(code);
+  return file;
+}
+
+}  // namespace
+
+bool OpenDestination(const std::u16string& name, bool is_output, HANDLE source, HANDLE& file) {
   constexpr std::u16string_view kFailure = u"Error opening destination file!\n";
-  file = is_output ? DuplicateStandardHandle(STD_OUTPUT_HANDLE)
-                   : CreateFileW(AsPlatformText(name), FILE_WRITE_DATA, FILE_SHARE_READ, nullptr,
-                                 OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  file =
+      is_output ? DuplicateStandardHandle(STD_OUTPUT_HANDLE) : OpenNamedDestination(name, source);
+  if (file == INVALID_HANDLE_VALUE && !is_output && RefusePlantedAfterOpen(name, GetLastError())) {
+    return false;
+  }
   if (!CheckStep(file != INVALID_HANDLE_VALUE, kFailure) || RefuseOpenedDevice(name, file)) {
     return false;
   }

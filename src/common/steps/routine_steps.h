@@ -80,15 +80,17 @@ bool OpenFilesAndAcquireProvider(const std::u16string& source, const std::u16str
                                  ContainerUse use, HeldByRoutine& held);
 
 // Opens the destination (step 2 of both tools): for writing, readers
-// sharing, created when missing and never truncated, or, when it is the
-// process's standard output, as a handle of that one's own; then prints
-// its progress line. A destination that another run filled after the front
+// sharing, created when missing (with the access that the source gives a
+// copy, CopyAccessOf) and never truncated, or, when it is the process's
+// standard output, as a handle of that one's own; then prints its
+// progress line. A destination that another run filled after the front
 // end found it empty is closed again untouched and refused as
 // ERROR_FILE_EXISTS: once open, no one else may write it, so nothing is
 // ever written over (a pipe or a terminal holds nothing that could be).
-// One that the open shows to be a device is closed and refused
-// (RefuseOpenedDevice).
-bool OpenDestination(const std::u16string& name, bool is_output, HANDLE& file);
+// One that another user planted after the guard looked is refused by the
+// open (RefusePlantedAfterOpen), one that the open shows to be a device is
+// closed and refused (RefuseOpenedDevice).
+bool OpenDestination(const std::u16string& name, bool is_output, HANDLE source, HANDLE& file);
 
 // Acquires the provider (step 3 of both tools) for the use of the user's
 // default key container, and prints its progress line; a container made

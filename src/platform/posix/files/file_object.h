@@ -54,12 +54,11 @@ struct FileObject : LiveObject<LiveKind::kFile> {
   bool standard = false;
 
   // A writer whose open made the file keeps the folder that holds it open,
-  // so that flushing the file makes its new name durable too. -1 for a
-  // file that was there already, or a folder that could not be opened
-  // (folder_code then says why, or is ERROR_SUCCESS for one the user may
-  // write in but not read, which no one can flush).
+  // so that flushing the file makes its new name durable too; -1 for a
+  // file that was there already. Where that folder could not be opened,
+  // the flush syncs the file's whole file system instead.
   int folder_descriptor = -1;
-  DWORD folder_code = ERROR_SUCCESS;
+  bool syncs_file_system = false;
 };
 
 #if defined(VAULTPACK_SINGLE_THREADED_FILES)
