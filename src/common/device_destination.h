@@ -19,7 +19,3 @@ bool RefuseDeviceName(const std::u16string& name);
 // After the destination's open: refuses it unless it is a disk file, a
 // pipe or a console, and closes it. True when refused.
 bool RefuseOpenedDevice(const std::u16string& name, HANDLE& file);
-
-// Whether this run's destination was refused after its open, which is a
-// refusal for the front end's exit status, not a failure.
-bool DestinationRefusedAsDevice();

@@ -20,7 +20,3 @@ bool RefusePlantedName(const std::u16string& name);
 // the guard does when the failure was the rule of planted names. True
 // when refused.
 bool RefusePlantedAfterOpen(const std::u16string& name, DWORD code);
-
-// Whether this run's destination was refused at the routine's open, which
-// is a refusal for the front end's exit status, not a failure.
-bool DestinationRefusedAsPlanted();

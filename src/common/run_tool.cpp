@@ -89,14 +89,14 @@ int RunRequest(const ToolProfile& profile, const std::vector<std::u16string>& ar
   NoteStopsForRun(FillText(kStoppedInRoutine, destination), kExitFailed);
   const FoundFiles found = {.source = measured_source,
                             .destination_is_output = destination_is_output};
-  const bool succeeded = profile.file_routine(source, destination, mode, password, found);
-  if (!FinishUnlessStopped()) {
+  const RoutineOutcome outcome = profile.file_routine(source, destination, mode, password, found);
+  if (outcome == RoutineOutcome::kStopped || !FinishUnlessStopped()) {
     return EndStoppedRun();
   }
-  if (!succeeded) {
-    if (DestinationRefusedAsDevice() || DestinationRefusedAsPlanted()) {
-      return kExitRefused;
-    }
+  if (outcome == RoutineOutcome::kRefused) {
+    return kExitRefused;
+  }
+  if (outcome != RoutineOutcome::kSucceeded) {
     ReportError(profile.failure_message, GetLastError());
     return kExitFailed;
   }

@@ -9,15 +9,16 @@
 #include "keying_mode.h"
 #include "password_channel.h"
 #include "platform/platform.h"
+#include "routine_outcome.h"
 
 struct FoundFiles;
 
 // Signature of a tool's file routine: (source, destination, the keying
 // mode, the password in password mode, what the front end's guards found of
-// the two files) -> true only when the last piece has been written.
-using FileRoutine = bool (*)(const std::u16string& source, const std::u16string& destination,
-                             KeyingMode mode, std::u16string_view password,
-                             const FoundFiles& found);
+// the two files) -> how it ended.
+using FileRoutine = RoutineOutcome (*)(const std::u16string& source,
+                                       const std::u16string& destination, KeyingMode mode,
+                                       std::u16string_view password, const FoundFiles& found);
 
 // What sets one tool apart in the front end.
 struct ToolProfile {

@@ -5,7 +5,6 @@
 #include "steps/password_key.h"
 #include "steps/piece_loop.h"
 #include "steps/routine_steps.h"
-#include "steps/stable_storage.h"
 
 namespace {
 
@@ -52,15 +51,17 @@ struct EncryptionState : HeldByRoutine {
   }
 };
 
-bool EncryptSteps(EncryptionState& state, const std::u16string& source,
-                  const std::u16string& destination, KeyingMode mode, std::u16string_view password,
-                  const FoundFiles& found) {
+RoutineOutcome EncryptSteps(EncryptionState& state, const std::u16string& source,
+                            const std::u16string& destination, KeyingMode mode,
+                            std::u16string_view password, const FoundFiles& found) {
   // Password mode needs no key container; key-blob mode makes a missing one
   // with its pair, as on a first run.
   const ContainerUse use =
       mode == KeyingMode::kKeyBlob ? ContainerUse::kMakeIfMissing : ContainerUse::kNone;
-  if (!OpenFilesAndAcquireProvider(source, destination, kSourceTexts, found, use, state)) {
-    return false;
+  if (const RoutineOutcome opened =
+          OpenFilesAndAcquireProvider(source, destination, kSourceTexts, found, use, state);
+      opened != RoutineOutcome::kSucceeded) {
+    return opened;
   }
 
   const bool keyed =
@@ -68,24 +69,24 @@ bool EncryptSteps(EncryptionState& state, const std::u16string& source,
           ? WriteSessionKeyEnvelope(state.provider, state.destination, state.key, state.envelope)
           : DerivePasswordKey(state.provider, password, kPasswordKeyTexts, state.hash, state.key);
   if (!keyed) {
-    return false;
+    return RoutineOutcome::kFailed;
   }
 
   state.buffer = AllocateBuffer(kBufferCapacity, u"Out of memory. \n");
   if (state.buffer == nullptr) {
-    return false;
+    return RoutineOutcome::kFailed;
   }
   PrintProgress(u"Memory has been allocated for the buffer. \n");
 
   return RunPieceLoop(state.source, state.destination, state.key, state.buffer, EncipherPiece,
-                      kPieceLoopTexts, found.source.Length()) &&
-         FlushDestination(state.destination, kPieceLoopTexts.write_failed);
+                      kPieceLoopTexts, found.source.Length());
 }
 
 }  // namespace
 
-bool EncryptFileContents(const std::u16string& source, const std::u16string& destination,
-                         KeyingMode mode, std::u16string_view password, const FoundFiles& found) {
+RoutineOutcome EncryptFileContents(const std::u16string& source, const std::u16string& destination,
+                                   KeyingMode mode, std::u16string_view password,
+                                   const FoundFiles& found) {
   EncryptionState state;
   return RunRoutine(state, [&](EncryptionState& held) {
     return EncryptSteps(held, source, destination, mode, password, found);

@@ -5,7 +5,6 @@
 #include "steps/password_key.h"
 #include "steps/piece_loop.h"
 #include "steps/routine_steps.h"
-#include "steps/stable_storage.h"
 
 namespace {
 
@@ -61,15 +60,17 @@ struct DecryptionState : HeldByRoutine {
   }
 };
 
-bool DecryptSteps(DecryptionState& state, const std::u16string& source,
-                  const std::u16string& destination, KeyingMode mode, std::u16string_view password,
-                  const FoundFiles& found) {
+RoutineOutcome DecryptSteps(DecryptionState& state, const std::u16string& source,
+                            const std::u16string& destination, KeyingMode mode,
+                            std::u16string_view password, const FoundFiles& found) {
   // Password mode needs no key container; key-blob mode needs the pair in
   // one that is there.
   const ContainerUse use =
       mode == KeyingMode::kKeyBlob ? ContainerUse::kExisting : ContainerUse::kNone;
-  if (!OpenFilesAndAcquireProvider(source, destination, kSourceTexts, found, use, state)) {
-    return false;
+  if (const RoutineOutcome opened =
+          OpenFilesAndAcquireProvider(source, destination, kSourceTexts, found, use, state);
+      opened != RoutineOutcome::kSucceeded) {
+    return opened;
   }
 
   const bool keyed =
@@ -78,23 +79,23 @@ bool DecryptSteps(DecryptionState& state, const std::u16string& source,
                              state.key_blob_length)
           : DerivePasswordKey(state.provider, password, kPasswordKeyTexts, state.hash, state.key);
   if (!keyed) {
-    return false;
+    return RoutineOutcome::kFailed;
   }
 
   state.buffer = AllocateBuffer(kPieceLength, u"Out of memory!\n");
   if (state.buffer == nullptr) {
-    return false;
+    return RoutineOutcome::kFailed;
   }
   return RunPieceLoop(state.source, state.destination, state.key, state.buffer, DecipherPiece,
                       kPieceLoopTexts,
-                      BodyLength(found.source.Length(), mode, state.key_blob_length)) &&
-         FlushDestination(state.destination, kPieceLoopTexts.write_failed);
+                      BodyLength(found.source.Length(), mode, state.key_blob_length));
 }
 
 }  // namespace
 
-bool DecryptFileContents(const std::u16string& source, const std::u16string& destination,
-                         KeyingMode mode, std::u16string_view password, const FoundFiles& found) {
+RoutineOutcome DecryptFileContents(const std::u16string& source, const std::u16string& destination,
+                                   KeyingMode mode, std::u16string_view password,
+                                   const FoundFiles& found) {
   DecryptionState state;
   return RunRoutine(state, [&](DecryptionState& held) {
     return DecryptSteps(held, source, destination, mode, password, found);

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "keying_mode.h"
+#include "routine_outcome.h"
 
 struct FoundFiles;
 
@@ -12,5 +13,6 @@ struct FoundFiles;
 // to the destination, in the mode given: with the password in password
 // mode, through the key-blob header in key-blob mode. True only when the
 // last piece has been written.
-bool DecryptFileContents(const std::u16string& source, const std::u16string& destination,
-                         KeyingMode mode, std::u16string_view password, const FoundFiles& found);
+RoutineOutcome DecryptFileContents(const std::u16string& source, const std::u16string& destination,
+                                   KeyingMode mode, std::u16string_view password,
+                                   const FoundFiles& found);

@@ -58,8 +58,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   MeasuredSource measured;
   measured.SetFileLength(static_cast<std::int64_t>(length));
   const FoundFiles found = {.source = measured};
-  const bool decrypted = DecryptFileContents(
-      DecodeUtf8Lossless(source_path), DecodeUtf8Lossless(destination_path), mode, password, found);
+  const bool decrypted =
+      DecryptFileContents(DecodeUtf8Lossless(source_path), DecodeUtf8Lossless(destination_path),
+                          mode, password, found) == RoutineOutcome::kSucceeded;
   const long written = LengthOf(destination_path);
   if (password_mode && (!decrypted || written != static_cast<long>(length))) {
     __builtin_trap();

@@ -53,23 +53,27 @@ BYTE* AllocateBuffer(std::size_t size, std::u16string_view failure_message) {
   return buffer;
 }
 
-bool OpenFilesAndAcquireProvider(const std::u16string& source, const std::u16string& destination,
-                                 const SourceTexts& texts, const FoundFiles& found,
-                                 ContainerUse use, HeldByRoutine& held) {
+RoutineOutcome OpenFilesAndAcquireProvider(const std::u16string& source,
+                                           const std::u16string& destination,
+                                           const SourceTexts& texts, const FoundFiles& found,
+                                           ContainerUse use, HeldByRoutine& held) {
   // A stream was opened by the front end's guard, which read its first
   // piece: it is not opened again.
   if (!found.source.HandOver(held.source)) {
     held.source.handle = CreateFileW(AsPlatformText(source), FILE_READ_DATA, FILE_SHARE_READ,
                                      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (!CheckStep(held.source.handle != INVALID_HANDLE_VALUE, texts.open_failed)) {
-      return false;
+      return RoutineOutcome::kFailed;
     }
     NoteSourceTimes(held.source);
   }
   PrintProgress(texts.opened, source);
-  return OpenDestination(destination, found.destination_is_output, held.source.handle,
-                         held.destination) &&
-         AcquireProvider(held.provider, use);
+  const RoutineOutcome opened = OpenDestination(destination, found.destination_is_output,
+                                                held.source.handle, held.destination);
+  if (opened != RoutineOutcome::kSucceeded) {
+    return opened;
+  }
+  return SucceededOrFailed(AcquireProvider(held.provider, use));
 }
 
 namespace {
@@ -90,26 +94,31 @@ HANDLE OpenNamedDestination(const std::u16string& name, HANDLE source) {
 
 }  // namespace
 
-bool OpenDestination(const std::u16string& name, bool is_output, HANDLE source, HANDLE& file) {
+RoutineOutcome OpenDestination(const std::u16string& name, bool is_output, HANDLE source,
+                               HANDLE& file) {
   constexpr std::u16string_view kFailure = u"Error opening destination file!\n";
   file =
       is_output ? DuplicateStandardHandle(STD_OUTPUT_HANDLE) : OpenNamedDestination(name, source);
   if (file == INVALID_HANDLE_VALUE && !is_output && RefusePlantedAfterOpen(name, GetLastError())) {
-    return false;
+    return RoutineOutcome::kRefused;
   }
-  if (!CheckStep(file != INVALID_HANDLE_VALUE, kFailure) || RefuseOpenedDevice(name, file)) {
-    return false;
+  if (!CheckStep(file != INVALID_HANDLE_VALUE, kFailure)) {
+    return RoutineOutcome::kFailed;
+  }
+  if (RefuseOpenedDevice(name, file)) {
+    return RoutineOutcome::kRefused;
   }
   LARGE_INTEGER size{};
   if (!IsStream(file) && !CheckStep(GetFileSizeEx(file, &size), kFailure)) {
-    return false;
+    return RoutineOutcome::kFailed;
   }
   if (size.QuadPart != 0) {
     CloseFile(file);
-    return FailStep(kFailure, ERROR_FILE_EXISTS);
+    FailStep(kFailure, ERROR_FILE_EXISTS);
+    return RoutineOutcome::kFailed;
   }
   PrintProgress(u"The destination file, %s, is open. \n", name);
-  return true;
+  return RoutineOutcome::kSucceeded;
 }
 
 bool AcquireProvider(HCRYPTPROV& provider, ContainerUse use) {

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "platform/platform.h"
+#include "routine_outcome.h"
 #include "steps/container_acquisition.h"
 #include "steps/found_files.h"
 
@@ -34,20 +35,20 @@ bool FailStep(std::u16string_view failure_message, DWORD code);
 void KeepFailureCode(DWORD failing_step_code);
 
 // Runs a routine's steps over its state, which starts with nothing held,
-// then the state's one clean-up, Release, whatever the steps did. True only
-// when every step succeeded and the clean-up too (Release is false when
-// the destination could not be closed). A failed run leaves its failing
+// then the state's one clean-up, Release (false when the destination could
+// not be closed), whatever the steps did. A failed run leaves its failing
 // step's code as the thread's last error, unless a release that failed in
 // the clean-up left a code of its own (KeepFailureCode).
 template <typename State, typename Steps>
-bool RunRoutine(State& state, const Steps& steps) {
-  const bool ran = steps(state);
+RoutineOutcome RunRoutine(State& state, const Steps& steps) {
+  const RoutineOutcome ran = steps(state);
   const DWORD failing_step_code = GetLastError();
   const bool released = state.Release();
-  if (!ran) {
+  if (ran != RoutineOutcome::kSucceeded) {
     KeepFailureCode(failing_step_code);
+    return ran;
   }
-  return ran && released;
+  return SucceededOrFailed(released);
 }
 
 // Allocates a buffer of the given size, or reports the step's failure with
@@ -75,9 +76,10 @@ struct SourceTexts {
 // opens the source for reading, readers sharing, or takes over the stream
 // that the front end opened; opens the destination (OpenDestination);
 // acquires the provider for the container's use (AcquireProvider).
-bool OpenFilesAndAcquireProvider(const std::u16string& source, const std::u16string& destination,
-                                 const SourceTexts& texts, const FoundFiles& found,
-                                 ContainerUse use, HeldByRoutine& held);
+RoutineOutcome OpenFilesAndAcquireProvider(const std::u16string& source,
+                                           const std::u16string& destination,
+                                           const SourceTexts& texts, const FoundFiles& found,
+                                           ContainerUse use, HeldByRoutine& held);
 
 // Opens the destination (step 2 of both tools): for writing, readers
 // sharing, created when missing (with the access that the source gives a
@@ -89,8 +91,9 @@ bool OpenFilesAndAcquireProvider(const std::u16string& source, const std::u16str
 // ever written over (a pipe or a terminal holds nothing that could be).
 // One that another user planted after the guard looked is refused by the
 // open (RefusePlantedAfterOpen), one that the open shows to be a device is
-// closed and refused (RefuseOpenedDevice).
-bool OpenDestination(const std::u16string& name, bool is_output, HANDLE source, HANDLE& file);
+// closed and refused (RefuseOpenedDevice): kRefused.
+RoutineOutcome OpenDestination(const std::u16string& name, bool is_output, HANDLE source,
+                               HANDLE& file);
 
 // Acquires the provider (step 3 of both tools) for the use of the user's
 // default key container, and prints its progress line; a container made
