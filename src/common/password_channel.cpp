@@ -59,7 +59,7 @@ class LineBuffer {
 
 }  // namespace
 
-ChannelSecret::~ChannelSecret() { ClearPassword(text_); }
+SecretFromDescriptor::~SecretFromDescriptor() { ClearPassword(text_); }
 
 // The reading of one secret from one descriptor, with its refusals.
 class ChannelReading {
@@ -67,7 +67,7 @@ class ChannelReading {
   ChannelReading(const SecretWords& words, int descriptor)
       : words_(words), descriptor_(descriptor), digits_(static_cast<unsigned>(descriptor), 10) {}
 
-  ChannelOutcome Take(Asking asking, ChannelSecret& secret) {
+  ChannelOutcome Take(Asking asking, SecretFromDescriptor& secret) {
     bool terminal = false;
     switch (OpenSecretInput(descriptor_, terminal)) {
       case SecretInput::kNotOpen:
@@ -143,12 +143,12 @@ class ChannelReading {
   NumberDigits digits_;
 };
 
-ChannelOutcome TakeChannelSecret(const SecretWords& words, Asking asking, WithoutVariable without,
-                                 ChannelSecret& secret) {
+ChannelOutcome TakeChannelSecret(const SecretWords& words, Asking asking, IfVariableUnset unset,
+                                 SecretFromDescriptor& secret) {
   const char* setting = std::getenv(kVariable);
   if (setting == nullptr) {
     bool terminal = false;
-    if (without == WithoutVariable::kStandardInputTerminal &&
+    if (unset == IfVariableUnset::kAskStandardInputTerminal &&
         OpenSecretInput(0, terminal) == SecretInput::kReady && terminal) {
       return ChannelReading(words, 0).Take(asking, secret);
     }

@@ -24,19 +24,19 @@ enum class Asking {
 };
 
 // Where the secret comes from when VAULTPACK_PASSWORD_FD is unset.
-enum class WithoutVariable {
-  kNothing,                // nowhere
-  kStandardInputTerminal,  // standard input, when it is a terminal
+enum class IfVariableUnset {
+  kNoSecret,
+  kAskStandardInputTerminal,  // standard input, when it is a terminal
 };
 
 // A secret taken from the channel, held in one buffer and cleared when it
 // goes.
-class ChannelSecret {
+class SecretFromDescriptor {
  public:
-  ChannelSecret() = default;
-  ChannelSecret(const ChannelSecret&) = delete;
-  ChannelSecret& operator=(const ChannelSecret&) = delete;
-  ~ChannelSecret();
+  SecretFromDescriptor() = default;
+  SecretFromDescriptor(const SecretFromDescriptor&) = delete;
+  SecretFromDescriptor& operator=(const SecretFromDescriptor&) = delete;
+  ~SecretFromDescriptor();
 
   std::u16string_view View() const { return text_; }
 
@@ -51,8 +51,8 @@ enum class ChannelOutcome {
   kRefused,  // said on standard error
 };
 
-ChannelOutcome TakeChannelSecret(const SecretWords& words, Asking asking, WithoutVariable without,
-                                 ChannelSecret& secret);
+ChannelOutcome TakeChannelSecret(const SecretWords& words, Asking asking, IfVariableUnset unset,
+                                 SecretFromDescriptor& secret);
 
 // The variable's name, for the texts that tell how to give a secret.
 inline constexpr std::u16string_view kPasswordVariable = u"VAULTPACK_PASSWORD_FD";

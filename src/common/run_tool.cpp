@@ -2,12 +2,12 @@
 
 #include "console_lines.h"
 #include "device_destination.h"
-#include "measure_file_length.h"
+#include "file_probes.h"
 #include "planted_destination.h"
 #include "platform/console_stop.h"
 #include "report_error.h"
 #include "standard_streams.h"
-#include "steps/found_files.h"
+#include "steps/guard_findings.h"
 #include "tool_password.h"
 #include "tool_profile.h"
 
@@ -53,7 +53,7 @@ int RunRequest(const ToolProfile& profile, const std::vector<std::u16string>& ar
   // A view of the argument or of the channel's password, empty for none:
   // the routines take it as it is, and the entry point, or the channel's
   // holder here, clears the one copy there is.
-  ChannelSecret channel_password;
+  SecretFromDescriptor channel_password;
   std::u16string_view password;
   if (!TakeToolPassword(arguments, profile.password_asking, channel_password, password)) {
     return kExitRefused;
@@ -74,7 +74,7 @@ int RunRequest(const ToolProfile& profile, const std::vector<std::u16string>& ar
   if (RefuseDeviceName(destination)) {
     return kExitRefused;
   }
-  if (MeasureFileLength(destination) != 0) {
+  if (FileSizeByName(destination) != 0) {
     WriteConsoleBytes(ConsoleStream::Output, profile.destination_not_empty_message);
     return kExitRefused;
   }
@@ -87,8 +87,8 @@ int RunRequest(const ToolProfile& profile, const std::vector<std::u16string>& ar
   // Once the routine is through and this is decided, a stop changes
   // nothing: the outcome is what the routine did.
   NoteStopsForRun(FillText(kStoppedInRoutine, destination), kExitFailed);
-  const FoundFiles found = {.source = measured_source,
-                            .destination_is_output = destination_is_output};
+  const GuardFindings found = {.source = measured_source,
+                               .destination_is_output = destination_is_output};
   const RoutineOutcome outcome = profile.file_routine(source, destination, mode, password, found);
   if (outcome == RoutineOutcome::kStopped || !FinishUnlessStopped()) {
     return EndStoppedRun();

@@ -18,12 +18,12 @@ constexpr std::size_t kPasswordArgument = 2;
 }  // namespace
 
 bool TakeToolPassword(const std::vector<std::u16string>& arguments, Asking asking,
-                      ChannelSecret& from_channel, std::u16string_view& password) {
+                      SecretFromDescriptor& from_channel, std::u16string_view& password) {
   if (arguments.size() > kPasswordArgument) {
     password = arguments[kPasswordArgument];
     return true;
   }
-  switch (TakeChannelSecret(kPasswordWords, asking, WithoutVariable::kNothing, from_channel)) {
+  switch (TakeChannelSecret(kPasswordWords, asking, IfVariableUnset::kNoSecret, from_channel)) {
     case ChannelOutcome::kRefused:
       return false;
     case ChannelOutcome::kTaken:

@@ -13,4 +13,4 @@
 // what the channel gave; empty for none. False after a refusal, said on
 // standard error: the run must open nothing.
 bool TakeToolPassword(const std::vector<std::u16string>& arguments, Asking asking,
-                      ChannelSecret& from_channel, std::u16string_view& password);
+                      SecretFromDescriptor& from_channel, std::u16string_view& password);

@@ -11,14 +11,14 @@
 #include "platform/platform.h"
 #include "routine_outcome.h"
 
-struct FoundFiles;
+struct GuardFindings;
 
 // Signature of a tool's file routine: (source, destination, the keying
 // mode, the password in password mode, what the front end's guards found of
 // the two files) -> how it ended.
 using FileRoutine = RoutineOutcome (*)(const std::u16string& source,
                                        const std::u16string& destination, KeyingMode mode,
-                                       std::u16string_view password, const FoundFiles& found);
+                                       std::u16string_view password, const GuardFindings& found);
 
 // What sets one tool apart in the front end.
 struct ToolProfile {

@@ -50,9 +50,9 @@ int DecipherKeyFile(const std::u16string& file, std::span<const BYTE> encrypted,
     WriteFilled(ConsoleStream::Error, start, {Utf16OfName(read.scheme), kOtherSchemeEnd});
     return kExitFailed;
   }
-  ChannelSecret passphrase;
+  SecretFromDescriptor passphrase;
   switch (TakeChannelSecret(PassphraseWords(kNothingImported), Asking::kOnce,
-                            WithoutVariable::kStandardInputTerminal, passphrase)) {
+                            IfVariableUnset::kAskStandardInputTerminal, passphrase)) {
     case ChannelOutcome::kRefused:
       return kExitRefused;
     case ChannelOutcome::kNone:

@@ -213,9 +213,9 @@ int ExportEncryptedPair(const std::u16string& file) {
   if (const int status = CheckDestination(file, to_standard_output); status != kExitSuccess) {
     return status;
   }
-  ChannelSecret passphrase;
+  SecretFromDescriptor passphrase;
   switch (TakeChannelSecret(PassphraseWords(kNothingWritten), Asking::kTwiceOnATerminal,
-                            WithoutVariable::kStandardInputTerminal, passphrase)) {
+                            IfVariableUnset::kAskStandardInputTerminal, passphrase)) {
     case ChannelOutcome::kRefused:
       return kExitRefused;
     case ChannelOutcome::kNone:

@@ -36,7 +36,7 @@ BOOL EncipherPiece(HCRYPTKEY key, BOOL final, BYTE* data, DWORD* count) {
 }
 
 // Everything one call holds; starts with nothing held.
-struct EncryptionState : HeldByRoutine {
+struct EncryptionState : RoutineResources {
   EnvelopeState envelope;
 
   // The one clean-up, in its fixed order. False when the destination could
@@ -53,7 +53,7 @@ struct EncryptionState : HeldByRoutine {
 
 RoutineOutcome EncryptSteps(EncryptionState& state, const std::u16string& source,
                             const std::u16string& destination, KeyingMode mode,
-                            std::u16string_view password, const FoundFiles& found) {
+                            std::u16string_view password, const GuardFindings& found) {
   // Password mode needs no key container; key-blob mode makes a missing one
   // with its pair, as on a first run.
   const ContainerUse use =
@@ -86,7 +86,7 @@ RoutineOutcome EncryptSteps(EncryptionState& state, const std::u16string& source
 
 RoutineOutcome EncryptFileContents(const std::u16string& source, const std::u16string& destination,
                                    KeyingMode mode, std::u16string_view password,
-                                   const FoundFiles& found) {
+                                   const GuardFindings& found) {
   EncryptionState state;
   return RunRoutine(state, [&](EncryptionState& held) {
     return EncryptSteps(held, source, destination, mode, password, found);

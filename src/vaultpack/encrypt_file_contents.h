@@ -7,11 +7,11 @@
 #include "keying_mode.h"
 #include "routine_outcome.h"
 
-struct FoundFiles;
+struct GuardFindings;
 
 // Turns the source, as the front end found it, into a protected file at
 // the destination, in the mode given (password mode with the password).
 // True only when the last piece has been written.
 RoutineOutcome EncryptFileContents(const std::u16string& source, const std::u16string& destination,
                                    KeyingMode mode, std::u16string_view password,
-                                   const FoundFiles& found);
+                                   const GuardFindings& found);

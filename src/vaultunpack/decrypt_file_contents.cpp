@@ -44,7 +44,7 @@ ExpectedLength BodyLength(ExpectedLength source_length, KeyingMode mode, DWORD k
 }
 
 // Everything one call holds; starts with nothing held.
-struct DecryptionState : HeldByRoutine {
+struct DecryptionState : RoutineResources {
   BYTE* key_blob = nullptr;
   DWORD key_blob_length = 0;  // key-blob mode: N, once read
 
@@ -62,7 +62,7 @@ struct DecryptionState : HeldByRoutine {
 
 RoutineOutcome DecryptSteps(DecryptionState& state, const std::u16string& source,
                             const std::u16string& destination, KeyingMode mode,
-                            std::u16string_view password, const FoundFiles& found) {
+                            std::u16string_view password, const GuardFindings& found) {
   // Password mode needs no key container; key-blob mode needs the pair in
   // one that is there.
   const ContainerUse use =
@@ -95,7 +95,7 @@ RoutineOutcome DecryptSteps(DecryptionState& state, const std::u16string& source
 
 RoutineOutcome DecryptFileContents(const std::u16string& source, const std::u16string& destination,
                                    KeyingMode mode, std::u16string_view password,
-                                   const FoundFiles& found) {
+                                   const GuardFindings& found) {
   DecryptionState state;
   return RunRoutine(state, [&](DecryptionState& held) {
     return DecryptSteps(held, source, destination, mode, password, found);

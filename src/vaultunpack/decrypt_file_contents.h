@@ -7,7 +7,7 @@
 #include "keying_mode.h"
 #include "routine_outcome.h"
 
-struct FoundFiles;
+struct GuardFindings;
 
 // Restores the plaintext of a protected file, as the front end found it,
 // to the destination, in the mode given: with the password in password
@@ -15,4 +15,4 @@ struct FoundFiles;
 // last piece has been written.
 RoutineOutcome DecryptFileContents(const std::u16string& source, const std::u16string& destination,
                                    KeyingMode mode, std::u16string_view password,
-                                   const FoundFiles& found);
+                                   const GuardFindings& found);

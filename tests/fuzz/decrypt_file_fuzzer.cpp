@@ -12,7 +12,7 @@
 
 #include "decrypt_file_contents.h"
 #include "fuzz_container.h"
-#include "steps/found_files.h"
+#include "steps/guard_findings.h"
 #include "text/utf_text.h"
 
 namespace {
@@ -57,7 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::u16string_view password = password_mode ? u"fuzz" : u"";
   MeasuredSource measured;
   measured.SetFileLength(static_cast<std::int64_t>(length));
-  const FoundFiles found = {.source = measured};
+  const GuardFindings found = {.source = measured};
   const bool decrypted =
       DecryptFileContents(DecodeUtf8Lossless(source_path), DecodeUtf8Lossless(destination_path),
                           mode, password, found) == RoutineOutcome::kSucceeded;

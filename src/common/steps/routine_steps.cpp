@@ -55,11 +55,13 @@ BYTE* AllocateBuffer(std::size_t size, std::u16string_view failure_message) {
 
 RoutineOutcome OpenFilesAndAcquireProvider(const std::u16string& source,
                                            const std::u16string& destination,
-                                           const SourceTexts& texts, const FoundFiles& found,
-                                           ContainerUse use, HeldByRoutine& held) {
+                                           const SourceTexts& texts, const GuardFindings& found,
+                                           ContainerUse use, RoutineResources& held) {
   // A stream was opened by the front end's guard, which read its first
   // piece: it is not opened again.
-  if (!found.source.HandOver(held.source)) {
+  if (std::optional<HeldSource> stream = found.source.TakeStream()) {
+    held.source = *stream;
+  } else {
     held.source.handle = CreateFileW(AsPlatformText(source), FILE_READ_DATA, FILE_SHARE_READ,
                                      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (!CheckStep(held.source.handle != INVALID_HANDLE_VALUE, texts.open_failed)) {

@@ -10,7 +10,7 @@
 #include "platform/platform.h"
 #include "routine_outcome.h"
 #include "steps/container_acquisition.h"
-#include "steps/found_files.h"
+#include "steps/guard_findings.h"
 
 // Writes a progress line to standard output; an empty line writes nothing.
 void PrintProgress(std::u16string_view line);
@@ -57,7 +57,7 @@ BYTE* AllocateBuffer(std::size_t size, std::u16string_view failure_message);
 
 // What both routines hold, each thing starting not held; each tool's state
 // adds its own and releases all of it in its own order.
-struct HeldByRoutine {
+struct RoutineResources {
   HeldSource source;
   HANDLE destination = INVALID_HANDLE_VALUE;
   HCRYPTPROV provider = 0;
@@ -78,8 +78,8 @@ struct SourceTexts {
 // acquires the provider for the container's use (AcquireProvider).
 RoutineOutcome OpenFilesAndAcquireProvider(const std::u16string& source,
                                            const std::u16string& destination,
-                                           const SourceTexts& texts, const FoundFiles& found,
-                                           ContainerUse use, HeldByRoutine& held);
+                                           const SourceTexts& texts, const GuardFindings& found,
+                                           ContainerUse use, RoutineResources& held);
 
 // Opens the destination (step 2 of both tools): for writing, readers
 // sharing, created when missing (with the access that the source gives a

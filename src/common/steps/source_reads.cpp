@@ -76,7 +76,7 @@ void MeasuredSource::SetFileLength(std::int64_t length) {
   file_length_ = length > 0 ? static_cast<std::uint64_t>(length) : 0;
 }
 
-void MeasuredSource::KeepStream(HANDLE stream) {
+void MeasuredSource::ReadFirstPiece(HANDLE stream) {
   stream_ = true;
   HeldSource reading;
   reading.handle = stream;
@@ -97,14 +97,15 @@ ExpectedLength MeasuredSource::Length() const {
   return stream_ ? ExpectedLength() : ExpectedLength(file_length_);
 }
 
-bool MeasuredSource::HandOver(HeldSource& source) {
+std::optional<HeldSource> MeasuredSource::TakeStream() {
   if (!stream_) {
-    return false;
+    return std::nullopt;
   }
+  HeldSource source;
   source.handle = stream_handle_;
   source.stream = true;
   source.read_before = std::span<const BYTE>(first_piece_.data(), first_count_);
   source.ended = ended_;
   stream_handle_ = INVALID_HANDLE_VALUE;
-  return true;
+  return source;
 }

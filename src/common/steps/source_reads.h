@@ -74,7 +74,7 @@ class MeasuredSource {
 
   // A stream, opened by the guard: reads its first piece, and closes it
   // again when that gives nothing or fails.
-  void KeepStream(HANDLE stream);
+  void ReadFirstPiece(HANDLE stream);
 
   // Whether the guard refuses the source as empty: a file of length 0, or
   // a stream whose first read gave no byte.
@@ -83,10 +83,9 @@ class MeasuredSource {
   // What the reads are held against: a file's length, none for a stream.
   ExpectedLength Length() const;
 
-  // Hands a stream over to the routine, whose clean-up closes it, with
-  // its first piece to be read first; false for a file, which the routine
-  // opens itself.
-  bool HandOver(HeldSource& source);
+  // The stream for the routine, whose clean-up closes it, with its first
+  // piece to be read first; none for a file, which the routine opens itself.
+  std::optional<HeldSource> TakeStream();
 
  private:
   std::uint64_t file_length_ = 0;

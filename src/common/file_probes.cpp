@@ -1,4 +1,4 @@
-#include "measure_file_length.h"
+#include "file_probes.h"
 
 #include "platform/platform.h"
 #include "standard_streams.h"
@@ -20,7 +20,7 @@ HANDLE StreamOnStandardInput(const std::u16string& name) {
 
 }  // namespace
 
-std::int64_t MeasureFileLength(const std::u16string& name) {
+std::int64_t FileSizeByName(const std::u16string& name) {
   WIN32_FILE_ATTRIBUTE_DATA information{};
   if (GetFileAttributesExW(AsPlatformText(name), GetFileExInfoStandard, &information) == FALSE) {
     return 0;
@@ -31,7 +31,7 @@ std::int64_t MeasureFileLength(const std::u16string& name) {
 
 void MeasureSource(const std::u16string& name, MeasuredSource& found) {
   if (HANDLE input = StreamOnStandardInput(name); input != INVALID_HANDLE_VALUE) {
-    found.KeepStream(input);
+    found.ReadFirstPiece(input);
     return;
   }
   HANDLE file =
@@ -45,7 +45,7 @@ void MeasureSource(const std::u16string& name, MeasuredSource& found) {
   // could lose what its writer has sent, or tell the writer that nobody
   // reads.
   if (IsStream(file)) {
-    found.KeepStream(file);
+    found.ReadFirstPiece(file);
     return;
   }
   LARGE_INTEGER size{};

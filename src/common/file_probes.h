@@ -8,7 +8,7 @@ class MeasuredSource;
 
 // The destination's length in bytes, as the file system gives it, without
 // opening the file; 0 also for a file that cannot be measured.
-std::int64_t MeasureFileLength(const std::u16string& name);
+std::int64_t FileSizeByName(const std::u16string& name);
 
 // Measures the source, opened for reading only and sharing with readers
 // and writers: a file's length is taken and the file closed again; a

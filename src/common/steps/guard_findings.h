@@ -4,7 +4,7 @@
 
 #include "steps/source_reads.h"
 
-struct FoundFiles {
+struct GuardFindings {
   // The source as its guard measured it: a file, or a stream already open
   // with its first piece read, which the routine takes over.
   MeasuredSource& source;
