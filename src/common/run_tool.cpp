@@ -31,18 +31,6 @@ int ShowUsage() {
   return kExitUsage;
 }
 
-// A destination that is standard output itself (/dev/stdout into a pipe)
-// is to hold the tool's data alone: every line that would go there goes to
-// standard error instead, from the guards' messages on. Otherwise nothing
-// changes.
-bool KeepDestinationForData(const std::u16string& destination) {
-  if (!IsStandardOutput(destination)) {
-    return false;
-  }
-  MoveOutputToStandardError();
-  return true;
-}
-
 int RunRequest(const ToolProfile& profile, const std::vector<std::u16string>& arguments) {
   if (arguments.size() < 2) {
     return ShowUsage();
@@ -60,25 +48,30 @@ int RunRequest(const ToolProfile& profile, const std::vector<std::u16string>& ar
   }
   const KeyingMode mode = password.empty() ? KeyingMode::kKeyBlob : KeyingMode::kPassword;
 
-  const bool destination_is_output = KeepDestinationForData(destination);
+  // A destination that is standard output itself (/dev/stdout into a pipe)
+  // is to hold the data alone: the run's lines go to standard error, from
+  // the guards' messages on.
+  MeasuredSource measured_source;
+  const GuardFindings found = {.source = measured_source,
+                               .destination_is_output = IsStandardOutput(destination)};
+  const ConsoleStream lines = found.Lines();
 
   // A stream is taken once its first read gives a byte: that read comes
   // here, before the destination is touched, so an empty one is refused as
   // an empty file is.
-  MeasuredSource measured_source;
   MeasureSource(source, measured_source);
   if (measured_source.Empty()) {
-    WriteConsoleBytes(ConsoleStream::Output, profile.source_empty_message);
+    WriteConsoleBytes(lines, profile.source_empty_message);
     return kExitRefused;
   }
   if (RefuseDeviceName(destination)) {
     return kExitRefused;
   }
   if (FileSizeByName(destination) != 0) {
-    WriteConsoleBytes(ConsoleStream::Output, profile.destination_not_empty_message);
+    WriteConsoleBytes(lines, profile.destination_not_empty_message);
     return kExitRefused;
   }
-  if (!destination_is_output && RefusePlantedName(destination)) {
+  if (!found.destination_is_output && RefusePlantedName(destination)) {
     return kExitRefused;
   }
 
@@ -87,8 +80,6 @@ int RunRequest(const ToolProfile& profile, const std::vector<std::u16string>& ar
   // Once the routine is through and this is decided, a stop changes
   // nothing: the outcome is what the routine did.
   NoteStopsForRun(FillText(kStoppedInRoutine, destination), kExitFailed);
-  const GuardFindings found = {.source = measured_source,
-                               .destination_is_output = destination_is_output};
   const RoutineOutcome outcome = profile.file_routine(source, destination, mode, password, found);
   if (outcome == RoutineOutcome::kStopped || !FinishUnlessStopped()) {
     return EndStoppedRun();
@@ -100,8 +91,8 @@ int RunRequest(const ToolProfile& profile, const std::vector<std::u16string>& ar
     ReportError(profile.failure_message, GetLastError());
     return kExitFailed;
   }
-  WriteFilled(ConsoleStream::Output, FillText(profile.first_success_line, source));
-  WriteFilled(ConsoleStream::Output, FillText(profile.second_success_line, destination));
+  WriteFilled(lines, FillText(profile.first_success_line, source));
+  WriteFilled(lines, FillText(profile.second_success_line, destination));
   return kExitSuccess;
 }
 

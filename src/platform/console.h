@@ -21,22 +21,13 @@ void WriteConsoleBytes(ConsoleStream stream, std::string_view bytes);
 // input is not a terminal, reads one byte or the end of input.
 void WaitForKeyPress();
 
-// For a run whose destination is standard output itself: from now on every
-// text meant for standard output goes to standard error, so that the
-// destination holds the program's data alone. The progress line then needs
-// standard error alone to be a terminal.
-void MoveOutputToStandardError();
-
 // The progress line of long work: one line on standard error, drawn over
-// itself in place and erased before anything else is written. It is shown
-// only while both standard output and standard error are terminals
-// (consoles), or standard error alone once standard output has been moved
-// there, so nothing of it reaches a file or a pipe.
+// itself in place and erased before anything else is written.
 
-// Starts showing progress; false when the streams are not terminals.
-// Nothing else changes: a hang-up ends the run as it would without the
-// line.
-bool StartProgressDisplay();
+// Starts showing progress; false unless standard error and the stream that
+// takes the program's lines are terminals (consoles), so that nothing of it
+// reaches a file or a pipe.
+bool StartProgressDisplay(ConsoleStream lines);
 
 // Draws the line (ASCII, no line break) in place of the one shown, cut to
 // the terminal's width. Nothing is drawn while the program is not in the

@@ -37,6 +37,8 @@ BOOL EncipherPiece(HCRYPTKEY key, BOOL final, BYTE* data, DWORD* count) {
 
 // Everything one call holds; starts with nothing held.
 struct EncryptionState : RoutineResources {
+  using RoutineResources::RoutineResources;
+
   EnvelopeState envelope;
 
   // The one clean-up, in its fixed order. False when the destination could
@@ -64,10 +66,9 @@ RoutineOutcome EncryptSteps(EncryptionState& state, const std::u16string& source
     return opened;
   }
 
-  const bool keyed =
-      mode == KeyingMode::kKeyBlob
-          ? WriteSessionKeyEnvelope(state.provider, state.destination, state.key, state.envelope)
-          : DerivePasswordKey(state.provider, password, kPasswordKeyTexts, state.hash, state.key);
+  const bool keyed = mode == KeyingMode::kKeyBlob
+                         ? WriteSessionKeyEnvelope(state, state.envelope)
+                         : DerivePasswordKey(state, password, kPasswordKeyTexts);
   if (!keyed) {
     return RoutineOutcome::kFailed;
   }
@@ -76,10 +77,9 @@ RoutineOutcome EncryptSteps(EncryptionState& state, const std::u16string& source
   if (state.buffer == nullptr) {
     return RoutineOutcome::kFailed;
   }
-  PrintProgress(u"Memory has been allocated for the buffer. \n");
+  PrintProgress(state.lines, u"Memory has been allocated for the buffer. \n");
 
-  return RunPieceLoop(state.source, state.destination, state.key, state.buffer, EncipherPiece,
-                      kPieceLoopTexts, found.source.Length());
+  return RunPieceLoop(state, EncipherPiece, kPieceLoopTexts, found.source.Length());
 }
 
 }  // namespace
@@ -87,7 +87,7 @@ RoutineOutcome EncryptSteps(EncryptionState& state, const std::u16string& source
 RoutineOutcome EncryptFileContents(const std::u16string& source, const std::u16string& destination,
                                    KeyingMode mode, std::u16string_view password,
                                    const GuardFindings& found) {
-  EncryptionState state;
+  EncryptionState state(found.Lines());
   return RunRoutine(state, [&](EncryptionState& held) {
     return EncryptSteps(held, source, destination, mode, password, found);
   });

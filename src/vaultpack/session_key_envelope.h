@@ -4,6 +4,7 @@
 #pragma once
 
 #include "platform/platform.h"
+#include "steps/routine_steps.h"
 
 // What the envelope holds while it runs. It gives each thing back itself
 // when its steps succeed; what a failure left held the routine's clean-up
@@ -18,7 +19,7 @@ struct EnvelopeState {
   void DiscardLeftovers();
 };
 
-// Makes the session key into session_key and writes the key-blob header.
-// Returns false after reporting the failing step.
-bool WriteSessionKeyEnvelope(HCRYPTPROV provider, HANDLE destination, HCRYPTKEY& session_key,
-                             EnvelopeState& state);
+// Makes the session key into the held key with the held provider and
+// writes the key-blob header to the held destination. Returns false after
+// reporting the failing step.
+bool WriteSessionKeyEnvelope(RoutineResources& held, EnvelopeState& state);

@@ -45,6 +45,8 @@ ExpectedLength BodyLength(ExpectedLength source_length, KeyingMode mode, DWORD k
 
 // Everything one call holds; starts with nothing held.
 struct DecryptionState : RoutineResources {
+  using RoutineResources::RoutineResources;
+
   BYTE* key_blob = nullptr;
   DWORD key_blob_length = 0;  // key-blob mode: N, once read
 
@@ -73,11 +75,10 @@ RoutineOutcome DecryptSteps(DecryptionState& state, const std::u16string& source
     return opened;
   }
 
-  const bool keyed =
-      mode == KeyingMode::kKeyBlob
-          ? ImportSessionKey(state.provider, state.source, state.key, state.key_blob,
-                             state.key_blob_length)
-          : DerivePasswordKey(state.provider, password, kPasswordKeyTexts, state.hash, state.key);
+  const bool keyed = mode == KeyingMode::kKeyBlob
+                         ? ImportSessionKey(state.provider, state.source, state.key, state.key_blob,
+                                            state.key_blob_length)
+                         : DerivePasswordKey(state, password, kPasswordKeyTexts);
   if (!keyed) {
     return RoutineOutcome::kFailed;
   }
@@ -86,8 +87,7 @@ RoutineOutcome DecryptSteps(DecryptionState& state, const std::u16string& source
   if (state.buffer == nullptr) {
     return RoutineOutcome::kFailed;
   }
-  return RunPieceLoop(state.source, state.destination, state.key, state.buffer, DecipherPiece,
-                      kPieceLoopTexts,
+  return RunPieceLoop(state, DecipherPiece, kPieceLoopTexts,
                       BodyLength(found.source.Length(), mode, state.key_blob_length));
 }
 
@@ -96,7 +96,7 @@ RoutineOutcome DecryptSteps(DecryptionState& state, const std::u16string& source
 RoutineOutcome DecryptFileContents(const std::u16string& source, const std::u16string& destination,
                                    KeyingMode mode, std::u16string_view password,
                                    const GuardFindings& found) {
-  DecryptionState state;
+  DecryptionState state(found.Lines());
   return RunRoutine(state, [&](DecryptionState& held) {
     return DecryptSteps(held, source, destination, mode, password, found);
   });

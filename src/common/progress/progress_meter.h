@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <optional>
 
+#include "platform/console.h"
+
 // When the line is due, from the time the work has lasted.
 class ProgressPacer {
  public:
@@ -27,9 +29,10 @@ class ProgressMeter {
   // nothing worth measuring.
   static constexpr unsigned kPiecesBetweenLooks = 256;
 
-  // Starts the display when it is wanted and the console is a terminal;
-  // total is the length of what the loop goes through, none for a stream.
-  explicit ProgressMeter(std::optional<std::uint64_t> total);
+  // Starts the display when it is wanted and the console is a terminal
+  // (StartProgressDisplay); total is the length of what the loop goes
+  // through, none for a stream.
+  ProgressMeter(std::optional<std::uint64_t> total, ConsoleStream lines);
   ProgressMeter(const ProgressMeter&) = delete;
   ProgressMeter& operator=(const ProgressMeter&) = delete;
   // Erases the line, if one is shown.

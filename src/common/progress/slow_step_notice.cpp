@@ -8,7 +8,7 @@
 
 SlowStepNotice::SlowStepNotice(std::string_view line)
     : line_(line), due_(std::chrono::steady_clock::now() + ProgressPacer::kQuietStart) {
-  if (!ProgressWanted() || !StartProgressDisplay()) {
+  if (!ProgressWanted() || !StartProgressDisplay(ConsoleStream::Output)) {
     return;
   }
   try {

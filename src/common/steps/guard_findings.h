@@ -2,6 +2,7 @@
 // file routine for its opens.
 #pragma once
 
+#include "platform/console.h"
 #include "steps/source_reads.h"
 
 struct GuardFindings {
@@ -9,7 +10,12 @@ struct GuardFindings {
   // with its first piece read, which the routine takes over.
   MeasuredSource& source;
   // Whether the destination is the process's own standard output, which
-  // the routine then writes through that handle (and every line of the run
-  // goes to standard error).
+  // the routine then writes through that handle.
   bool destination_is_output = false;
+
+  // Where the run's own lines go: standard error when standard output is
+  // to hold the data alone.
+  ConsoleStream Lines() const {
+    return destination_is_output ? ConsoleStream::Error : ConsoleStream::Output;
+  }
 };

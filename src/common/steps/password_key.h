@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "platform/platform.h"
+#include "steps/routine_steps.h"
 
 // The progress lines (empty for none) and failure texts of the three steps.
 struct PasswordKeyTexts {
@@ -17,8 +18,8 @@ struct PasswordKeyTexts {
   std::u16string_view derive_key_failed;
 };
 
-// Creates the hash, hashes the password bytes and derives the 128-bit RC4
-// key. The hash stays held for the routine's clean-up. Returns false after
-// reporting the failing step.
-bool DerivePasswordKey(HCRYPTPROV provider, std::u16string_view password,
-                       const PasswordKeyTexts& texts, HCRYPTHASH& hash, HCRYPTKEY& key);
+// Creates the held hash with the held provider, hashes the password bytes
+// and derives the held 128-bit RC4 key. The hash stays held for the
+// routine's clean-up. Returns false after reporting the failing step.
+bool DerivePasswordKey(RoutineResources& held, std::u16string_view password,
+                       const PasswordKeyTexts& texts);

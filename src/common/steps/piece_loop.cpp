@@ -19,10 +19,11 @@ DWORD CompareWithExpected(std::uint64_t read, BOOL final, ExpectedLength length)
   return final != FALSE && read < *length ? ERROR_HANDLE_EOF : ERROR_SUCCESS;
 }
 
-RoutineOutcome StreamPieces(HeldSource& source, HANDLE destination, HCRYPTKEY key, BYTE* buffer,
-                            PieceCipher cipher, const PieceLoopTexts& texts,
+RoutineOutcome StreamPieces(RoutineResources& held, PieceCipher cipher, const PieceLoopTexts& texts,
                             ExpectedLength length) {
-  ProgressMeter progress(length);
+  ProgressMeter progress(length, held.lines);
+  HeldSource& source = held.source;
+  BYTE* buffer = held.buffer;
   std::uint64_t read = 0;
   for (;;) {
     // Unreported: the front end says that the run was stopped.
@@ -43,11 +44,12 @@ RoutineOutcome StreamPieces(HeldSource& source, HANDLE destination, HCRYPTKEY ke
       FailStep(texts.read_failed, ERROR_FILE_INVALID);
       return RoutineOutcome::kFailed;
     }
-    if (!CheckStep(cipher(key, final, buffer, &count), texts.cipher_failed)) {
+    if (!CheckStep(cipher(held.key, final, buffer, &count), texts.cipher_failed)) {
       return RoutineOutcome::kFailed;
     }
     DWORD written = 0;
-    if (!CheckStep(WriteFile(destination, buffer, count, &written, nullptr), texts.write_failed)) {
+    if (!CheckStep(WriteFile(held.destination, buffer, count, &written, nullptr),
+                   texts.write_failed)) {
       return RoutineOutcome::kFailed;
     }
     if (final != FALSE) {
@@ -59,13 +61,11 @@ RoutineOutcome StreamPieces(HeldSource& source, HANDLE destination, HCRYPTKEY ke
 
 }  // namespace
 
-RoutineOutcome RunPieceLoop(HeldSource& source, HANDLE destination, HCRYPTKEY key, BYTE* buffer,
-                            PieceCipher cipher, const PieceLoopTexts& texts,
+RoutineOutcome RunPieceLoop(RoutineResources& held, PieceCipher cipher, const PieceLoopTexts& texts,
                             ExpectedLength length) {
-  const RoutineOutcome streamed =
-      StreamPieces(source, destination, key, buffer, cipher, texts, length);
+  const RoutineOutcome streamed = StreamPieces(held, cipher, texts, length);
   if (streamed != RoutineOutcome::kSucceeded) {
     return streamed;
   }
-  return SucceededOrFailed(FlushDestination(destination, texts.write_failed));
+  return SucceededOrFailed(FlushDestination(held.destination, texts.write_failed));
 }

@@ -6,7 +6,7 @@
 
 #include "platform/platform.h"
 #include "routine_outcome.h"
-#include "steps/source_reads.h"
+#include "steps/routine_steps.h"
 
 // The failure texts of the loop's three operations.
 struct PieceLoopTexts {
@@ -18,13 +18,11 @@ struct PieceLoopTexts {
 // Turns one piece in place: (key, final flag, buffer, in-out count).
 using PieceCipher = BOOL (*)(HCRYPTKEY key, BOOL final, BYTE* data, DWORD* count);
 
-// Streams the source to the destination through the buffer, which holds at
-// least kPieceLength bytes, and flushes it after the last write; length is what is left of the
-// source to stream (also for the progress line on a terminal), none for a stream. A source that
-// gives fewer bytes than that (it shrank during the run) fails the read with ERROR_HANDLE_EOF, one
-// that gives more (it grew) with ERROR_MORE_DATA, and a file that another program wrote into in
-// place (SourceChangedInPlace, looked at once the last piece is read) with ERROR_FILE_INVALID, so
-// that a run never ends as if a changed source were done. A stop from the console ends it between
-// pieces: kStopped.
-RoutineOutcome RunPieceLoop(HeldSource& source, HANDLE destination, HCRYPTKEY key, BYTE* buffer,
-                            PieceCipher cipher, const PieceLoopTexts& texts, ExpectedLength length);
+// Streams the held source to the held destination through the held buffer
+// (at least kPieceLength bytes) and flushes it after the last write. length
+// is what is left of the source, none for a stream: a source that gives
+// fewer bytes fails the read with ERROR_HANDLE_EOF, more with
+// ERROR_MORE_DATA, and one written into in place (SourceChangedInPlace)
+// with ERROR_FILE_INVALID. A stop from the console ends it between pieces.
+RoutineOutcome RunPieceLoop(RoutineResources& held, PieceCipher cipher, const PieceLoopTexts& texts,
+                            ExpectedLength length);

@@ -9,19 +9,19 @@
 #include "report_error.h"
 #include "standard_streams.h"
 
-void PrintProgress(std::u16string_view line) {
+void PrintProgress(ConsoleStream lines, std::u16string_view line) {
   if (!line.empty()) {
-    WriteConsoleText(ConsoleStream::Output, line);
+    WriteConsoleText(lines, line);
   }
 }
 
-void PrintProgress(std::u16string_view format, std::u16string_view name) {
-  WriteFilled(ConsoleStream::Output, FillText(format, name));
+void PrintProgress(ConsoleStream lines, std::u16string_view format, std::u16string_view name) {
+  WriteFilled(lines, FillText(format, name));
 }
 
-void PrintProgress(std::u16string_view format, std::uint64_t number) {
+void PrintProgress(ConsoleStream lines, std::u16string_view format, std::uint64_t number) {
   const NumberDigits digits(number, 10);
-  WriteFilled(ConsoleStream::Output, FillDecimal(format, digits));
+  WriteFilled(lines, FillDecimal(format, digits));
 }
 
 bool CheckStep(BOOL succeeded, std::u16string_view failure_message) {
@@ -69,13 +69,12 @@ RoutineOutcome OpenFilesAndAcquireProvider(const std::u16string& source,
     }
     NoteSourceTimes(held.source);
   }
-  PrintProgress(texts.opened, source);
-  const RoutineOutcome opened = OpenDestination(destination, found.destination_is_output,
-                                                held.source.handle, held.destination);
+  PrintProgress(held.lines, texts.opened, source);
+  const RoutineOutcome opened = OpenDestination(destination, found.destination_is_output, held);
   if (opened != RoutineOutcome::kSucceeded) {
     return opened;
   }
-  return SucceededOrFailed(AcquireProvider(held.provider, use));
+  return SucceededOrFailed(AcquireProvider(held, use));
 }
 
 namespace {
@@ -96,11 +95,11 @@ HANDLE OpenNamedDestination(const std::u16string& name, HANDLE source) {
 
 }  // namespace
 
-RoutineOutcome OpenDestination(const std::u16string& name, bool is_output, HANDLE source,
-                               HANDLE& file) {
+RoutineOutcome OpenDestination(const std::u16string& name, bool is_output, RoutineResources& held) {
   constexpr std::u16string_view kFailure = u"Error opening destination file!\n";
-  file =
-      is_output ? DuplicateStandardHandle(STD_OUTPUT_HANDLE) : OpenNamedDestination(name, source);
+  HANDLE& file = held.destination;
+  file = is_output ? DuplicateStandardHandle(STD_OUTPUT_HANDLE)
+                   : OpenNamedDestination(name, held.source.handle);
   if (file == INVALID_HANDLE_VALUE && !is_output && RefusePlantedAfterOpen(name, GetLastError())) {
     return RoutineOutcome::kRefused;
   }
@@ -119,16 +118,16 @@ RoutineOutcome OpenDestination(const std::u16string& name, bool is_output, HANDL
     FailStep(kFailure, ERROR_FILE_EXISTS);
     return RoutineOutcome::kFailed;
   }
-  PrintProgress(u"The destination file, %s, is open. \n", name);
+  PrintProgress(held.lines, u"The destination file, %s, is open. \n", name);
   return RoutineOutcome::kSucceeded;
 }
 
-bool AcquireProvider(HCRYPTPROV& provider, ContainerUse use) {
-  const ContainerAcquisition acquired = AcquireDefaultContainer(provider, use);
+bool AcquireProvider(RoutineResources& held, ContainerUse use) {
+  const ContainerAcquisition acquired = AcquireDefaultContainer(held.provider, use);
   if (acquired.code != ERROR_SUCCESS) {
     return FailStep(u"Error during CryptAcquireContext!\n", acquired.code);
   }
-  PrintProgress(u"A cryptographic provider has been acquired. \n");
+  PrintProgress(held.lines, u"A cryptographic provider has been acquired. \n");
   return true;
 }
 

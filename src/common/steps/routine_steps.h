@@ -12,14 +12,14 @@
 #include "steps/container_acquisition.h"
 #include "steps/guard_findings.h"
 
-// Writes a progress line to standard output; an empty line writes nothing.
-void PrintProgress(std::u16string_view line);
+// Writes a progress line to the run's lines; an empty line writes nothing.
+void PrintProgress(ConsoleStream lines, std::u16string_view line);
 
 // Writes a progress line whose "%s" takes a file name.
-void PrintProgress(std::u16string_view format, std::u16string_view name);
+void PrintProgress(ConsoleStream lines, std::u16string_view format, std::u16string_view name);
 
 // Writes a progress line whose "%d" takes a number.
-void PrintProgress(std::u16string_view format, std::uint64_t number);
+void PrintProgress(ConsoleStream lines, std::u16string_view format, std::uint64_t number);
 
 // Reports a failed step with the thread's last-error code; returns whether
 // the step succeeded.
@@ -55,9 +55,13 @@ RoutineOutcome RunRoutine(State& state, const Steps& steps) {
 // E_OUTOFMEMORY and returns null.
 BYTE* AllocateBuffer(std::size_t size, std::u16string_view failure_message);
 
-// What both routines hold, each thing starting not held; each tool's state
-// adds its own and releases all of it in its own order.
+// What both routines hold, each thing starting not held, and where their
+// lines go; each tool's state adds its own and releases all of it in its
+// own order.
 struct RoutineResources {
+  explicit RoutineResources(ConsoleStream run_lines) : lines(run_lines) {}
+
+  ConsoleStream lines;
   HeldSource source;
   HANDLE destination = INVALID_HANDLE_VALUE;
   HCRYPTPROV provider = 0;
@@ -92,13 +96,12 @@ RoutineOutcome OpenFilesAndAcquireProvider(const std::u16string& source,
 // One that another user planted after the guard looked is refused by the
 // open (RefusePlantedAfterOpen), one that the open shows to be a device is
 // closed and refused (RefuseOpenedDevice): kRefused.
-RoutineOutcome OpenDestination(const std::u16string& name, bool is_output, HANDLE source,
-                               HANDLE& file);
+RoutineOutcome OpenDestination(const std::u16string& name, bool is_output, RoutineResources& held);
 
 // Acquires the provider (step 3 of both tools) for the use of the user's
 // default key container, and prints its progress line; a container made
 // on the way has no line of its own.
-bool AcquireProvider(HCRYPTPROV& provider, ContainerUse use);
+bool AcquireProvider(RoutineResources& held, ContainerUse use);
 
 // Frees a buffer of the given size if one was allocated, and sets the
 // pointer to null. Its bytes, which may be plaintext, are cleared first.

@@ -29,12 +29,8 @@ class LastErrorKeeper {
   DWORD code_;
 };
 
-// Set once the destination is standard output, which then takes no line.
-bool output_moved = false;
-
 HANDLE StreamHandle(ConsoleStream stream) {
-  return GetStdHandle(stream == ConsoleStream::Output && !output_moved ? STD_OUTPUT_HANDLE
-                                                                       : STD_ERROR_HANDLE);
+  return GetStdHandle(stream == ConsoleStream::Output ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE);
 }
 
 bool IsUsableHandle(HANDLE handle) { return handle != nullptr && handle != INVALID_HANDLE_VALUE; }
@@ -146,9 +142,9 @@ void RestoreConsoleModes() {
   }
 }
 
-bool StartProgressDisplay() {
+bool StartProgressDisplay(ConsoleStream lines) {
   const LastErrorKeeper keeper;
-  HANDLE output = StreamHandle(ConsoleStream::Output);
+  HANDLE output = StreamHandle(lines);
   HANDLE error = StreamHandle(ConsoleStream::Error);
   if (!IsUsableHandle(output) || !IsUsableHandle(error) || !IsConsole(output) ||
       !IsConsole(error)) {
@@ -203,11 +199,6 @@ void WriteConsoleBytes(ConsoleStream stream, std::string_view bytes) {
   if (IsUsableHandle(handle)) {
     WriteAllBytes(handle, bytes);
   }
-}
-
-void MoveOutputToStandardError() {
-  const auto lock = progress.Lock();
-  output_moved = true;
 }
 
 void WaitForKeyPress() {

@@ -15,11 +15,8 @@
 
 namespace {
 
-// Set once the destination is standard output, which then takes no line.
-bool output_moved = false;
-
 int DescriptorOf(ConsoleStream stream) {
-  return stream == ConsoleStream::Output && !output_moved ? STDOUT_FILENO : STDERR_FILENO;
+  return stream == ConsoleStream::Output ? STDOUT_FILENO : STDERR_FILENO;
 }
 
 // Writes every byte; a console that cannot take them is ignored.
@@ -68,8 +65,8 @@ ProgressDisplay progress(WriteProgressBytes);
 
 }  // namespace
 
-bool StartProgressDisplay() {
-  if (isatty(DescriptorOf(ConsoleStream::Output)) == 0 || isatty(STDERR_FILENO) == 0) {
+bool StartProgressDisplay(ConsoleStream lines) {
+  if (isatty(DescriptorOf(lines)) == 0 || isatty(STDERR_FILENO) == 0) {
     return false;
   }
   progress.Start(TerminalErasesLines());
@@ -105,11 +102,6 @@ bool ConsoleStreamIsTerminal(ConsoleStream stream) {
 void WriteConsoleBytes(ConsoleStream stream, std::string_view bytes) {
   const auto lock = progress.LockAndErase();
   WriteEvery(DescriptorOf(stream), bytes);
-}
-
-void MoveOutputToStandardError() {
-  const auto lock = progress.Lock();
-  output_moved = true;
 }
 
 void WaitForKeyPress() {
