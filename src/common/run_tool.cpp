@@ -79,10 +79,12 @@ int RunRequest(const ToolProfile& profile, const std::vector<std::u16string>& ar
   // here after the routine's clean-up, rather than wherever a step stands.
   // Once the routine is through and this is decided, a stop changes
   // nothing: the outcome is what the routine did.
-  NoteStopsForRun(FillText(kStoppedInRoutine, destination), kExitFailed);
+  constexpr int kStoppedStatus = kExitFailed;
+  NoteStopsForRun(FillText(kStoppedInRoutine, destination), kStoppedStatus);
   const RoutineOutcome outcome = profile.file_routine(source, destination, mode, password, found);
   if (outcome == RoutineOutcome::kStopped || !FinishUnlessStopped()) {
-    return EndStoppedRun();
+    EndStoppedRun();
+    return kStoppedStatus;
   }
   if (outcome == RoutineOutcome::kRefused) {
     return kExitRefused;

@@ -27,6 +27,7 @@ bool StopRequested();
 // stop came first; the run then ends through EndStoppedRun.
 bool FinishUnlessStopped();
 
-// Ends a stopped run: writes the stop's line (once, whoever writes it),
-// gives the console its modes back and returns the stop's status.
-int EndStoppedRun();
+// Ends a stopped run: writes the stop's line (once, whoever writes it) and
+// gives the console its modes back. The run then ends with the stop's
+// status.
+void EndStoppedRun();

@@ -21,29 +21,34 @@ constexpr DWORD kPatience = 3000;  // milliseconds
 
 enum class Stage { kAtOnce, kAtSafePoint, kFinished };
 
-// Guards the stage, the line and the status between the run and the
-// handler: the run's finish and a stop are decided under it, one or the
-// other.
-SRWLOCK guard = SRWLOCK_INIT;
-Stage stage = Stage::kAtOnce;
-FilledFormat stop_line{};
-int stop_status = 0;
-bool handler_installed = false;
+// What the run shares with the handler, which the system calls on a thread
+// of its own without an argument: hence the process's one.
+struct StopState {
+  // Over the stage, the line and the status: the run's finish and a stop
+  // are decided under it, one or the other.
+  SRWLOCK guard = SRWLOCK_INIT;
+  Stage stage = Stage::kAtOnce;
+  FilledFormat line{};
+  int status = 0;
+  bool handler_installed = false;
 
-std::atomic<bool> requested{false};
-std::atomic<bool> line_written{false};
+  std::atomic<bool> requested{false};
+  std::atomic<bool> line_written{false};
+};
+
+StopState stop;
 
 class Guarded {
  public:
-  Guarded() { AcquireSRWLockExclusive(&guard); }
-  ~Guarded() { ReleaseSRWLockExclusive(&guard); }
+  Guarded() { AcquireSRWLockExclusive(&stop.guard); }
+  ~Guarded() { ReleaseSRWLockExclusive(&stop.guard); }
   Guarded(const Guarded&) = delete;
   Guarded& operator=(const Guarded&) = delete;
 };
 
 // Writes the line in one piece where it fits on the stack.
 void WriteStopLine(const FilledFormat& line) {
-  if (line_written.exchange(true)) {
+  if (stop.line_written.exchange(true)) {
     return;
   }
   std::array<char16_t, 1024> whole{};
@@ -81,15 +86,15 @@ BOOL WINAPI OnConsoleEvent(DWORD event) {
   bool finished = false;
   {
     const Guarded guarded;
-    finished = stage == Stage::kFinished;
+    finished = stop.stage == Stage::kFinished;
     if (!finished) {
-      requested = true;
-      if (stage == Stage::kAtOnce) {
+      stop.requested = true;
+      if (stop.stage == Stage::kAtOnce) {
         // Under the guard, so that the run cannot finish meanwhile.
-        EndNow(stop_line, stop_status);
+        EndNow(stop.line, stop.status);
       }
-      line = stop_line;
-      status = stop_status;
+      line = stop.line;
+      status = stop.status;
     }
   }
   if (finished) {
@@ -106,13 +111,13 @@ BOOL WINAPI OnConsoleEvent(DWORD event) {
   EndNow(line, status);
 }
 
-void Register(Stage new_stage, const FilledFormat& line, int status) {
+void Register(Stage stage, const FilledFormat& line, int status) {
   const Guarded guarded;
-  stage = new_stage;
-  stop_line = line;
-  stop_status = status;
-  if (!handler_installed) {
-    handler_installed = SetConsoleCtrlHandler(OnConsoleEvent, TRUE) != FALSE;
+  stop.stage = stage;
+  stop.line = line;
+  stop.status = status;
+  if (!stop.handler_installed) {
+    stop.handler_installed = SetConsoleCtrlHandler(OnConsoleEvent, TRUE) != FALSE;
   }
 }
 
@@ -130,26 +135,23 @@ void NoteStopsForRun(const FilledFormat& line, int status) {
   SetLastError(code);
 }
 
-bool StopRequested() { return requested.load(std::memory_order_relaxed); }
+bool StopRequested() { return stop.requested.load(std::memory_order_relaxed); }
 
 bool FinishUnlessStopped() {
   const Guarded guarded;
-  if (requested) {
+  if (stop.requested) {
     return false;
   }
-  stage = Stage::kFinished;
+  stop.stage = Stage::kFinished;
   return true;
 }
 
-int EndStoppedRun() {
+void EndStoppedRun() {
   FilledFormat line{};
-  int status = 0;
   {
     const Guarded guarded;
-    line = stop_line;
-    status = stop_status;
+    line = stop.line;
   }
   WriteStopLine(line);
   RestoreConsoleModes();
-  return status;
 }
