@@ -1,9 +1,9 @@
 // vaultkey create: the default key container and its key-exchange pair, as
 // vaultpack makes them on its first run without a password.
 #include "console_lines.h"
-#include "exchange_pair_size.h"
 #include "exit_status.h"
 #include "key_container_steps.h"
+#include "platform/key_sizes.h"
 #include "report_error.h"
 #include "vaultkey_commands.h"
 

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "key_container_steps.h"
+#include "platform/key_sizes.h"
 #include "report_error.h"
 
 namespace {
@@ -13,7 +14,6 @@ constexpr std::u16string_view kNoProvider =
 constexpr std::u16string_view kDoesNotWork =
     u"The file %s holds an RSA pair whose numbers do not work together; nothing has been "
     u"imported.\n";
-constexpr DWORD kExportableRc4KeyOf128Bits = 0x00800001;
 constexpr std::size_t kProbeLength = 16;
 
 // The first bytes of the key's keystream.

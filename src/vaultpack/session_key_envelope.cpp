@@ -2,13 +2,11 @@
 
 #include <array>
 
-#include "exchange_pair_size.h"
+#include "platform/key_sizes.h"
 #include "report_error.h"
 #include "steps/routine_steps.h"
 
 namespace {
-
-constexpr DWORD kExportableRc4KeyOf128Bits = 0x00800001;
 
 // Makes or retrieves the user's key-exchange pair (step 2). A container
 // without a pair gets a new one of 3072 bits, with no progress line.

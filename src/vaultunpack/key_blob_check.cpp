@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "platform/key_sizes.h"
 #include "session_key_import.h"
 
 namespace {
@@ -10,8 +11,6 @@ namespace {
 // A blob's fixed head: type, version, reserved bytes, the session key's
 // algorithm and the wrapping algorithm.
 constexpr DWORD kBlobHeaderLength = 12;
-// The only session key the tools write.
-constexpr DWORD kSessionKeyBits = 128;
 
 DWORD LittleEndian32At(const BYTE* at) { return KeyBlobLengthOf({at[0], at[1], at[2], at[3]}); }
 
@@ -58,7 +57,7 @@ DWORD CheckWrappedKey(HCRYPTKEY exchange_key, const BYTE* wrapped, DWORD length)
   if (code != ERROR_SUCCESS) {
     return code;
   }
-  return unwrapped_length * 8 == kSessionKeyBits ? ERROR_SUCCESS : static_cast<DWORD>(NTE_BAD_DATA);
+  return unwrapped_length * 8 == kRc4KeyBits ? ERROR_SUCCESS : static_cast<DWORD>(NTE_BAD_DATA);
 }
 
 }  // namespace
@@ -87,5 +86,5 @@ DWORD CheckImportedKey(HCRYPTKEY key) {
   if (!KeyLengthInBits(key, bits)) {
     return GetLastError();
   }
-  return bits == kSessionKeyBits ? ERROR_SUCCESS : static_cast<DWORD>(NTE_BAD_DATA);
+  return bits == kRc4KeyBits ? ERROR_SUCCESS : static_cast<DWORD>(NTE_BAD_DATA);
 }

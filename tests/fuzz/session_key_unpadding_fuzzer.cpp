@@ -39,7 +39,7 @@ bool IsWellPadded(const std::vector<std::uint8_t>& block) {
   const auto zero = std::find(block.begin() + 2, block.end(), 0x00);
   const auto separator = static_cast<std::size_t>(zero - block.begin());
   return zero != block.end() && separator >= 2 + kShortestPadding &&
-         block.size() - separator - 1 == kSessionKeyLength;
+         block.size() - separator - 1 == kRc4KeyBytes;
 }
 
 }  // namespace
@@ -73,12 +73,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Check(wrapped_length == modulus_length);
   std::reverse(blob.begin() + kHeader.size(), blob.end());
 
-  std::array<std::uint8_t, kSessionKeyLength> session_key{};
+  std::array<std::uint8_t, kRc4KeyBytes> session_key{};
   const DWORD code = UnwrapSessionKey(pair, blob, session_key);
   const bool unwrapped = code == ERROR_SUCCESS;
   Check(unwrapped == IsWellPadded(block));
   if (unwrapped) {
-    Check(std::equal(session_key.begin(), session_key.end(), block.end() - kSessionKeyLength));
+    Check(std::equal(session_key.begin(), session_key.end(), block.end() - kRc4KeyBytes));
   } else {
     Check(code == NTE_BAD_DATA);
   }

@@ -15,14 +15,13 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/key_sizes.h"
 #include "posix_api.h"
 #include "private_home.h"
 #include "text/password_bytes.h"
 #include "unit_helpers.h"
 
 namespace {
-
-constexpr DWORD kRc4KeyOf128Bits = 0x00800000;
 
 class ProviderTest : public testing::Test {
  protected:

@@ -9,13 +9,12 @@
 #include <cstring>
 
 #include "files/file_object.h"
+#include "platform/key_sizes.h"
 #include "posix_api.h"
 #include "scratch_directory.h"
 #include "text/utf_text.h"
 
 namespace {
-
-constexpr DWORD kRc4KeyOf128Bits = 0x00800000;
 
 // Memory that looks like an object of the size: the bytes of a live one.
 struct alignas(std::max_align_t) Forged {

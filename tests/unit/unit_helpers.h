@@ -10,14 +10,14 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/key_sizes.h"
 #include "posix_api.h"
 #include "process_runner.h"
 
 using Bytes = std::vector<std::uint8_t>;
 
-// The tools' piece length, and the flags of their RC4 session keys.
+// The tools' piece length.
 inline constexpr DWORD kPieceLength = 1000;
-inline constexpr DWORD kExportableRc4KeyOf128Bits = 0x00800001;
 
 // A user other than the one the tests run as, to own files and directories.
 inline constexpr uid_t kOtherUser = kUnprivilegedId;

@@ -1,11 +1,8 @@
 #include "steps/password_key.h"
 
+#include "platform/key_sizes.h"
 #include "steps/routine_steps.h"
 #include "text/password_bytes.h"
-
-namespace {
-constexpr DWORD kRc4KeyOf128Bits = 0x00800000;
-}  // namespace
 
 bool DerivePasswordKey(RoutineResources& held, std::u16string_view password,
                        const PasswordKeyTexts& texts) {

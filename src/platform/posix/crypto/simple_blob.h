@@ -12,10 +12,10 @@
 
 #include "crypto/openssl_pointers.h"
 #include "crypto/unwrap_memo.h"
+#include "platform/key_sizes.h"
 #include "posix_api.h"
 
 inline constexpr std::size_t kSimpleBlobHeaderLength = 12;
-inline constexpr std::size_t kSessionKeyLength = 16;
 
 // The blob's length for the pair: the header and the modulus length; 0 when
 // the pair's size cannot be had.
@@ -47,5 +47,5 @@ DWORD UnwrapBytes(EVP_PKEY* pair, std::span<const std::uint8_t> wrapped,
 // wrapped for another pair) or NTE_FAIL. With a memo, the unwrap goes
 // through it.
 DWORD UnwrapSessionKey(EVP_PKEY* pair, std::span<const std::uint8_t> blob,
-                       std::array<std::uint8_t, kSessionKeyLength>& session_key,
+                       std::array<std::uint8_t, kRc4KeyBytes>& session_key,
                        UnwrapMemo* memo = nullptr);

@@ -12,16 +12,10 @@
 #include <array>
 #include <new>
 
+#include "platform/key_sizes.h"
 #include "posix_api.h"
 #include "provider/crypt_objects.h"
 #include "system/error_codes.h"
-
-namespace {
-
-constexpr DWORD kKeyBitsShift = 16;
-constexpr DWORD kRc4KeyBits = 128;
-
-}  // namespace
 
 BOOL CryptCreateHash(HCRYPTPROV provider, ALG_ID algorithm, HCRYPTKEY key, DWORD flags,
                      HCRYPTHASH* hash) {
@@ -95,12 +89,12 @@ BOOL CryptDeriveKey(HCRYPTPROV provider, ALG_ID algorithm, HCRYPTHASH base, DWOR
   if (algorithm != CALG_RC4) {
     return FailWith(NTE_BAD_ALGID);
   }
-  const DWORD bits = flags >> kKeyBitsShift;
+  const DWORD bits = flags >> kKeyLengthShift;
   if ((bits != 0 && bits != kRc4KeyBits) || (flags & 0xFFFFU & ~CRYPT_EXPORTABLE) != 0) {
     return FailWith(NTE_BAD_FLAGS);
   }
   // The digest is read from a copy, so that the hash keeps its value.
-  static_assert(MD5_DIGEST_LENGTH == KeyObject::kRc4KeyLength);
+  static_assert(MD5_DIGEST_LENGTH == kRc4KeyBytes);
   std::array<unsigned char, MD5_DIGEST_LENGTH> digest{};
   MD5_CTX copy = hash->state;
   const bool digested = MD5_Final(digest.data(), &copy) == 1;

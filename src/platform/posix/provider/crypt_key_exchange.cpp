@@ -15,6 +15,7 @@
 #include "crypto/pair_blob.h"
 #include "crypto/simple_blob.h"
 #include "key_store/key_container.h"
+#include "platform/key_sizes.h"
 #include "posix_api.h"
 #include "provider/crypt_objects.h"
 #include "provider/exchange_pair.h"
@@ -28,7 +29,7 @@ constexpr int kLargestGeneratedBits = 16384;
 
 // The size that CryptGenKey's flags ask for, or 0 when they are not taken.
 int RequestedBits(DWORD flags) {
-  const auto bits = static_cast<int>(flags >> 16U);
+  const auto bits = static_cast<int>(flags >> kKeyLengthShift);
   if ((flags & 0xFFFFU & ~CRYPT_EXPORTABLE) != 0) {
     return 0;
   }
@@ -287,7 +288,7 @@ BOOL ImportKey(HCRYPTPROV provider, const BYTE* data, DWORD length, HCRYPTKEY pu
   }
   EVP_PKEY* unwrapping = exchange != nullptr ? exchange->pair.get() : object->container_pair.get();
   UnwrapMemo* memo = exchange != nullptr ? exchange->memo.get() : object->container_memo.get();
-  std::array<std::uint8_t, kSessionKeyLength> session_key{};
+  std::array<std::uint8_t, kRc4KeyBytes> session_key{};
   if (code == ERROR_SUCCESS) {
     code = UnwrapSessionKey(unwrapping, std::span<const std::uint8_t>(data, length), session_key,
                             memo);

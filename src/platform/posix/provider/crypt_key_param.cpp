@@ -14,7 +14,7 @@ namespace {
 // The key's length in bits, or 0 when it cannot be had.
 DWORD KeyLengthInBits(const KeyObject& key) {
   if (key.kind == KeyKind::kSessionRc4) {
-    return static_cast<DWORD>(KeyObject::kRc4KeyLength * 8);
+    return kRc4KeyBits;
   }
   const int bits = EVP_PKEY_get_bits(key.pair.get());
   return bits > 0 ? static_cast<DWORD>(bits) : 0;

@@ -6,6 +6,7 @@
 
 #include <array>
 
+#include "platform/key_sizes.h"
 #include "posix_api.h"
 #include "provider/crypt_objects.h"
 #include "provider/exchange_pair.h"
@@ -14,14 +15,12 @@
 
 namespace {
 
-constexpr DWORD kRc4KeyOf128Bits = 0x00800000;
-
 BOOL GenerateSessionKey(DWORD flags, HCRYPTKEY* key) {
   const DWORD bits_flags = flags & ~CRYPT_EXPORTABLE;
   if (bits_flags != 0 && bits_flags != kRc4KeyOf128Bits) {
     return FailWith(NTE_BAD_FLAGS);
   }
-  std::array<std::uint8_t, KeyObject::kRc4KeyLength> bytes{};
+  std::array<std::uint8_t, kRc4KeyBytes> bytes{};
   if (RAND_bytes(bytes.data(), static_cast<int>(bytes.size())) != 1) {
     return FailWith(NTE_FAIL);
   }

@@ -39,7 +39,7 @@ KeyObject* NewSessionKey(const std::uint8_t* bytes, bool exportable) {
   }
   key->kind = KeyKind::kSessionRc4;
   key->exportable = exportable;
-  std::copy(bytes, bytes + KeyObject::kRc4KeyLength, key->rc4_key.begin());
+  std::copy(bytes, bytes + kRc4KeyBytes, key->rc4_key.begin());
   key->cipher.reset(new (std::nothrow) Rc4(key->rc4_key));
   if (key->cipher == nullptr) {
     delete key;

@@ -13,6 +13,7 @@
 #include "crypto/openssl_pointers.h"
 #include "crypto/rc4.h"
 #include "crypto/unwrap_memo.h"
+#include "platform/key_sizes.h"
 #include "posix_api.h"
 #include "system/live_objects.h"
 
@@ -38,14 +39,12 @@ struct HashObject : LiveObject<LiveKind::kHash> {
 enum class KeyKind { kSessionRc4, kExchangePair };
 
 struct KeyObject : LiveObject<LiveKind::kKey> {
-  static constexpr std::size_t kRc4KeyLength = 16;
-
   KeyKind kind = KeyKind::kSessionRc4;
   bool exportable = false;
-  std::array<std::uint8_t, kRc4KeyLength> rc4_key{};  // a session key's bytes
-  std::unique_ptr<Rc4> cipher;                        // its running keystream
-  PkeyPointer pair;                                   // an exchange pair
-  std::shared_ptr<UnwrapMemo> memo;                   // the container pair's
+  std::array<std::uint8_t, kRc4KeyBytes> rc4_key{};  // a session key's bytes
+  std::unique_ptr<Rc4> cipher;                       // its running keystream
+  PkeyPointer pair;                                  // an exchange pair
+  std::shared_ptr<UnwrapMemo> memo;                  // the container pair's
   ~KeyObject();
 
   // Starts the keystream again from the key (after a final piece).
