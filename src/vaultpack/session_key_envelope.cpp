@@ -1,9 +1,8 @@
 #include "session_key_envelope.h"
 
-#include <array>
-
 #include "platform/key_sizes.h"
 #include "report_error.h"
+#include "steps/key_blob_header.h"
 #include "steps/routine_steps.h"
 
 namespace {
@@ -81,9 +80,7 @@ bool WriteSessionKeyEnvelope(RoutineResources& held, EnvelopeState& state) {
     return false;
   }
 
-  const std::array<BYTE, 4> header = {
-      static_cast<BYTE>(blob_length), static_cast<BYTE>(blob_length >> 8U),
-      static_cast<BYTE>(blob_length >> 16U), static_cast<BYTE>(blob_length >> 24U)};
+  const KeyBlobLength header = KeyBlobLengthBytes(blob_length);
   if (!WriteHeaderPart(held.destination, header.data(), static_cast<DWORD>(header.size()))) {
     return false;
   }

@@ -2,17 +2,16 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 
 #include "platform/key_sizes.h"
 #include "session_key_import.h"
 
 namespace {
 
-// A blob's fixed head: type, version, reserved bytes, the session key's
-// algorithm and the wrapping algorithm.
-constexpr DWORD kBlobHeaderLength = 12;
-
-DWORD LittleEndian32At(const BYTE* at) { return KeyBlobLengthOf({at[0], at[1], at[2], at[3]}); }
+// A blob's fixed head: type, version, reserved bytes and the session key's
+// algorithm, then the wrapping algorithm.
+constexpr DWORD kBlobHeaderLength = sizeof(BLOBHEADER) + sizeof(ALG_ID);
 
 // A key's length in bits, as the provider tells it.
 bool KeyLengthInBits(HCRYPTKEY key, DWORD& bits) {
@@ -28,13 +27,17 @@ DWORD CheckBlobLayout(const BYTE* blob, DWORD length, DWORD expected_length) {
   if (length < kBlobHeaderLength) {
     return NTE_BAD_LEN;
   }
-  if (blob[1] != CUR_BLOB_VERSION) {
+  BLOBHEADER header{};
+  ALG_ID wrapping = 0;
+  std::memcpy(&header, blob, sizeof header);
+  std::memcpy(&wrapping, blob + sizeof header, sizeof wrapping);
+  if (header.bVersion != CUR_BLOB_VERSION) {
     return NTE_BAD_VER;
   }
-  if (blob[2] != 0 || blob[3] != 0) {
+  if (header.reserved != 0) {
     return NTE_BAD_DATA;
   }
-  if (LittleEndian32At(blob + 4) != CALG_RC4 || LittleEndian32At(blob + 8) != CALG_RSA_KEYX) {
+  if (header.aiKeyAlg != CALG_RC4 || wrapping != CALG_RSA_KEYX) {
     return NTE_BAD_ALGID;
   }
   return length == expected_length ? ERROR_SUCCESS : static_cast<DWORD>(NTE_BAD_LEN);

@@ -57,15 +57,9 @@ bool ImportWrappedKey(HCRYPTPROV provider, const BYTE* blob, DWORD length, HCRYP
 
 }  // namespace
 
-DWORD KeyBlobLengthOf(const std::array<BYTE, 4>& length_bytes) {
-  return static_cast<DWORD>(length_bytes[0]) | (static_cast<DWORD>(length_bytes[1]) << 8U) |
-         (static_cast<DWORD>(length_bytes[2]) << 16U) |
-         (static_cast<DWORD>(length_bytes[3]) << 24U);
-}
-
 bool ImportSessionKey(HCRYPTPROV provider, HeldSource& source, HCRYPTKEY& key, BYTE*& key_blob,
                       DWORD& blob_length) {
-  std::array<BYTE, kKeyBlobLengthBytes> length_bytes{};
+  KeyBlobLength length_bytes{};
   if (!ReadWhole(source, length_bytes.data(), static_cast<DWORD>(length_bytes.size()),
                  u"Error reading key BLOB length!\n")) {
     return false;

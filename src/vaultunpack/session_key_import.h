@@ -2,19 +2,12 @@
 // head of the source and unwrapped through the user's key container.
 #pragma once
 
-#include <array>
-
 #include "platform/platform.h"
+#include "steps/key_blob_header.h"
 #include "steps/source_reads.h"
-
-// The header's first field: the blob length N, little-endian.
-inline constexpr DWORD kKeyBlobLengthBytes = 4;
 
 // The largest key blob there is: 12 bytes and a 16384-bit modulus.
 inline constexpr DWORD kLargestKeyBlob = 12 + 16384 / 8;
-
-// The blob length N that the header's first four bytes hold, little-endian.
-DWORD KeyBlobLengthOf(const std::array<BYTE, 4>& length_bytes);
 
 // Whether some pair makes a blob of this length. No pair makes a longer one,
 // so it is refused before anything is allocated, and a file that has no
