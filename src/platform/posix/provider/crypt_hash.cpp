@@ -19,12 +19,9 @@
 
 BOOL CryptCreateHash(HCRYPTPROV provider, ALG_ID algorithm, HCRYPTKEY key, DWORD flags,
                      HCRYPTHASH* hash) {
-  if (hash == nullptr) {
-    return FailWith(ERROR_INVALID_PARAMETER);
-  }
-  *hash = 0;
-  if (ProviderFromHandle(provider) == nullptr) {
-    return FailWith(NTE_BAD_UID);
+  ProviderObject* owner = nullptr;
+  if (const DWORD code = ProviderForNewHandle(provider, hash, owner); code != ERROR_SUCCESS) {
+    return FailWith(code);
   }
   if (algorithm != CALG_MD5 || key != 0) {
     return FailWith(NTE_BAD_ALGID);
@@ -75,14 +72,11 @@ BOOL CryptDestroyHash(HCRYPTHASH hash) {
 
 BOOL CryptDeriveKey(HCRYPTPROV provider, ALG_ID algorithm, HCRYPTHASH base, DWORD flags,
                     HCRYPTKEY* key) {
-  if (key == nullptr) {
-    return FailWith(ERROR_INVALID_PARAMETER);
+  ProviderObject* owner = nullptr;
+  if (const DWORD code = ProviderForNewHandle(provider, key, owner); code != ERROR_SUCCESS) {
+    return FailWith(code);
   }
-  *key = 0;
   HashObject* hash = HashFromHandle(base);
-  if (ProviderFromHandle(provider) == nullptr) {
-    return FailWith(NTE_BAD_UID);
-  }
   if (hash == nullptr) {
     return FailWith(NTE_BAD_HASH);
   }

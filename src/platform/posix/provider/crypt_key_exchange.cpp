@@ -130,13 +130,9 @@ BOOL DecryptWithExchangePair(const KeyObject& pair, BYTE* data, DWORD* length) {
 namespace {
 
 BOOL GetUserKey(HCRYPTPROV provider, DWORD key_spec, HCRYPTKEY* key) {
-  if (key == nullptr) {
-    return FailWith(ERROR_INVALID_PARAMETER);
-  }
-  *key = 0;
-  ProviderObject* object = ProviderFromHandle(provider);
-  if (object == nullptr) {
-    return FailWith(NTE_BAD_UID);
+  ProviderObject* object = nullptr;
+  if (const DWORD code = ProviderForNewHandle(provider, key, object); code != ERROR_SUCCESS) {
+    return FailWith(code);
   }
   if (key_spec != AT_KEYEXCHANGE || object->ephemeral) {
     return FailWith(NTE_NO_KEY);
@@ -259,13 +255,9 @@ BOOL ImportPairBlob(ProviderObject& provider, std::span<const BYTE> blob, HCRYPT
 
 BOOL ImportKey(HCRYPTPROV provider, const BYTE* data, DWORD length, HCRYPTKEY public_key,
                DWORD flags, HCRYPTKEY* key) {
-  if (key == nullptr) {
-    return FailWith(ERROR_INVALID_PARAMETER);
-  }
-  *key = 0;
-  ProviderObject* object = ProviderFromHandle(provider);
-  if (object == nullptr) {
-    return FailWith(NTE_BAD_UID);
+  ProviderObject* object = nullptr;
+  if (const DWORD code = ProviderForNewHandle(provider, key, object); code != ERROR_SUCCESS) {
+    return FailWith(code);
   }
   if (data == nullptr && length != 0) {
     return FailWith(ERROR_INVALID_PARAMETER);

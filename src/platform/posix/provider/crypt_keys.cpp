@@ -67,13 +67,9 @@ BOOL ApplyCipher(HCRYPTKEY key, HCRYPTHASH hash, BOOL final, DWORD flags, BYTE* 
 }
 
 BOOL GenerateKey(HCRYPTPROV provider, ALG_ID algorithm, DWORD flags, HCRYPTKEY* key) {
-  if (key == nullptr) {
-    return FailWith(ERROR_INVALID_PARAMETER);
-  }
-  *key = 0;
-  ProviderObject* object = ProviderFromHandle(provider);
-  if (object == nullptr) {
-    return FailWith(NTE_BAD_UID);
+  ProviderObject* object = nullptr;
+  if (const DWORD code = ProviderForNewHandle(provider, key, object); code != ERROR_SUCCESS) {
+    return FailWith(code);
   }
   if (algorithm == CALG_RC4) {
     return GenerateSessionKey(flags, key);

@@ -32,6 +32,15 @@ HashObject* HashFromHandle(HCRYPTHASH handle) {
 
 KeyObject* KeyFromHandle(HCRYPTKEY handle) { return FromHandle<KeyObject, LiveKind::kKey>(handle); }
 
+DWORD ProviderForNewHandle(HCRYPTPROV provider, ULONG_PTR* handle, ProviderObject*& object) {
+  if (handle == nullptr) {
+    return ERROR_INVALID_PARAMETER;
+  }
+  *handle = 0;
+  object = ProviderFromHandle(provider);
+  return object != nullptr ? ERROR_SUCCESS : static_cast<DWORD>(NTE_BAD_UID);
+}
+
 KeyObject* NewSessionKey(const std::uint8_t* bytes, bool exportable) {
   auto* key = new (std::nothrow) KeyObject;
   if (key == nullptr) {

@@ -57,6 +57,12 @@ ProviderObject* ProviderFromHandle(HCRYPTPROV handle);
 HashObject* HashFromHandle(HCRYPTHASH handle);
 KeyObject* KeyFromHandle(HCRYPTKEY handle);
 
+// What every call that gives a new handle from a provider checks first: a
+// place for the handle, which is cleared, and a live provider behind the
+// provider's handle. ERROR_SUCCESS with the provider, or
+// ERROR_INVALID_PARAMETER or NTE_BAD_UID.
+DWORD ProviderForNewHandle(HCRYPTPROV provider, ULONG_PTR* handle, ProviderObject*& object);
+
 // A new session key object for the given bytes, or null when memory is short.
 KeyObject* NewSessionKey(const std::uint8_t* bytes, bool exportable);
 
