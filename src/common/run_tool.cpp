@@ -7,7 +7,7 @@
 #include "platform/console_stop.h"
 #include "report_error.h"
 #include "standard_streams.h"
-#include "steps/guard_findings.h"
+#include "steps/file_request.h"
 #include "tool_password.h"
 #include "tool_profile.h"
 
@@ -81,7 +81,11 @@ int RunRequest(const ToolProfile& profile, const std::vector<std::u16string>& ar
   // nothing: the outcome is what the routine did.
   constexpr int kStoppedStatus = kExitFailed;
   NoteStopsForRun(FillText(kStoppedInRoutine, destination), kStoppedStatus);
-  const RoutineOutcome outcome = profile.file_routine(source, destination, mode, password, found);
+  const RoutineOutcome outcome = profile.file_routine({.source = source,
+                                                       .destination = destination,
+                                                       .mode = mode,
+                                                       .password = password,
+                                                       .found = found});
   if (outcome == RoutineOutcome::kStopped || !FinishUnlessStopped()) {
     EndStoppedRun();
     return kStoppedStatus;

@@ -11,14 +11,10 @@
 #include "platform/platform.h"
 #include "routine_outcome.h"
 
-struct GuardFindings;
+struct FileRequest;
 
-// Signature of a tool's file routine: (source, destination, the keying
-// mode, the password in password mode, what the front end's guards found of
-// the two files) -> how it ended.
-using FileRoutine = RoutineOutcome (*)(const std::u16string& source,
-                                       const std::u16string& destination, KeyingMode mode,
-                                       std::u16string_view password, const GuardFindings& found);
+// A tool's file routine.
+using FileRoutine = RoutineOutcome (*)(const FileRequest& request);
 
 // What sets one tool apart in the front end.
 struct ToolProfile {

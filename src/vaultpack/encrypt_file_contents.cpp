@@ -2,8 +2,8 @@
 
 #include "platform/platform.h"
 #include "session_key_envelope.h"
-#include "steps/password_key.h"
 #include "steps/piece_loop.h"
+#include "steps/routine_opening.h"
 #include "steps/routine_steps.h"
 
 namespace {
@@ -11,19 +11,19 @@ namespace {
 // The piece plus one 8-byte cipher block.
 constexpr DWORD kBufferCapacity = kPieceLength + 8;
 
-constexpr SourceTexts kSourceTexts = {
-    .opened = u"The source plaintext file, %s, is open. \n",
-    .open_failed = u"Error opening source plaintext file!\n",
-};
-
-constexpr PasswordKeyTexts kPasswordKeyTexts = {
-    .hash_created = u"A hash object has been created. \n",
-    .create_hash_failed = u"Error during CryptCreateHash!\n",
-    .password_hashed = u"The password has been added to the hash. \n",
-    .hash_data_failed = u"Error during CryptHashData. \n",
-    .key_derived = u"An encryption key is derived from the password hash. \n",
-    .derive_key_failed = u"Error during CryptDeriveKey!\n",
-};
+constexpr RoutineOpening kOpening = {
+    .source_texts = {.opened = u"The source plaintext file, %s, is open. \n",
+                     .open_failed = u"Error opening source plaintext file!\n"},
+    // A first key-blob run makes the container and its pair.
+    .key_blob_container = ContainerUse::kMakeIfMissing,
+    .password_key_texts = {
+        .hash_created = u"A hash object has been created. \n",
+        .create_hash_failed = u"Error during CryptCreateHash!\n",
+        .password_hashed = u"The password has been added to the hash. \n",
+        .hash_data_failed = u"Error during CryptHashData. \n",
+        .key_derived = u"An encryption key is derived from the password hash. \n",
+        .derive_key_failed = u"Error during CryptDeriveKey!\n",
+    }};
 
 constexpr PieceLoopTexts kPieceLoopTexts = {
     .read_failed = u"Error reading plaintext!\n",
@@ -53,24 +53,11 @@ struct EncryptionState : RoutineResources {
   }
 };
 
-RoutineOutcome EncryptSteps(EncryptionState& state, const std::u16string& source,
-                            const std::u16string& destination, KeyingMode mode,
-                            std::u16string_view password, const GuardFindings& found) {
-  // Password mode needs no key container; key-blob mode makes a missing one
-  // with its pair, as on a first run.
-  const ContainerUse use =
-      mode == KeyingMode::kKeyBlob ? ContainerUse::kMakeIfMissing : ContainerUse::kNone;
-  if (const RoutineOutcome opened =
-          OpenFilesAndAcquireProvider(source, destination, kSourceTexts, found, use, state);
-      opened != RoutineOutcome::kSucceeded) {
-    return opened;
-  }
-
-  const bool keyed = mode == KeyingMode::kKeyBlob
-                         ? WriteSessionKeyEnvelope(state, state.envelope)
-                         : DerivePasswordKey(state, password, kPasswordKeyTexts);
-  if (!keyed) {
-    return RoutineOutcome::kFailed;
+RoutineOutcome EncryptSteps(EncryptionState& state, const FileRequest& request) {
+  const auto write_envelope = [&] { return WriteSessionKeyEnvelope(state, state.envelope); };
+  if (const RoutineOutcome keyed = OpenAndKey(request, kOpening, state, write_envelope);
+      keyed != RoutineOutcome::kSucceeded) {
+    return keyed;
   }
 
   state.buffer = AllocateBuffer(kBufferCapacity, u"Out of memory. \n");
@@ -79,16 +66,12 @@ RoutineOutcome EncryptSteps(EncryptionState& state, const std::u16string& source
   }
   PrintProgress(state.lines, u"Memory has been allocated for the buffer. \n");
 
-  return RunPieceLoop(state, EncipherPiece, kPieceLoopTexts, found.source.Length());
+  return RunPieceLoop(state, EncipherPiece, kPieceLoopTexts, request.found.source.Length());
 }
 
 }  // namespace
 
-RoutineOutcome EncryptFileContents(const std::u16string& source, const std::u16string& destination,
-                                   KeyingMode mode, std::u16string_view password,
-                                   const GuardFindings& found) {
-  EncryptionState state(found.Lines());
-  return RunRoutine(state, [&](EncryptionState& held) {
-    return EncryptSteps(held, source, destination, mode, password, found);
-  });
+RoutineOutcome EncryptFileContents(const FileRequest& request) {
+  EncryptionState state(request.found.Lines());
+  return RunRoutine(state, [&](EncryptionState& held) { return EncryptSteps(held, request); });
 }

@@ -2,25 +2,25 @@
 
 #include "platform/platform.h"
 #include "session_key_import.h"
-#include "steps/password_key.h"
 #include "steps/piece_loop.h"
+#include "steps/routine_opening.h"
 #include "steps/routine_steps.h"
 
 namespace {
 
-constexpr SourceTexts kSourceTexts = {
-    .opened = u"The source encrypted file, %s, is open. \n",
-    .open_failed = u"Error opening source encrypted file!\n",
-};
-
-constexpr PasswordKeyTexts kPasswordKeyTexts = {
-    .hash_created = u"",
-    .create_hash_failed = u"Error during CryptCreateHash!\n",
-    .password_hashed = u"",
-    .hash_data_failed = u"Error during CryptHashData!\n",
-    .key_derived = u"",
-    .derive_key_failed = u"Error during CryptDeriveKey!\n",
-};
+constexpr RoutineOpening kOpening = {
+    .source_texts = {.opened = u"The source encrypted file, %s, is open. \n",
+                     .open_failed = u"Error opening source encrypted file!\n"},
+    // The pair must be in a container that is there.
+    .key_blob_container = ContainerUse::kExisting,
+    .password_key_texts = {
+        .hash_created = u"",
+        .create_hash_failed = u"Error during CryptCreateHash!\n",
+        .password_hashed = u"",
+        .hash_data_failed = u"Error during CryptHashData!\n",
+        .key_derived = u"",
+        .derive_key_failed = u"Error during CryptDeriveKey!\n",
+    }};
 
 constexpr PieceLoopTexts kPieceLoopTexts = {
     .read_failed = u"Error reading from source file!\n",
@@ -62,42 +62,27 @@ struct DecryptionState : RoutineResources {
   }
 };
 
-RoutineOutcome DecryptSteps(DecryptionState& state, const std::u16string& source,
-                            const std::u16string& destination, KeyingMode mode,
-                            std::u16string_view password, const GuardFindings& found) {
-  // Password mode needs no key container; key-blob mode needs the pair in
-  // one that is there.
-  const ContainerUse use =
-      mode == KeyingMode::kKeyBlob ? ContainerUse::kExisting : ContainerUse::kNone;
-  if (const RoutineOutcome opened =
-          OpenFilesAndAcquireProvider(source, destination, kSourceTexts, found, use, state);
-      opened != RoutineOutcome::kSucceeded) {
-    return opened;
-  }
-
-  const bool keyed = mode == KeyingMode::kKeyBlob
-                         ? ImportSessionKey(state.provider, state.source, state.key, state.key_blob,
-                                            state.key_blob_length)
-                         : DerivePasswordKey(state, password, kPasswordKeyTexts);
-  if (!keyed) {
-    return RoutineOutcome::kFailed;
+RoutineOutcome DecryptSteps(DecryptionState& state, const FileRequest& request) {
+  const auto import_session_key = [&] {
+    return ImportSessionKey(state, state.key_blob, state.key_blob_length);
+  };
+  if (const RoutineOutcome keyed = OpenAndKey(request, kOpening, state, import_session_key);
+      keyed != RoutineOutcome::kSucceeded) {
+    return keyed;
   }
 
   state.buffer = AllocateBuffer(kPieceLength, u"Out of memory!\n");
   if (state.buffer == nullptr) {
     return RoutineOutcome::kFailed;
   }
-  return RunPieceLoop(state, DecipherPiece, kPieceLoopTexts,
-                      BodyLength(found.source.Length(), mode, state.key_blob_length));
+  return RunPieceLoop(
+      state, DecipherPiece, kPieceLoopTexts,
+      BodyLength(request.found.source.Length(), request.mode, state.key_blob_length));
 }
 
 }  // namespace
 
-RoutineOutcome DecryptFileContents(const std::u16string& source, const std::u16string& destination,
-                                   KeyingMode mode, std::u16string_view password,
-                                   const GuardFindings& found) {
-  DecryptionState state(found.Lines());
-  return RunRoutine(state, [&](DecryptionState& held) {
-    return DecryptSteps(held, source, destination, mode, password, found);
-  });
+RoutineOutcome DecryptFileContents(const FileRequest& request) {
+  DecryptionState state(request.found.Lines());
+  return RunRoutine(state, [&](DecryptionState& held) { return DecryptSteps(held, request); });
 }

@@ -57,10 +57,9 @@ bool ImportWrappedKey(HCRYPTPROV provider, const BYTE* blob, DWORD length, HCRYP
 
 }  // namespace
 
-bool ImportSessionKey(HCRYPTPROV provider, HeldSource& source, HCRYPTKEY& key, BYTE*& key_blob,
-                      DWORD& blob_length) {
+bool ImportSessionKey(RoutineResources& held, BYTE*& key_blob, DWORD& blob_length) {
   KeyBlobLength length_bytes{};
-  if (!ReadWhole(source, length_bytes.data(), static_cast<DWORD>(length_bytes.size()),
+  if (!ReadWhole(held.source, length_bytes.data(), static_cast<DWORD>(length_bytes.size()),
                  u"Error reading key BLOB length!\n")) {
     return false;
   }
@@ -73,10 +72,10 @@ bool ImportSessionKey(HCRYPTPROV provider, HeldSource& source, HCRYPTKEY& key, B
     return false;
   }
 
-  if (!ReadWhole(source, key_blob, blob_length, u"Error reading key BLOB!\n")) {
+  if (!ReadWhole(held.source, key_blob, blob_length, u"Error reading key BLOB!\n")) {
     return false;
   }
-  if (!ImportWrappedKey(provider, key_blob, blob_length, key)) {
+  if (!ImportWrappedKey(held.provider, key_blob, blob_length, held.key)) {
     return false;
   }
   ReleaseBuffer(key_blob, blob_length);

@@ -4,7 +4,7 @@
 
 #include "platform/platform.h"
 #include "steps/key_blob_header.h"
-#include "steps/source_reads.h"
+#include "steps/routine_steps.h"
 
 // The largest key blob there is: 12 bytes and a 16384-bit modulus.
 inline constexpr DWORD kLargestKeyBlob = 12 + 16384 / 8;
@@ -19,5 +19,4 @@ inline bool KeyBlobLengthPossible(DWORD blob_length) { return blob_length <= kLa
 // buffer is held in key_blob until imported, so that the routine's clean-up
 // can release it after a failure. Returns false after reporting the failing
 // step.
-bool ImportSessionKey(HCRYPTPROV provider, HeldSource& source, HCRYPTKEY& key, BYTE*& key_blob,
-                      DWORD& blob_length);
+bool ImportSessionKey(RoutineResources& held, BYTE*& key_blob, DWORD& blob_length);

@@ -12,7 +12,7 @@
 
 #include "decrypt_file_contents.h"
 #include "fuzz_container.h"
-#include "steps/guard_findings.h"
+#include "steps/file_request.h"
 #include "text/utf_text.h"
 
 namespace {
@@ -58,9 +58,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   MeasuredSource measured;
   measured.SetFileLength(static_cast<std::int64_t>(length));
   const GuardFindings found = {.source = measured};
-  const bool decrypted =
-      DecryptFileContents(DecodeUtf8Lossless(source_path), DecodeUtf8Lossless(destination_path),
-                          mode, password, found) == RoutineOutcome::kSucceeded;
+  const std::u16string source = DecodeUtf8Lossless(source_path);
+  const std::u16string destination = DecodeUtf8Lossless(destination_path);
+  const bool decrypted = DecryptFileContents({.source = source,
+                                              .destination = destination,
+                                              .mode = mode,
+                                              .password = password,
+                                              .found = found}) == RoutineOutcome::kSucceeded;
   const long written = LengthOf(destination_path);
   if (password_mode && (!decrypted || written != static_cast<long>(length))) {
     __builtin_trap();

@@ -53,24 +53,24 @@ BYTE* AllocateBuffer(std::size_t size, std::u16string_view failure_message) {
   return buffer;
 }
 
-RoutineOutcome OpenFilesAndAcquireProvider(const std::u16string& source,
-                                           const std::u16string& destination,
-                                           const SourceTexts& texts, const GuardFindings& found,
+RoutineOutcome OpenFilesAndAcquireProvider(const FileRequest& request, const SourceTexts& texts,
                                            ContainerUse use, RoutineResources& held) {
   // A stream was opened by the front end's guard, which read its first
   // piece: it is not opened again.
-  if (std::optional<HeldSource> stream = found.source.TakeStream()) {
+  if (std::optional<HeldSource> stream = request.found.source.TakeStream()) {
     held.source = *stream;
   } else {
-    held.source.handle = CreateFileW(AsPlatformText(source), FILE_READ_DATA, FILE_SHARE_READ,
-                                     nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    held.source.handle =
+        CreateFileW(AsPlatformText(request.source), FILE_READ_DATA, FILE_SHARE_READ, nullptr,
+                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (!CheckStep(held.source.handle != INVALID_HANDLE_VALUE, texts.open_failed)) {
       return RoutineOutcome::kFailed;
     }
     NoteSourceTimes(held.source);
   }
-  PrintProgress(held.lines, texts.opened, source);
-  const RoutineOutcome opened = OpenDestination(destination, found.destination_is_output, held);
+  PrintProgress(held.lines, texts.opened, request.source);
+  const RoutineOutcome opened =
+      OpenDestination(request.destination, request.found.destination_is_output, held);
   if (opened != RoutineOutcome::kSucceeded) {
     return opened;
   }

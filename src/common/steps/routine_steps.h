@@ -10,7 +10,7 @@
 #include "platform/platform.h"
 #include "routine_outcome.h"
 #include "steps/container_acquisition.h"
-#include "steps/guard_findings.h"
+#include "steps/file_request.h"
 
 // Writes a progress line to the run's lines; an empty line writes nothing.
 void PrintProgress(ConsoleStream lines, std::u16string_view line);
@@ -80,9 +80,7 @@ struct SourceTexts {
 // opens the source for reading, readers sharing, or takes over the stream
 // that the front end opened; opens the destination (OpenDestination);
 // acquires the provider for the container's use (AcquireProvider).
-RoutineOutcome OpenFilesAndAcquireProvider(const std::u16string& source,
-                                           const std::u16string& destination,
-                                           const SourceTexts& texts, const GuardFindings& found,
+RoutineOutcome OpenFilesAndAcquireProvider(const FileRequest& request, const SourceTexts& texts,
                                            ContainerUse use, RoutineResources& held);
 
 // Opens the destination (step 2 of both tools): for writing, readers

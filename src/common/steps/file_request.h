@@ -1,7 +1,11 @@
-// What the front end's guards found of a run's two files, handed to the
-// file routine for its opens.
+// What the front end hands a tool's file routine: the run it asks for, and
+// what its guards found of the two files.
 #pragma once
 
+#include <string>
+#include <string_view>
+
+#include "keying_mode.h"
 #include "platform/console.h"
 #include "steps/source_reads.h"
 
@@ -18,4 +22,12 @@ struct GuardFindings {
   ConsoleStream Lines() const {
     return destination_is_output ? ConsoleStream::Error : ConsoleStream::Output;
   }
+};
+
+struct FileRequest {
+  const std::u16string& source;
+  const std::u16string& destination;
+  KeyingMode mode;
+  std::u16string_view password;  // password mode's, a view of the one copy
+  const GuardFindings& found;
 };
