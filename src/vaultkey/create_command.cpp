@@ -34,12 +34,9 @@ int CreatePair() {
     ReportError(kCannotCreate, GetLastError());
     return kExitFailed;
   }
-  const std::optional<std::u16string> line = FingerprintLine(pair);
-  if (!line.has_value()) {
+  if (!WriteFingerprint(ConsoleStream::Output, made ? kCreated : kAlreadyThere, pair)) {
     return kExitFailed;
   }
-  WriteConsoleText(ConsoleStream::Output, made ? kCreated : kAlreadyThere);
-  WriteLine(ConsoleStream::Output, {*line, u"\n"});
   if (!made) {
     WriteConsoleText(ConsoleStream::Output, kNothingChanged);
   }

@@ -14,7 +14,7 @@
 #include "forms/rsa_key_blob.h"
 #include "forms/secret_bytes.h"
 #include "key_container_steps.h"
-#include "passphrase_words.h"
+#include "passphrase.h"
 #include "private_file.h"
 #include "report_error.h"
 #include "standard_streams.h"
@@ -200,30 +200,20 @@ int ExportTo(const std::u16string& file, bool to_standard_output, const SecretBy
 
 }  // namespace
 
-int ExportPair(const std::u16string& file) {
+int ExportPair(const std::u16string& file, ExportForm form) {
   bool to_standard_output = false;
   if (const int status = CheckDestination(file, to_standard_output); status != kExitSuccess) {
     return status;
   }
-  return ExportTo(file, to_standard_output, nullptr);
-}
-
-int ExportEncryptedPair(const std::u16string& file) {
-  bool to_standard_output = false;
-  if (const int status = CheckDestination(file, to_standard_output); status != kExitSuccess) {
-    return status;
+  if (form == ExportForm::kUnencrypted) {
+    return ExportTo(file, to_standard_output, nullptr);
   }
-  SecretFromDescriptor passphrase;
-  switch (TakeChannelSecret(PassphraseWords(kNothingWritten), Asking::kTwiceOnATerminal,
-                            IfVariableUnset::kAskStandardInputTerminal, passphrase)) {
-    case ChannelOutcome::kRefused:
-      return kExitRefused;
-    case ChannelOutcome::kNone:
-      WriteConsoleText(ConsoleStream::Error, kNeedsPassphrase);
-      return kExitRefused;
-    case ChannelOutcome::kTaken:
-      break;
+  const Passphrase passphrase = TakePassphrase(kNothingWritten, Asking::kTwiceOnATerminal);
+  if (passphrase.outcome == ChannelOutcome::kNone) {
+    WriteConsoleText(ConsoleStream::Error, kNeedsPassphrase);
   }
-  const SecretBytes bytes = PassphraseBytes(passphrase.View());
-  return ExportTo(file, to_standard_output, &bytes);
+  if (passphrase.outcome != ChannelOutcome::kTaken) {
+    return kExitRefused;
+  }
+  return ExportTo(file, to_standard_output, &passphrase.bytes);
 }

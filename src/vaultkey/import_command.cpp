@@ -201,12 +201,9 @@ void SayWhyNot(const std::u16string& file, const KeyFileResult& result) {
 }
 
 int RefuseExistingPair(const KeyHandle& pair) {
-  const std::optional<std::u16string> line = FingerprintLine(pair);
-  if (!line.has_value()) {
+  if (!WriteFingerprint(ConsoleStream::Error, kAlreadyThere, pair)) {
     return kExitFailed;
   }
-  WriteConsoleText(ConsoleStream::Error, kAlreadyThere);
-  WriteLine(ConsoleStream::Error, {*line, u"\n"});
   WriteConsoleText(ConsoleStream::Error, kNeverReplaced);
   return kExitRefused;
 }
@@ -275,11 +272,5 @@ int ImportPair(const std::u16string& file) {
     ReportError(kCannotStore, code);
     return kExitFailed;
   }
-  const std::optional<std::u16string> line = FingerprintLine(imported);
-  if (!line.has_value()) {
-    return kExitFailed;
-  }
-  WriteConsoleText(ConsoleStream::Output, kImported);
-  WriteLine(ConsoleStream::Output, {*line, u"\n"});
-  return kExitSuccess;
+  return WriteFingerprint(ConsoleStream::Output, kImported, imported) ? kExitSuccess : kExitFailed;
 }

@@ -180,6 +180,8 @@ bool OpenExistingPair(ProviderHandle& provider, KeyHandle& pair) {
   return lookup == PairLookup::kFound;
 }
 
+namespace {
+
 std::optional<std::u16string> FingerprintLine(const KeyHandle& pair) {
   DWORD length = 0;
   std::vector<BYTE> blob;
@@ -210,4 +212,15 @@ std::optional<std::u16string> FingerprintLine(const KeyHandle& pair) {
   }
   const NumberDigits bits(fields.bits, 10);
   return u"RSA " + std::u16string(bits.View()) + u" SHA256:" + HexDigits(hash);
+}
+
+}  // namespace
+
+bool WriteFingerprint(ConsoleStream stream, std::u16string_view before, const KeyHandle& pair) {
+  const std::optional<std::u16string> line = FingerprintLine(pair);
+  if (!line.has_value()) {
+    return false;
+  }
+  WriteLine(stream, {before, *line, u"\n"});
+  return true;
 }

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/console.h"
 #include "platform/platform.h"
 #include "steps/container_acquisition.h"
 
@@ -53,7 +54,7 @@ PairLookup TakeExchangePair(const ProviderHandle& provider, KeyHandle& pair);
 // one is reported as such. False after a report.
 bool OpenExistingPair(ProviderHandle& provider, KeyHandle& pair);
 
-// The pair's line "RSA <bits> SHA256:<64 hex digits>": the size and the
-// SHA-256 of its public key's DER SubjectPublicKeyInfo. Nothing after a
-// report.
-std::optional<std::u16string> FingerprintLine(const KeyHandle& pair);
+// Writes the text, then the pair's line "RSA <bits> SHA256:<64 hex
+// digits>" (its size and the SHA-256 of its public key's DER
+// SubjectPublicKeyInfo). False after a report, with nothing written.
+bool WriteFingerprint(ConsoleStream stream, std::u16string_view before, const KeyHandle& pair);

@@ -58,11 +58,11 @@ int RunCommand(const std::vector<std::u16string>& arguments) {
     return ShowPair();
   }
   if (arguments.size() == 2 && arguments[0] == u"export" && IsFileName(arguments[1])) {
-    return ExportPair(arguments[1]);
+    return ExportPair(arguments[1], ExportForm::kUnencrypted);
   }
   if (arguments.size() == 3 && arguments[0] == u"export" && arguments[1] == u"--encrypt" &&
       IsFileName(arguments[2])) {
-    return ExportEncryptedPair(arguments[2]);
+    return ExportPair(arguments[2], ExportForm::kEncrypted);
   }
   if (arguments.size() == 2 && arguments[0] == u"import" && IsFileName(arguments[1])) {
     return ImportPair(arguments[1]);

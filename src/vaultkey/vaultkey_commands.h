@@ -9,12 +9,13 @@ int CreatePair();
 // Prints the pair's size and fingerprint.
 int ShowPair();
 
-// Writes the pair to the file as an unencrypted PKCS #8 PEM private key.
-int ExportPair(const std::u16string& file);
+enum class ExportForm {
+  kUnencrypted,
+  kEncrypted,  // under a passphrase from the password channel
+};
 
-// Writes the pair to the file as an encrypted PKCS #8 PEM private key, under
-// a passphrase from the password channel.
-int ExportEncryptedPair(const std::u16string& file);
+// Writes the pair to the file as a PKCS #8 PEM private key.
+int ExportPair(const std::u16string& file, ExportForm form);
 
 // Makes the PEM RSA pair in the file the container's key-exchange pair.
 int ImportPair(const std::u16string& file);
