@@ -67,8 +67,12 @@ using CipherContext = std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_f
 // whole blocks as they are; the IV becomes the last ciphertext block, as
 // the platform leaves it.
 NTSTATUS RunCipher(BCRYPT_KEY_HANDLE handle, bool encrypt, PUCHAR input, ULONG input_length,
-                   PUCHAR iv, ULONG iv_length, PUCHAR output, ULONG output_length, ULONG* result,
-                   ULONG flags) {
+                   const void* padding_info, PUCHAR iv, ULONG iv_length, PUCHAR output,
+                   ULONG output_length, ULONG* result, ULONG flags) {
+  // Only the block padding, asked for by the flags, is taken.
+  if (padding_info != nullptr) {
+    return STATUS_INVALID_PARAMETER;
+  }
   CngKey* key = KeyOf(handle);
   if (key == nullptr) {
     return STATUS_INVALID_HANDLE;
@@ -242,21 +246,15 @@ NTSTATUS BCryptGenerateSymmetricKey(BCRYPT_ALG_HANDLE algorithm, BCRYPT_KEY_HAND
 NTSTATUS BCryptEncrypt(BCRYPT_KEY_HANDLE key, PUCHAR input, ULONG input_length, void* padding_info,
                        PUCHAR iv, ULONG iv_length, PUCHAR output, ULONG output_length,
                        ULONG* result, ULONG flags) {
-  if (padding_info != nullptr) {
-    return STATUS_INVALID_PARAMETER;
-  }
-  return RunCipher(key, true, input, input_length, iv, iv_length, output, output_length, result,
-                   flags);
+  return RunCipher(key, true, input, input_length, padding_info, iv, iv_length, output,
+                   output_length, result, flags);
 }
 
 NTSTATUS BCryptDecrypt(BCRYPT_KEY_HANDLE key, PUCHAR input, ULONG input_length, void* padding_info,
                        PUCHAR iv, ULONG iv_length, PUCHAR output, ULONG output_length,
                        ULONG* result, ULONG flags) {
-  if (padding_info != nullptr) {
-    return STATUS_INVALID_PARAMETER;
-  }
-  return RunCipher(key, false, input, input_length, iv, iv_length, output, output_length, result,
-                   flags);
+  return RunCipher(key, false, input, input_length, padding_info, iv, iv_length, output,
+                   output_length, result, flags);
 }
 
 NTSTATUS BCryptDestroyKey(BCRYPT_KEY_HANDLE key) {

@@ -89,7 +89,7 @@ BOOL CryptDeriveKey(HCRYPTPROV provider, ALG_ID algorithm, HCRYPTHASH base, DWOR
   }
   // The digest is read from a copy, so that the hash keeps its value.
   static_assert(MD5_DIGEST_LENGTH == kRc4KeyBytes);
-  std::array<unsigned char, MD5_DIGEST_LENGTH> digest{};
+  std::array<std::uint8_t, kRc4KeyBytes> digest{};
   MD5_CTX copy = hash->state;
   const bool digested = MD5_Final(digest.data(), &copy) == 1;
   OPENSSL_cleanse(&copy, sizeof copy);
@@ -98,11 +98,5 @@ BOOL CryptDeriveKey(HCRYPTPROV provider, ALG_ID algorithm, HCRYPTHASH base, DWOR
     return FailWith(NTE_FAIL);
   }
   hash->finished = true;
-  KeyObject* object = NewSessionKey(digest.data(), (flags & CRYPT_EXPORTABLE) != 0);
-  OPENSSL_cleanse(digest.data(), digest.size());
-  if (object == nullptr) {
-    return FailWith(NTE_NO_MEMORY);
-  }
-  *key = HandleOf(object);
-  return TRUE;
+  return GiveSessionKey(digest, (flags & CRYPT_EXPORTABLE) != 0, key);
 }

@@ -85,6 +85,22 @@ DWORD ReadContainerPair(ProviderObject& provider) {
   return ERROR_SUCCESS;
 }
 
+// A pair that the provider made or took in (made: that step's code) goes
+// into its container through store, unless the provider keeps nothing,
+// and gets a handle.
+BOOL KeepPair(ProviderObject& provider, DWORD made, PkeyPointer pair,
+              DWORD (*store)(const std::string& directory, PkeyPointer& pair), HCRYPTKEY* key) {
+  DWORD code = made;
+  if (code == ERROR_SUCCESS && !provider.ephemeral) {
+    ForgetContainerPair(provider);
+    code = store(provider.container_directory, pair);
+  }
+  if (code != ERROR_SUCCESS) {
+    return FailWith(code);
+  }
+  return GiveExchangeKey(std::move(pair), key);
+}
+
 // Another hold on the container's pair, for a handle of its own.
 PkeyPointer ShareContainerPair(const ProviderObject& provider) {
   EVP_PKEY* pair = provider.container_pair.get();
@@ -99,15 +115,8 @@ BOOL GenerateExchangePair(ProviderObject& provider, DWORD flags, HCRYPTKEY* key)
     return FailWith(NTE_BAD_FLAGS);
   }
   PkeyPointer pair;
-  DWORD code = NewRsaPair(bits, pair);
-  if (code == ERROR_SUCCESS && !provider.ephemeral) {
-    ForgetContainerPair(provider);
-    code = StoreExchangePair(provider.container_directory, pair);
-  }
-  if (code != ERROR_SUCCESS) {
-    return FailWith(code);
-  }
-  return GiveExchangeKey(std::move(pair), key);
+  const DWORD made = NewRsaPair(bits, pair);
+  return KeepPair(provider, made, std::move(pair), StoreExchangePair, key);
 }
 
 BOOL DecryptWithExchangePair(const KeyObject& pair, BYTE* data, DWORD* length) {
@@ -242,15 +251,8 @@ BOOL ImportPairBlob(ProviderObject& provider, std::span<const BYTE> blob, HCRYPT
     return FailWith(NTE_BAD_FLAGS);
   }
   PkeyPointer pair;
-  DWORD code = PairFromPrivateKeyBlob(blob, pair);
-  if (code == ERROR_SUCCESS && !provider.ephemeral) {
-    ForgetContainerPair(provider);
-    code = StoreImportedPair(provider.container_directory, pair);
-  }
-  if (code != ERROR_SUCCESS) {
-    return FailWith(code);
-  }
-  return GiveExchangeKey(std::move(pair), key);
+  const DWORD made = PairFromPrivateKeyBlob(blob, pair);
+  return KeepPair(provider, made, std::move(pair), StoreImportedPair, key);
 }
 
 BOOL ImportKey(HCRYPTPROV provider, const BYTE* data, DWORD length, HCRYPTKEY public_key,
@@ -288,13 +290,7 @@ BOOL ImportKey(HCRYPTPROV provider, const BYTE* data, DWORD length, HCRYPTKEY pu
   if (code != ERROR_SUCCESS) {
     return FailWith(code);
   }
-  KeyObject* imported = NewSessionKey(session_key.data(), (flags & CRYPT_EXPORTABLE) != 0);
-  OPENSSL_cleanse(session_key.data(), session_key.size());
-  if (imported == nullptr) {
-    return FailWith(NTE_NO_MEMORY);
-  }
-  *key = HandleOf(imported);
-  return TRUE;
+  return GiveSessionKey(session_key, (flags & CRYPT_EXPORTABLE) != 0, key);
 }
 
 }  // namespace

@@ -24,13 +24,7 @@ BOOL GenerateSessionKey(DWORD flags, HCRYPTKEY* key) {
   if (RAND_bytes(bytes.data(), static_cast<int>(bytes.size())) != 1) {
     return FailWith(NTE_FAIL);
   }
-  KeyObject* object = NewSessionKey(bytes.data(), (flags & CRYPT_EXPORTABLE) != 0);
-  OPENSSL_cleanse(bytes.data(), bytes.size());
-  if (object == nullptr) {
-    return FailWith(NTE_NO_MEMORY);
-  }
-  *key = HandleOf(object);
-  return TRUE;
+  return GiveSessionKey(bytes, (flags & CRYPT_EXPORTABLE) != 0, key);
 }
 
 // What enciphering and deciphering take alike: no hash, no flags, a

@@ -63,8 +63,9 @@ KeyObject* KeyFromHandle(HCRYPTKEY handle);
 // ERROR_INVALID_PARAMETER or NTE_BAD_UID.
 DWORD ProviderForNewHandle(HCRYPTPROV provider, ULONG_PTR* handle, ProviderObject*& object);
 
-// A new session key object for the given bytes, or null when memory is short.
-KeyObject* NewSessionKey(const std::uint8_t* bytes, bool exportable);
+// A handle for a new session key of the bytes, which are cleared either
+// way. FALSE with NTE_NO_MEMORY when memory is short.
+BOOL GiveSessionKey(std::array<std::uint8_t, kRc4KeyBytes>& bytes, bool exportable, HCRYPTKEY* key);
 
 // A new exchange-pair key object taking over the pair, or null (the pair
 // is freed then).
