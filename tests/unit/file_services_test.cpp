@@ -72,6 +72,11 @@ const FailedOpen kFailedOpens[] = {
      kDestinationForm, ERROR_FILENAME_EXCED_RANGE},
     {"empty_name", [](const std::string&) { return std::string(); }, kSourceForm,
      ERROR_PATH_NOT_FOUND},
+    // CREATE_ALWAYS: no open here truncates a file.
+    {"truncating_open",
+     [](const std::string& d) { return d + "/plain"; },
+     {FILE_WRITE_DATA, FILE_SHARE_READ, 2},
+     ERROR_INVALID_PARAMETER},
 };
 
 class FailedOpenTest : public FileServicesTest, public testing::WithParamInterface<FailedOpen> {};

@@ -28,19 +28,16 @@ int OpenFlags(bool readable, bool writable, DWORD disposition) {
     case CREATE_NEW:
       // Only a file this open makes: never a link's target.
       return flags | O_CREAT | O_EXCL | O_NOFOLLOW;
-    case CREATE_ALWAYS:
-      return flags | O_CREAT | O_TRUNC;
     case OPEN_ALWAYS:
       return flags | O_CREAT;
-    case TRUNCATE_EXISTING:
-      return flags | O_TRUNC;
     default:
       return flags;
   }
 }
 
+// The dispositions the programs open with; nothing here truncates a file.
 bool ValidDisposition(DWORD disposition) {
-  return disposition >= CREATE_NEW && disposition <= TRUNCATE_EXISTING;
+  return disposition == CREATE_NEW || disposition == OPEN_EXISTING || disposition == OPEN_ALWAYS;
 }
 
 // Takes the lock that keeps others from what this open's share mode
@@ -98,7 +95,7 @@ int OpenThroughLink(const char* path, int flags, mode_t mode, Creation& creation
   return PlantedBehind(descriptor) != PlantedName::kNone ? Refused(descriptor) : descriptor;
 }
 
-// A create that may find its file there (OPEN_ALWAYS, CREATE_ALWAYS): an
+// A create that may find its file there (OPEN_ALWAYS): an
 // exclusive create first, which follows no link; a name that is there is
 // opened only as the rule of planted names allows, and with O_CREAT kept,
 // so that the kernel's own rules apply too where they are on. Another
