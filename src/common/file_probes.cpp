@@ -6,9 +6,7 @@
 
 namespace {
 
-// A pipe on standard input named as such (/dev/stdin) is read through
-// that handle, since a socket there cannot be opened by its name at all.
-// INVALID_HANDLE_VALUE for anything else, which is opened by its name.
+// /dev/stdin as a pipe is read through the handle: a socket there cannot be opened by name.
 HANDLE StreamOnStandardInput(const std::u16string& name) {
   HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
   if (input == nullptr || input == INVALID_HANDLE_VALUE || GetFileType(input) != FILE_TYPE_PIPE ||
@@ -41,9 +39,7 @@ void MeasureSource(const std::u16string& name, MeasuredSource& found) {
     found.SetFileLength(0);
     return;
   }
-  // Opened once: closing a stream and opening it again for the routine
-  // could lose what its writer has sent, or tell the writer that nobody
-  // reads.
+  // Opened once: a second open could lose what the writer sent, or tell it that nobody reads.
   if (IsStream(file)) {
     found.ReadFirstPiece(file);
     return;

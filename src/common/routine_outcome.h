@@ -1,5 +1,4 @@
-// How a tool's file routine ended, which the front end turns into its exit
-// status.
+// How a tool's file routine ended, which the front end turns into its exit status.
 #pragma once
 
 enum class RoutineOutcome {

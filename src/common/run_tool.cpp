@@ -1,3 +1,4 @@
+// RunTool: the arguments, the password, the guards, the file routine and the exit status.
 #include <new>
 
 #include "console_lines.h"
@@ -13,9 +14,7 @@
 
 namespace {
 
-// What a stop from the console (Ctrl-C, Ctrl-Break, the console closing)
-// says at each stage of the run. The key wait's prompt ends without a line
-// break.
+// What a stop from the console says at each stage; the key wait's prompt has no line break.
 constexpr std::u16string_view kStoppedAtKeyWait = u"\nStopped at the key wait.\n";
 constexpr std::u16string_view kStoppedBeforeFiles = u"Stopped before any file was opened.\n";
 constexpr std::u16string_view kStoppedInRoutine =
@@ -38,9 +37,7 @@ int RunRequest(const ToolProfile& profile, const std::vector<std::u16string>& ar
   EndRunOnStop(FillText(kStoppedBeforeFiles, {}), kExitFailed);
   const std::u16string& source = arguments[0];
   const std::u16string& destination = arguments[1];
-  // A view of the argument or of the channel's password, empty for none:
-  // the routines take it as it is, and the entry point, or the channel's
-  // holder here, clears the one copy there is.
+  // The routines take a view of the one copy, which the entry point or channel_password clears.
   SecretFromDescriptor channel_password;
   std::u16string_view password;
   if (!TakeToolPassword(arguments, profile.password_asking, channel_password, password)) {
@@ -48,17 +45,13 @@ int RunRequest(const ToolProfile& profile, const std::vector<std::u16string>& ar
   }
   const KeyingMode mode = password.empty() ? KeyingMode::kKeyBlob : KeyingMode::kPassword;
 
-  // A destination that is standard output itself (/dev/stdout into a pipe)
-  // is to hold the data alone: the run's lines go to standard error, from
-  // the guards' messages on.
+  // /dev/stdout as the destination holds the data alone: the lines go to standard error.
   MeasuredSource measured_source;
   const GuardFindings found = {.source = measured_source,
                                .destination_is_output = IsStandardOutput(destination)};
   const ConsoleStream lines = found.Lines();
 
-  // A stream is taken once its first read gives a byte: that read comes
-  // here, before the destination is touched, so an empty one is refused as
-  // an empty file is.
+  // A stream's first piece is read here, before the destination is touched.
   MeasureSource(source, measured_source);
   if (measured_source.Empty()) {
     WriteConsoleBytes(lines, profile.source_empty_message);
@@ -75,10 +68,7 @@ int RunRequest(const ToolProfile& profile, const std::vector<std::u16string>& ar
     return kExitRefused;
   }
 
-  // From here on a stop ends the run at the piece loop's next piece, or
-  // here after the routine's clean-up, rather than wherever a step stands.
-  // Once the routine is through and this is decided, a stop changes
-  // nothing: the outcome is what the routine did.
+  // From here a stop ends the run at its next piece or after the clean-up, never mid-step.
   constexpr int kStoppedStatus = kExitFailed;
   NoteStopsForRun(FillText(kStoppedInRoutine, destination), kStoppedStatus);
   const RoutineOutcome outcome = profile.file_routine({.source = source,
@@ -105,8 +95,7 @@ int RunRequest(const ToolProfile& profile, const std::vector<std::u16string>& ar
 }  // namespace
 
 int RunTool(const ToolProfile& profile, const std::vector<std::u16string>& arguments) {
-  // The routines allocate nothing that can throw; should anything here run
-  // out of memory all the same, the run ends with a report, not an abort.
+  // Should anything here run out of memory, the run ends with a report, not an abort.
   try {
     return RunRequest(profile, arguments);
   } catch (const std::bad_alloc&) {

@@ -12,7 +12,6 @@ constexpr SecretWords kPasswordWords = {
     .nothing_done = u"nothing has been opened",
 };
 
-// The password is the third argument, after the source and the destination.
 constexpr std::size_t kPasswordArgument = 2;
 
 }  // namespace

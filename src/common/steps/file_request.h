@@ -1,5 +1,4 @@
-// What the front end hands a tool's file routine: the run it asks for, and
-// what its guards found of the two files.
+// What the front end hands a file routine: the run asked for and what its guards found.
 #pragma once
 
 #include <string>
@@ -10,15 +9,11 @@
 #include "steps/source_reads.h"
 
 struct GuardFindings {
-  // The source as its guard measured it: a file, or a stream already open
-  // with its first piece read, which the routine takes over.
+  // A file, or a stream already open with its first piece read, for the routine to take over.
   MeasuredSource& source;
-  // Whether the destination is the process's own standard output, which
-  // the routine then writes through that handle.
   bool destination_is_output = false;
 
-  // Where the run's own lines go: standard error when standard output is
-  // to hold the data alone.
+  // Standard error when standard output is to hold the data alone.
   ConsoleStream Lines() const {
     return destination_is_output ? ConsoleStream::Error : ConsoleStream::Output;
   }

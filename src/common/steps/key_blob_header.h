@@ -1,6 +1,4 @@
-// The head of a file in key-blob mode, which vaultpack writes and
-// vaultunpack reads: the blob's length N in four bytes, least significant
-// first, then the N bytes of the blob.
+// The head of a key-blob file: the blob's length N, four bytes least significant first.
 #pragma once
 
 #include <array>

@@ -12,8 +12,7 @@ bool DerivePasswordKey(RoutineResources& held, std::u16string_view password,
   }
   PrintProgress(held.lines, texts.hash_created);
 
-  // The bytes are made where they are hashed from and cleared once hashed;
-  // memory that runs out for them fails this step.
+  // Made where they are hashed and cleared once hashed; memory that runs out fails this step.
   BOOL hashed = FALSE;
   {
     const PasswordBytes bytes(password);

@@ -7,8 +7,7 @@
 
 namespace {
 
-// Whether what has been read so far agrees with the length expected: more
-// is never right, less only until the last piece.
+// More is never right, less only until the last piece.
 DWORD CompareWithExpected(std::uint64_t read, BOOL final, ExpectedLength length) {
   if (!length.has_value()) {
     return ERROR_SUCCESS;

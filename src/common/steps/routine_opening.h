@@ -1,12 +1,10 @@
-// The first steps of both file routines: the files opened, the provider
-// acquired as the keying mode needs it, and the run keyed.
+// The first steps of both routines: the files, the provider as the mode needs it, the key.
 #pragma once
 
 #include "routine_outcome.h"
 #include "steps/password_key.h"
 #include "steps/routine_steps.h"
 
-// What sets one tool's first steps apart.
 struct RoutineOpening {
   SourceTexts source_texts;
   ContainerUse key_blob_container;  // what key-blob mode needs; password mode needs none
@@ -17,6 +15,7 @@ struct RoutineOpening {
 // then keys the run: with the password's key in password mode, with the
 // tool's own key_blob_step (false after a report) in key-blob mode.
 template <typename KeyBlobStep>
+// key_blob_step keys a key-blob run (false after a report); password mode derives the key.
 RoutineOutcome OpenAndKey(const FileRequest& request, const RoutineOpening& opening,
                           RoutineResources& held, const KeyBlobStep& key_blob_step) {
   const bool key_blob = request.mode == KeyingMode::kKeyBlob;

@@ -55,8 +55,6 @@ BYTE* AllocateBuffer(std::size_t size, std::u16string_view failure_message) {
 
 RoutineOutcome OpenFilesAndAcquireProvider(const FileRequest& request, const SourceTexts& texts,
                                            ContainerUse use, RoutineResources& held) {
-  // A stream was opened by the front end's guard, which read its first
-  // piece: it is not opened again.
   if (std::optional<HeldSource> stream = request.found.source.TakeStream()) {
     held.source = *stream;
   } else {
@@ -79,8 +77,7 @@ RoutineOutcome OpenFilesAndAcquireProvider(const FileRequest& request, const Sou
 
 namespace {
 
-// The destination by its name, made (when it is not there) with the
-// access that its source gives a copy.
+// Made, when it is not there, with the access the source gives a copy.
 HANDLE OpenNamedDestination(const std::u16string& name, HANDLE source) {
   PSECURITY_DESCRIPTOR access = CopyAccessOf(source);
   SECURITY_ATTRIBUTES security = {sizeof(SECURITY_ATTRIBUTES), access, FALSE};

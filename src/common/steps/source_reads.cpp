@@ -4,14 +4,11 @@
 
 namespace {
 
-// How a pipe tells its reader that the writer has gone (an anonymous
-// pipe's writer closed it, a named pipe's server closed or disconnected
-// it): the end of the stream, as a read of 0 bytes is.
+// A pipe whose writer closed or disconnected ends as a read of 0 bytes does.
 bool EndsThePipe(DWORD code) {
   return code == ERROR_BROKEN_PIPE || code == ERROR_PIPE_NOT_CONNECTED;
 }
 
-// Reads from a stream until length bytes are in or it ends.
 BOOL FillFromStream(HeldSource& source, BYTE* data, DWORD length, DWORD& count) {
   while (count < length && !source.ended) {
     DWORD got = 0;
@@ -27,7 +24,6 @@ BOOL FillFromStream(HeldSource& source, BYTE* data, DWORD length, DWORD& count) 
   return TRUE;
 }
 
-// A file's last write and last change, as the platform tells them.
 std::optional<std::pair<std::int64_t, std::int64_t>> TimesOf(HANDLE file) {
   FILE_BASIC_INFO information{};
   if (GetFileInformationByHandleEx(file, FileBasicInfo, &information, sizeof information) ==
