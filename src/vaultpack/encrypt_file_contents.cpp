@@ -35,14 +35,12 @@ BOOL EncipherPiece(HCRYPTKEY key, BOOL final, BYTE* data, DWORD* count) {
   return CryptEncrypt(key, 0, final, 0, data, count, kBufferCapacity);
 }
 
-// Everything one call holds; starts with nothing held.
 struct EncryptionState : RoutineResources {
   using RoutineResources::RoutineResources;
 
   EnvelopeState envelope;
 
-  // The one clean-up, in its fixed order. False when the destination could
-  // not be closed, so its data may not have reached the file.
+  // In its fixed order; false when the destination could not be closed.
   bool Release() {
     envelope.DiscardLeftovers();
     CloseFile(source.handle);

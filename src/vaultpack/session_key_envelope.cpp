@@ -7,8 +7,7 @@
 
 namespace {
 
-// Makes or retrieves the user's key-exchange pair (step 2). A container
-// without a pair gets a new one of 3072 bits, with no progress line.
+// A container without a pair gets a new one, with no progress line.
 bool ObtainExchangeKey(const RoutineResources& held, HCRYPTKEY& exchange_key) {
   const HCRYPTPROV provider = held.provider;
   if (CryptGetUserKey(provider, AT_KEYEXCHANGE, &exchange_key) != FALSE) {
@@ -23,7 +22,6 @@ bool ObtainExchangeKey(const RoutineResources& held, HCRYPTKEY& exchange_key) {
   return false;
 }
 
-// One WriteFile of a part of the header, which takes every byte or fails.
 bool WriteHeaderPart(HANDLE destination, const BYTE* data, DWORD length) {
   DWORD written = 0;
   return CheckStep(WriteFile(destination, data, length, &written, nullptr),

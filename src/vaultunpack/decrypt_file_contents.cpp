@@ -32,8 +32,7 @@ BOOL DecipherPiece(HCRYPTKEY key, BOOL final, BYTE* data, DWORD* count) {
   return CryptDecrypt(key, 0, final, 0, data, count);
 }
 
-// The length of the body: the whole source in password mode, what follows
-// the key-blob header in key-blob mode; none for a stream.
+// What follows the key-blob header in key-blob mode; none for a stream.
 ExpectedLength BodyLength(ExpectedLength source_length, KeyingMode mode, DWORD key_blob_length) {
   if (!source_length.has_value()) {
     return source_length;
@@ -43,15 +42,13 @@ ExpectedLength BodyLength(ExpectedLength source_length, KeyingMode mode, DWORD k
   return *source_length > header ? *source_length - header : 0;
 }
 
-// Everything one call holds; starts with nothing held.
 struct DecryptionState : RoutineResources {
   using RoutineResources::RoutineResources;
 
   BYTE* key_blob = nullptr;
   DWORD key_blob_length = 0;  // key-blob mode: N, once read
 
-  // The one clean-up, in its fixed order. False when the destination could
-  // not be closed, so its data may not have reached the file.
+  // In its fixed order; false when the destination could not be closed.
   bool Release() {
     ReleaseBuffer(key_blob, key_blob_length);
     ReleaseBuffer(buffer, kPieceLength);

@@ -9,20 +9,14 @@
 
 namespace {
 
-// A blob's fixed head: type, version, reserved bytes and the session key's
-// algorithm, then the wrapping algorithm.
 constexpr DWORD kBlobHeaderLength = sizeof(BLOBHEADER) + sizeof(ALG_ID);
 
-// A key's length in bits, as the provider tells it.
 bool KeyLengthInBits(HCRYPTKEY key, DWORD& bits) {
   DWORD length = sizeof bits;
   return CryptGetKeyParam(key, KP_KEYLEN, reinterpret_cast<BYTE*>(&bits), &length, 0) != FALSE;
 }
 
-// The header and length of a blob such as the tools write, for a pair
-// whose blobs are expected_length bytes long: the current version,
-// reserved bytes of 0, an RC4 key wrapped with RSA key exchange.
-// ERROR_SUCCESS, or the code of the first check that fails.
+// Version, reserved bytes, algorithms and length; ERROR_SUCCESS or the first check's code.
 DWORD CheckBlobLayout(const BYTE* blob, DWORD length, DWORD expected_length) {
   if (length < kBlobHeaderLength) {
     return NTE_BAD_LEN;
@@ -43,10 +37,7 @@ DWORD CheckBlobLayout(const BYTE* blob, DWORD length, DWORD expected_length) {
   return length == expected_length ? ERROR_SUCCESS : static_cast<DWORD>(NTE_BAD_LEN);
 }
 
-// Whether the wrapped key unwraps, with the pair, to a key of 128 bits:
-// the provider's import takes shorter keys, and on Windows makes a key
-// of 128 bits of a wrapped key of none. The unwrapped bytes are cleared
-// at once. ERROR_SUCCESS, or the code of the first check that fails.
+// The import takes shorter keys, and on Windows makes 128 bits of none; the bytes are cleared.
 DWORD CheckWrappedKey(HCRYPTKEY exchange_key, const BYTE* wrapped, DWORD length) {
   std::array<BYTE, kLargestKeyBlob - kBlobHeaderLength> bytes{};
   if (length > bytes.size()) {
@@ -65,9 +56,7 @@ DWORD CheckWrappedKey(HCRYPTKEY exchange_key, const BYTE* wrapped, DWORD length)
 
 }  // namespace
 
-// CryptImportKey takes any kind of key blob: a private-key blob would make
-// the file's own pair the user's key-exchange pair (on Windows in place of
-// the user's), so only a session key wrapped for the user's pair is taken.
+// A private-key blob would make the file's pair the user's (on Windows in place of theirs).
 DWORD CheckKeyBlob(HCRYPTPROV provider, const BYTE* blob, DWORD length, HCRYPTKEY& exchange_key) {
   if (length == 0 || blob[0] != SIMPLEBLOB) {
     return NTE_BAD_TYPE;
