@@ -1,5 +1,4 @@
-// vaultkey create: the default key container and its key-exchange pair, as
-// vaultpack makes them on its first run without a password.
+// vaultkey create: the default container and its pair, as a first key-blob run makes them.
 #include "console_lines.h"
 #include "exit_status.h"
 #include "key_container_steps.h"
@@ -28,7 +27,6 @@ int CreatePair() {
     return kExitFailed;
   }
   const bool made = lookup == PairLookup::kNone;
-  // A 3072-bit pair, exportable, as vaultpack makes it.
   if (made &&
       CryptGenKey(provider.Get(), AT_KEYEXCHANGE, kNewExchangePairFlags, pair.Out()) == FALSE) {
     ReportError(kCannotCreate, GetLastError());

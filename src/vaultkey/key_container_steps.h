@@ -1,6 +1,4 @@
-// What the commands do with the user's default key container: open (or
-// make) it, take its key-exchange pair, and tell the pair by its
-// fingerprint. Each step reports its own failure.
+// vaultkey's steps on the default key container, each reporting its own failure.
 #pragma once
 
 #include <optional>
@@ -11,7 +9,7 @@
 #include "platform/platform.h"
 #include "steps/container_acquisition.h"
 
-// A provider handle, released when it goes.
+// Released when it goes.
 class ProviderHandle {
  public:
   ProviderHandle() = default;
@@ -25,7 +23,7 @@ class ProviderHandle {
   HCRYPTPROV handle_ = 0;
 };
 
-// A key handle, destroyed when it goes.
+// Destroyed when it goes.
 class KeyHandle {
  public:
   KeyHandle() = default;
@@ -39,22 +37,16 @@ class KeyHandle {
   HCRYPTKEY handle_ = 0;
 };
 
-// Acquires the provider on the user's default container, only one that is
-// there (kExisting) or one made where there is none yet (kMakeIfMissing).
 // False after a report.
 bool OpenDefaultContainer(ProviderHandle& provider, ContainerUse use);
 
 enum class PairLookup { kFound, kNone, kFailed };
 
-// Takes the container's key-exchange pair. kNone when it holds none (with
-// no report), kFailed after a report.
+// kNone without a report, kFailed after one.
 PairLookup TakeExchangePair(const ProviderHandle& provider, KeyHandle& pair);
 
-// Opens the existing container and takes its pair; a container without
-// one is reported as such. False after a report.
+// A container without a pair is reported as such; false after a report.
 bool OpenExistingPair(ProviderHandle& provider, KeyHandle& pair);
 
-// Writes the text, then the pair's line "RSA <bits> SHA256:<64 hex
-// digits>" (its size and the SHA-256 of its public key's DER
-// SubjectPublicKeyInfo). False after a report, with nothing written.
+// before, then "RSA <bits> SHA256:<hex of the DER SubjectPublicKeyInfo>"; false after a report.
 bool WriteFingerprint(ConsoleStream stream, std::u16string_view before, const KeyHandle& pair);

@@ -16,7 +16,6 @@ constexpr std::u16string_view kDoesNotWork =
     u"imported.\n";
 constexpr std::size_t kProbeLength = 16;
 
-// The first bytes of the key's keystream.
 bool Keystream(HCRYPTKEY key, std::array<BYTE, kProbeLength>& bytes) {
   bytes.fill(0);
   DWORD length = kProbeLength;
@@ -24,8 +23,7 @@ bool Keystream(HCRYPTKEY key, std::array<BYTE, kProbeLength>& bytes) {
          length == bytes.size();
 }
 
-// The code of the step that failed, or NTE_BAD_DATA when the session key
-// did not come back whole; ERROR_SUCCESS when it did.
+// NTE_BAD_DATA when the session key did not come back whole, else the failing step's code.
 DWORD RoundTrip(const ProviderHandle& provider, const SecretBytes& blob) {
   KeyHandle pair;
   KeyHandle session;

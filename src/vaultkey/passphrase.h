@@ -1,5 +1,4 @@
-// The passphrase of a pair's backup, which comes through the password
-// channel (VAULTPACK_PASSWORD_FD, or the terminal on standard input).
+// The passphrase of a pair's backup, through the password channel or the terminal.
 #pragma once
 
 #include <string_view>
@@ -12,6 +11,5 @@ struct Passphrase {
   SecretBytes bytes;                               // kTaken: its UTF-8 bytes
 };
 
-// Asks for the passphrase of a command whose refusal leaves nothing_done
-// ("nothing has been written").
+// nothing_done: what a refusal leaves ("nothing has been written").
 Passphrase TakePassphrase(std::u16string_view nothing_done, Asking asking);
