@@ -1,5 +1,4 @@
-// The tools' entry point behind the platform's own: each tool defines
-// ToolMain, which receives the arguments after the program name as UTF-16.
+// The tools' entry point behind the platform's: ToolMain gets the arguments as UTF-16.
 #pragma once
 
 #include <string>
@@ -7,11 +6,8 @@
 
 int ToolMain(const std::vector<std::u16string>& arguments);
 
-// Whether the program's third argument is a password, which the entry
-// point hides from other processes as early as it can run code. Each
-// program defines it.
+// Whether the third argument is a password, to hide from other processes as early as can be.
 extern const bool kTakesPasswordArgument;
 
-// Called instead of ToolMain when the arguments cannot even be taken in for
-// want of memory: reports the failure and returns the exit status.
+// Instead of ToolMain when the arguments cannot be taken in for want of memory.
 int ToolOutOfMemory();

@@ -1,6 +1,4 @@
-// The sizes of the keys the tools make, and the flags that ask for them: a
-// key's length in bits goes in the upper 16 bits of CryptGenKey's and
-// CryptDeriveKey's flags.
+// The sizes of the keys the tools make: a key's bits go in the upper 16 bits of its flags.
 #pragma once
 
 #include <cstddef>
@@ -9,16 +7,13 @@
 
 inline constexpr unsigned kKeyLengthShift = 16;
 
-// The session keys: RC4 of 128 bits, made at random to be wrapped
-// (exportable) or derived from a password's hash.
+// The session keys: RC4, random to be wrapped (exportable) or derived from a password.
 inline constexpr DWORD kRc4KeyBits = 128;
 inline constexpr std::size_t kRc4KeyBytes = kRc4KeyBits / 8;
 inline constexpr DWORD kRc4KeyOf128Bits = kRc4KeyBits << kKeyLengthShift;
 inline constexpr DWORD kExportableRc4KeyOf128Bits = kRc4KeyOf128Bits | CRYPT_EXPORTABLE;
 
-// The key-exchange pair of a first key-blob run and of vaultkey create:
-// 3072-bit RSA, as strong as the session keys it wraps (the Windows
-// provider's default is 1024).
+// As strong as the session keys it wraps; the Windows provider's default is 1024.
 inline constexpr DWORD kExchangePairBits = 3072;
 inline constexpr DWORD kNewExchangePairFlags =
     (kExchangePairBits << kKeyLengthShift) | CRYPT_EXPORTABLE;

@@ -1,12 +1,4 @@
-// Stops from the console on Windows: a console control handler takes
-// Ctrl-C, Ctrl-Break, the console's closing, and the user's logging off or
-// the system's shutting down, which end a console program the same way.
-// The handler runs on a thread of its own that the system starts. It ends
-// the process itself where the run said so (EndRunOnStop); otherwise it
-// notes the stop, which the run finds at its next safe point, and waits.
-// A run held up in a call is ended by the handler after kPatience, within
-// the few seconds the system waits after a closing before it ends the
-// process itself.
+// Stops on Windows: a console control handler, on a thread of the system's, ends or notes them.
 #include <array>
 #include <atomic>
 
@@ -17,15 +9,14 @@
 
 namespace {
 
+// Within the seconds the system waits after a closing before it ends the process itself.
 constexpr DWORD kPatience = 3000;  // milliseconds
 
 enum class Stage { kAtOnce, kAtSafePoint, kFinished };
 
-// What the run shares with the handler, which the system calls on a thread
-// of its own without an argument: hence the process's one.
+// Shared with the handler, which the system calls on a thread of its own without an argument.
 struct StopState {
-  // Over the stage, the line and the status: the run's finish and a stop
-  // are decided under it, one or the other.
+  // The run's finish and a stop are decided under it, one or the other.
   SRWLOCK guard = SRWLOCK_INIT;
   Stage stage = Stage::kAtOnce;
   FilledFormat line{};
@@ -46,7 +37,7 @@ class Guarded {
   Guarded& operator=(const Guarded&) = delete;
 };
 
-// Writes the line in one piece where it fits on the stack.
+// In one piece where it fits on the stack.
 void WriteStopLine(const FilledFormat& line) {
   if (stop.line_written.exchange(true)) {
     return;
@@ -62,9 +53,7 @@ void WriteStopLine(const FilledFormat& line) {
   }
 }
 
-// Ends the process where it stands: the run's own clean-up cannot run on
-// this thread, and what its thread holds (the heap, the console) would
-// hold up an orderly exit.
+// This thread cannot run the clean-up, and what the run's thread holds would hold up an exit.
 [[noreturn]] void EndNow(const FilledFormat& line, int status) {
   WriteStopLine(line);
   RestoreConsoleModes();
@@ -98,9 +87,7 @@ BOOL WINAPI OnConsoleEvent(DWORD event) {
     }
   }
   if (finished) {
-    // The work is done and the run is ending as it would have. After a
-    // closing the system ends the process once this returns: the run gets
-    // its moment first.
+    // After a closing the system ends the process once this returns: the run gets its moment first.
     if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT) {
       Sleep(kPatience);
     }

@@ -1,8 +1,4 @@
-// The console on Windows: UTF-16 to a real console, UTF-8 bytes to a
-// redirected stream (the bytes the Linux build writes), the progress line on
-// a console, and one key press read without echo. None of these calls leaves
-// a trace in the thread's last-error code, which the tools read after
-// reporting a failure.
+// The console on Windows: UTF-16 to a console, UTF-8 elsewhere, leaving the last error as it was.
 #include <algorithm>
 #include <array>
 #include <atomic>
@@ -17,7 +13,7 @@
 
 namespace {
 
-// Keeps the calling thread's last-error code across console calls.
+// The tools read the last error after reporting a failure.
 class LastErrorKeeper {
  public:
   LastErrorKeeper() : code_(GetLastError()) {}
@@ -89,8 +85,7 @@ void WaitForConsoleKey(HANDLE input) {
 
 constexpr std::size_t kColumnsWhenUnknown = 80;
 
-// The columns a line can take without wrapping and stay in sight: the
-// narrower of the screen buffer and its window.
+// The narrower of the screen buffer and its window, so that a line neither wraps nor hides.
 std::size_t ConsoleColumns(HANDLE console) {
   CONSOLE_SCREEN_BUFFER_INFO information{};
   if (GetConsoleScreenBufferInfo(console, &information) == FALSE) {
@@ -101,8 +96,7 @@ std::size_t ConsoleColumns(HANDLE console) {
   return columns > 0 ? static_cast<std::size_t>(columns) : kColumnsWhenUnknown;
 }
 
-// Writes the drawing's bytes, all of them ASCII, as UTF-16 to standard
-// error's console, which takes a carriage return but no erase sequence.
+// As UTF-16 to standard error's console, which takes a carriage return but no erase sequence.
 bool WriteProgressBytes(std::string_view bytes) {
   const LastErrorKeeper keeper;
   std::array<char16_t, LineInPlace::kLongest * 2 + 8> units{};
@@ -174,8 +168,7 @@ void WriteConsoleText(ConsoleStream stream, std::u16string_view text) {
   if (IsConsole(handle)) {
     WriteAllUnits(handle, text);
   } else {
-    // Encoded a chunk at a time on the stack: a report must still go out
-    // when memory has run out.
+    // A chunk at a time on the stack: a report must still go out when memory has run out.
     std::array<char, 1024> chunk{};
     while (!text.empty()) {
       std::size_t length = 0;

@@ -1,5 +1,4 @@
-// The Windows entry point: wmain receives the arguments as UTF-16, which the
-// tools keep as they are.
+// The Windows entry point: wmain's UTF-16 arguments, kept as they are.
 #include <cwchar>
 #include <new>
 #include <string>
@@ -37,8 +36,7 @@ int wmain(int argc, wchar_t** argv) {
     ClearTakenPassword(arguments);
     return ToolOutOfMemory();
   }
-  // As soon as the password is taken in: until here every process of the
-  // same user could read it in the process's command line.
+  // As soon as it is taken in: until here any process of the same user could read it.
   if (kTakesPasswordArgument) {
     HidePasswordFromOtherProcesses(argc, argv);
   }

@@ -35,8 +35,7 @@ PkeyContextPointer PaddingContext(EVP_PKEY* pair, bool decrypting) {
     return nullptr;
   }
   if (decrypting) {
-    // A wrong pair must fail, not give a random key: where the library
-    // would answer bad padding with one, ask it not to.
+    // A wrong pair must fail, not give a random key, as the library's implicit rejection would.
     EVP_PKEY_CTX_ctrl_str(context.get(), "rsa_pkcs1_implicit_rejection", "0");
   }
   return context;

@@ -1,3 +1,4 @@
+// The console on Linux: UTF-8 to descriptors 1 and 2, the progress line, the key wait.
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
@@ -33,8 +34,7 @@ void ReadOneByte() {
 
 constexpr std::size_t kColumnsWhenUnknown = 80;
 
-// A terminal without cursor control ("dumb", or none named) gets blanks
-// instead of the erase sequence.
+// Blanks instead of the erase sequence for a terminal without cursor control ("dumb", none).
 bool TerminalErasesLines() {
   const char* terminal = std::getenv("TERM");
   return terminal != nullptr && terminal[0] != '\0' && std::strcmp(terminal, "dumb") != 0;
@@ -48,8 +48,7 @@ std::size_t TerminalColumns() {
   return size.ws_col;
 }
 
-// Whether this process may write to the terminal now without being
-// stopped: a background job of a terminal set to stop such writers would be.
+// A background job of a terminal that stops such writers would be stopped by the write.
 bool InTerminalForeground() {
   const pid_t foreground = tcgetpgrp(STDERR_FILENO);
   return foreground < 0 || foreground == getpgrp();
@@ -84,8 +83,7 @@ void EraseProgressLine() { progress.Erase(); }
 
 void WriteConsoleText(ConsoleStream stream, std::u16string_view text) {
   const auto lock = progress.LockAndErase();
-  // Encoded a chunk at a time on the stack: a report must still go out when
-  // memory has run out.
+  // A chunk at a time on the stack: a report must still go out when memory has run out.
   std::array<char, 1024> chunk{};
   while (!text.empty()) {
     std::size_t length = 0;

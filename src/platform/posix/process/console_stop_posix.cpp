@@ -1,5 +1,4 @@
-// On Linux Ctrl-C, a kill and a hang-up are signals, which keep their
-// default meaning during a run: nothing is ever noted as a stop here.
+// On Linux Ctrl-C, a kill and a hang-up are signals that keep their meaning: nothing is noted.
 #include "platform/console_stop.h"
 
 void EndRunOnStop(const FilledFormat& /*line*/, int /*status*/) {}
