@@ -1,8 +1,4 @@
-// CNG's calls as the platform answers them, over libcrypto: PBKDF2 through
-// PKCS5_PBKDF2_HMAC (what `openssl kdf PBKDF2` runs), AES in CBC mode with
-// or without the block padding through EVP, random bytes from RAND_bytes.
-// Handles are the addresses of live objects; a key's secret is cleared when
-// it goes.
+// CNG's calls over libcrypto: PBKDF2, AES-CBC with or without padding, random bytes; keys cleared.
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
 #include <openssl/rand.h>
@@ -63,9 +59,7 @@ const EVP_CIPHER* CipherOf(const CngKey& key) {
 
 using CipherContext = std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)>;
 
-// One whole message through AES-CBC, with the block padding or (flags 0)
-// whole blocks as they are; the IV becomes the last ciphertext block, as
-// the platform leaves it.
+// The IV becomes the last ciphertext block, as the platform leaves it.
 NTSTATUS RunCipher(BCRYPT_KEY_HANDLE handle, bool encrypt, PUCHAR input, ULONG input_length,
                    const void* padding_info, PUCHAR iv, ULONG iv_length, PUCHAR output,
                    ULONG output_length, ULONG* result, ULONG flags) {

@@ -1,5 +1,4 @@
-// CryptHashCertificate2: a one-call hash of encoded data, here SHA-256,
-// the one algorithm the tools ask for.
+// CryptHashCertificate2 for SHA-256, the one algorithm the tools ask for.
 #include <openssl/evp.h>
 
 #include <string_view>

@@ -1,10 +1,4 @@
-// MD5 hashes, and the RC4 key derived from one: the 16 bytes of the digest.
-//
-// The digest runs on libcrypto's MD5 functions themselves, which are
-// deprecated but need nothing set up: the EVP form fetches the algorithm
-// from a provider first, and that fetch (the library's name tables built
-// on the first one) cost more than half a millisecond of every run that
-// hashes a password, several hundred times the hash itself.
+// MD5 hashes and the RC4 key of their digest; MD5_* calls: EVP's fetch cost a run half a ms.
 #define OPENSSL_SUPPRESS_DEPRECATED
 #include <openssl/crypto.h>
 #include <openssl/md5.h>

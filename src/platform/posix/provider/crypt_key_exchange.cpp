@@ -1,8 +1,4 @@
-// The key-exchange pair of the user's container, and the session key
-// wrapped with it: CryptGetUserKey, CryptExportKey, CryptImportKey and
-// CryptDecrypt with the pair. The
-// pair itself goes out as a public-key or private-key blob, and comes in
-// as a private-key blob, which never replaces a pair the container holds.
+// The container's exchange pair and what it wraps: CryptGetUserKey, CryptExportKey, CryptImportKey.
 #include <openssl/crypto.h>
 #include <openssl/rsa.h>
 
@@ -69,8 +65,7 @@ void ForgetContainerPair(ProviderObject& provider) {
   provider.container_memo.reset();
 }
 
-// The container's pair, read and checked at the first call of a run.
-// ERROR_SUCCESS, or the load's code.
+// At the first call of a run.
 DWORD ReadContainerPair(ProviderObject& provider) {
   if (provider.container_pair != nullptr) {
     return ERROR_SUCCESS;
@@ -85,9 +80,7 @@ DWORD ReadContainerPair(ProviderObject& provider) {
   return ERROR_SUCCESS;
 }
 
-// A pair that the provider made or took in (made: that step's code) goes
-// into its container through store, unless the provider keeps nothing,
-// and gets a handle.
+// made: the making's code; a provider that keeps nothing stores nothing.
 BOOL KeepPair(ProviderObject& provider, DWORD made, PkeyPointer pair,
               DWORD (*store)(const std::string& directory, PkeyPointer& pair), HCRYPTKEY* key) {
   DWORD code = made;
@@ -156,8 +149,7 @@ BOOL GetUserKey(HCRYPTPROV provider, DWORD key_spec, HCRYPTKEY* key) {
   return GiveExchangeKey(std::move(pair), key, object->container_memo);
 }
 
-// The exchange pair as a public-key or a private-key blob, the latter only
-// for an exportable pair. Blobs are never encrypted here.
+// PRIVATEKEYBLOB only for an exportable pair; blobs are never encrypted here.
 BOOL ExportPairBlob(const KeyObject& pair, HCRYPTKEY exchange_key, DWORD blob_type, DWORD flags,
                     BYTE* data, DWORD* length) {
   if (pair.kind != KeyKind::kExchangePair) {
@@ -239,9 +231,7 @@ BOOL ExportKey(HCRYPTKEY key, HCRYPTKEY exchange_key, DWORD blob_type, DWORD fla
   return TRUE;
 }
 
-// A private-key blob becomes the container's exchange pair, stored as a new
-// pair is; a pair already there stays, and the import fails with
-// NTE_EXISTS.
+// Stored as a new pair is; a pair already there stays (NTE_EXISTS).
 BOOL ImportPairBlob(ProviderObject& provider, std::span<const BYTE> blob, HCRYPTKEY public_key,
                     DWORD flags, HCRYPTKEY* key) {
   if (public_key != 0) {
@@ -267,8 +257,7 @@ BOOL ImportKey(HCRYPTPROV provider, const BYTE* data, DWORD length, HCRYPTKEY pu
   if (length > 0 && data[0] == PRIVATEKEYBLOB) {
     return ImportPairBlob(*object, std::span<const BYTE>(data, length), public_key, flags, key);
   }
-  // A SIMPLEBLOB is unwrapped with the exchange pair whose handle comes
-  // with it, or else with the container's.
+  // A SIMPLEBLOB unwraps with the pair whose handle comes with it, else the container's.
   const KeyObject* exchange = KeyFromHandle(public_key);
   if (public_key != 0 && (exchange == nullptr || exchange->kind != KeyKind::kExchangePair)) {
     return FailWith(NTE_BAD_KEY);

@@ -1,6 +1,4 @@
-// CryptGetKeyParam: what a key tells of itself. Only its length in bits
-// (KP_KEYLEN) is asked here: 128 for a session key, the modulus's for the
-// key-exchange pair.
+// CryptGetKeyParam for KP_KEYLEN alone: 128 for a session key, the modulus's bits for a pair.
 #include <openssl/evp.h>
 
 #include <cstring>

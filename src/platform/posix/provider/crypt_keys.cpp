@@ -1,6 +1,4 @@
-// RC4 session keys: made at random or from a hash, enciphering and
-// deciphering on one running keystream, and destroyed. CryptDecrypt with
-// the key-exchange pair goes to the pair (exchange_pair.h).
+// RC4 session keys: made, run over pieces on one keystream, destroyed.
 #include <openssl/crypto.h>
 #include <openssl/rand.h>
 
@@ -27,8 +25,7 @@ BOOL GenerateSessionKey(DWORD flags, HCRYPTKEY* key) {
   return GiveSessionKey(bytes, (flags & CRYPT_EXPORTABLE) != 0, key);
 }
 
-// What enciphering and deciphering take alike: no hash, no flags, a
-// length, and data unless the length is 0. ERROR_SUCCESS, or the code.
+// No hash, no flags, a length, and data unless the length is 0.
 DWORD CheckCipherArguments(HCRYPTHASH hash, DWORD flags, const BYTE* data, const DWORD* length) {
   if (hash != 0) {
     return NTE_BAD_HASH;
@@ -42,8 +39,7 @@ DWORD CheckCipherArguments(HCRYPTHASH hash, DWORD flags, const BYTE* data, const
   return ERROR_SUCCESS;
 }
 
-// Runs the keystream over a piece; the final piece ends the stream, and the
-// next call starts it again from the key.
+// The final piece ends the stream; the next call starts it again from the key.
 BOOL ApplyCipher(HCRYPTKEY key, HCRYPTHASH hash, BOOL final, DWORD flags, BYTE* data,
                  DWORD* length) {
   KeyObject* object = KeyFromHandle(key);

@@ -1,5 +1,4 @@
-// What the provider's handles stand for on this back end: the provider with
-// its key container, MD5 hashes, RC4 keys and the key-exchange pair.
+// What the provider's handles stand for: the provider, MD5 hashes, RC4 keys, the exchange pair.
 #pragma once
 
 #include <openssl/evp.h>
@@ -19,13 +18,9 @@
 
 struct ProviderObject : LiveObject<LiveKind::kProvider> {
   std::string container_directory;  // the user's default key container
-  // Acquired with CRYPT_VERIFYCONTEXT: no container, and keys that live
-  // only as long as their handles.
+  // CRYPT_VERIFYCONTEXT: no container, keys that live only as long as their handles.
   bool ephemeral = false;
-  // The container's exchange pair once it has been read, with the memo of
-  // its last unwrap: a run that asks for the pair twice (its handle, then
-  // an import that unwraps with it) reads and checks the key file once.
-  // Forgotten when this provider stores a pair.
+  // Read once a run, with its last unwrap; forgotten when this provider stores a pair.
   PkeyPointer container_pair;
   std::shared_ptr<UnwrapMemo> container_memo;
 };
@@ -51,24 +46,18 @@ struct KeyObject : LiveObject<LiveKind::kKey> {
   void RestartCipher();
 };
 
-// The object behind a handle, or null when the handle is not a live one of
-// them.
+// Null for a handle that is not a live one of the kind.
 ProviderObject* ProviderFromHandle(HCRYPTPROV handle);
 HashObject* HashFromHandle(HCRYPTHASH handle);
 KeyObject* KeyFromHandle(HCRYPTKEY handle);
 
-// What every call that gives a new handle from a provider checks first: a
-// place for the handle, which is cleared, and a live provider behind the
-// provider's handle. ERROR_SUCCESS with the provider, or
-// ERROR_INVALID_PARAMETER or NTE_BAD_UID.
+// A place for the handle, cleared, and a live provider; else INVALID_PARAMETER or NTE_BAD_UID.
 DWORD ProviderForNewHandle(HCRYPTPROV provider, ULONG_PTR* handle, ProviderObject*& object);
 
-// A handle for a new session key of the bytes, which are cleared either
-// way. FALSE with NTE_NO_MEMORY when memory is short.
+// The bytes are cleared either way; FALSE with NTE_NO_MEMORY.
 BOOL GiveSessionKey(std::array<std::uint8_t, kRc4KeyBytes>& bytes, bool exportable, HCRYPTKEY* key);
 
-// A new exchange-pair key object taking over the pair, or null (the pair
-// is freed then).
+// Null when memory is short (the pair is freed then).
 KeyObject* NewExchangeKey(PkeyPointer pair);
 
 template <typename Object>
