@@ -1,5 +1,7 @@
 #include "tool_password.h"
 
+#include "platform/entry.h"
+
 namespace {
 
 constexpr SecretWords kPasswordWords = {
@@ -12,14 +14,12 @@ constexpr SecretWords kPasswordWords = {
     .nothing_done = u"nothing has been opened",
 };
 
-constexpr std::size_t kPasswordArgument = 2;
-
 }  // namespace
 
 bool TakeToolPassword(const std::vector<std::u16string>& arguments, Asking asking,
                       SecretFromDescriptor& from_channel, std::u16string_view& password) {
-  if (arguments.size() > kPasswordArgument) {
-    password = arguments[kPasswordArgument];
+  if (arguments.size() > kPasswordAt) {
+    password = arguments[kPasswordAt];
     return true;
   }
   switch (TakeChannelSecret(kPasswordWords, asking, IfVariableUnset::kNoSecret, from_channel)) {

@@ -8,10 +8,9 @@
 
 #include <string>
 
-namespace {
+#include "platform/entry.h"
 
-// The third argument after the program name.
-constexpr int kPasswordArgument = 3;
+namespace {
 
 template <typename Character>
 bool IsBlank(Character character) {
@@ -64,7 +63,7 @@ std::size_t BlankFromPassword(Character* line) {
   if (line == nullptr) {
     return 0;
   }
-  std::size_t start = ArgumentStart(line, kPasswordArgument);
+  std::size_t start = ArgumentStart(line, kPasswordInArgv);
   while (start > 0 && IsBlank(line[start - 1])) {
     --start;
   }
@@ -76,8 +75,8 @@ std::size_t BlankFromPassword(Character* line) {
 
 template <typename Character>
 void BlankArgument(Character** arguments, int argc) {
-  if (arguments != nullptr && argc > kPasswordArgument && arguments[kPasswordArgument] != nullptr) {
-    Character* argument = arguments[kPasswordArgument];
+  if (arguments != nullptr && argc > kPasswordInArgv && arguments[kPasswordInArgv] != nullptr) {
+    Character* argument = arguments[kPasswordInArgv];
     SecureZeroMemory(argument, sizeof(Character) * std::char_traits<Character>::length(argument));
   }
 }
@@ -93,7 +92,7 @@ UNICODE_STRING& CommandLineParameter() {
 }  // namespace
 
 void HidePasswordFromOtherProcesses(int argc, wchar_t** argv) {
-  if (argc <= kPasswordArgument) {
+  if (argc <= kPasswordInArgv) {
     return;
   }
   // The process parameters, which others read, and GetCommandLineW's buffer, normally theirs.

@@ -6,20 +6,6 @@
 
 #include "platform/entry.h"
 #include "platform/win32/command_line_privacy.h"
-#include "text/password_bytes.h"
-
-namespace {
-
-// The password is the third argument after the program name.
-constexpr std::size_t kPasswordArgument = 3;
-
-void ClearTakenPassword(std::vector<std::u16string>& arguments) {
-  if (kTakesPasswordArgument && arguments.size() >= kPasswordArgument) {
-    ClearPassword(arguments[kPasswordArgument - 1]);
-  }
-}
-
-}  // namespace
 
 int wmain(int argc, wchar_t** argv) {
   std::vector<std::u16string> arguments;
@@ -33,7 +19,7 @@ int wmain(int argc, wchar_t** argv) {
     if (kTakesPasswordArgument) {
       HidePasswordFromOtherProcesses(argc, argv);
     }
-    ClearTakenPassword(arguments);
+    ClearPasswordArgument(arguments);
     return ToolOutOfMemory();
   }
   // As soon as it is taken in: until here any process of the same user could read it.
@@ -41,6 +27,6 @@ int wmain(int argc, wchar_t** argv) {
     HidePasswordFromOtherProcesses(argc, argv);
   }
   const int status = ToolMain(arguments);
-  ClearTakenPassword(arguments);
+  ClearPasswordArgument(arguments);
   return status;
 }

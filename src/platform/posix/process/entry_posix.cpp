@@ -20,9 +20,6 @@
 
 namespace {
 
-// The password is the third argument after the program name.
-constexpr int kPasswordArgument = 3;
-
 // Cleared and unmapped once decoded.
 char* moved_password = nullptr;
 std::size_t moved_length = 0;
@@ -34,10 +31,10 @@ bool password_lost = false;
 void MovePasswordOutOfSight(int argc, char** argv, char** /*environment*/) {
   // Not dumpable from the start: see KeepMemoryPrivate.
   syscall(SYS_prctl, PR_SET_DUMPABLE, 0, 0, 0, 0);
-  if (!kTakesPasswordArgument || argc <= kPasswordArgument) {
+  if (!kTakesPasswordArgument || argc <= kPasswordInArgv) {
     return;
   }
-  volatile char* password = argv[kPasswordArgument];
+  volatile char* password = argv[kPasswordInArgv];
   std::size_t length = 0;
   while (password[length] != '\0') {
     ++length;
@@ -53,7 +50,7 @@ void MovePasswordOutOfSight(int argc, char** argv, char** /*environment*/) {
     for (std::size_t n = 0; n < length; ++n) {
       copy[n] = password[n];
     }
-    argv[kPasswordArgument] = moved_password;
+    argv[kPasswordInArgv] = moved_password;
   }
   for (std::size_t n = 0; n < length; ++n) {
     password[n] = '\0';
@@ -68,12 +65,6 @@ void ClearMovedPassword() {
     SecureZeroMemory(moved_password, moved_length);
     munmap(moved_password, moved_length + 1);
     moved_password = nullptr;
-  }
-}
-
-void ClearDecodedPassword(std::vector<std::u16string>& arguments) {
-  if (kTakesPasswordArgument && arguments.size() >= kPasswordArgument) {
-    ClearPassword(arguments[kPasswordArgument - 1]);
   }
 }
 
@@ -116,13 +107,13 @@ int main(int argc, char** argv) {
     }
   } catch (const std::bad_alloc&) {
     ClearMovedPassword();
-    ClearDecodedPassword(arguments);
+    ClearPasswordArgument(arguments);
     GiveBackAllocationReserve();
     return ToolOutOfMemory();
   }
   ClearMovedPassword();
   const int status = ToolMain(arguments);
-  ClearDecodedPassword(arguments);
+  ClearPasswordArgument(arguments);
   GiveBackAllocationReserve();
   return status;
 }
