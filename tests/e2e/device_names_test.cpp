@@ -35,7 +35,7 @@ std::vector<std::vector<std::string>> RunsInto(const std::string& name) {
 }
 constexpr Tool kTools[] = {Tool::kPack, Tool::kUnpack, Tool::kKey};
 
-TEST_F(ToolTest, DeviceNamedDestinationsAreRefusedOnWindowsAndFilesOnLinux) {
+TEST_F(ToolTest, DeviceNamedDestinations) {
   scratch_.Write("source.bin", kData);
   scratch_.MakeDirectory("backup");
   if (!RunningForeignBuild()) {

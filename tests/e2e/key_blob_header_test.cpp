@@ -172,7 +172,7 @@ class MutatedHeader : public ToolTest, public ::testing::WithParamInterface<int>
   std::string plaintext_;
 };
 
-TEST_P(MutatedHeader, IsRefusedAtTheImportWithTheCodeOfItsFirstFailingCheck) {
+TEST_P(MutatedHeader, RefusedWithItsFirstCode) {
   for (const Mutation& mutation : kMutations) {
     SCOPED_TRACE(mutation.label);
     const std::string name = std::string(mutation.label) + ".bin";

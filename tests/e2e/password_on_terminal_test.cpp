@@ -196,7 +196,7 @@ TEST_F(PasswordOnATerminal, VaultpackAsksTwiceWithoutEcho) {
   EXPECT_EQ(scratch_.Read("typed.bin"), scratch_.Read("argument.bin"));
 }
 
-TEST_F(PasswordOnATerminal, VaultpackRefusesTwoAnswersThatDiffer) {
+TEST_F(PasswordOnATerminal, TwoAnswersThatDiffer) {
   const pid_t child = Start(Tool::kPack, {"plain.bin", "typed.bin"});
   ShownUntil("Password: ");
   Type(std::string(kPassword) + "\r");
@@ -221,7 +221,7 @@ TEST_F(PasswordOnATerminal, VaultunpackAsksOnce) {
 // Typed at the terminal, the passphrase is asked twice for a backup and
 // once to read it back into another container; two answers that differ
 // write nothing; it never shows.
-TEST_F(PasswordOnATerminal, VaultkeyAsksTwiceToWriteABackupAndOnceToReadIt) {
+TEST_F(PasswordOnATerminal, VaultkeyBackupPrompts) {
   PlantTestPair();
   const std::string pair = Run(Tool::kKey, {"show"}).standard_output;
   const auto typed_export = [&](const char* file, std::string_view again) {
@@ -255,7 +255,7 @@ TEST_F(PasswordOnATerminal, VaultkeyAsksTwiceToWriteABackupAndOnceToReadIt) {
 
 // A signal at the prompt whose default action ends the tool ends it as
 // that signal does, and the terminal has its echo back.
-TEST_F(PasswordOnATerminal, ASignalAtThePromptGivesTheEchoBack) {
+TEST_F(PasswordOnATerminal, SignalGivesTheEchoBack) {
   for (const int signal_number : {SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM,
                                   SIGXCPU, SIGVTALRM, SIGPROF, SIGRTMIN + 1}) {
     shown_.clear();
@@ -274,7 +274,7 @@ TEST_F(PasswordOnATerminal, ASignalAtThePromptGivesTheEchoBack) {
 
 // Ctrl-Z at the prompt stops the tool with the echo back; once it goes on,
 // the echo is off again and the password typed then protects the file.
-TEST_F(PasswordOnATerminal, CtrlZAtThePromptStopsWithTheEchoBack) {
+TEST_F(PasswordOnATerminal, CtrlZGivesTheEchoBack) {
   pid_t job = -1;
   const pid_t leader = StartAsJob(Tool::kPack, {"plain.bin", "typed.bin"}, job);
   ASSERT_GT(job, 0);

@@ -22,7 +22,7 @@ off_t SizeOf(const std::string& path) {
   return stat(path.c_str(), &status) == 0 ? status.st_size : -1;
 }
 
-TEST_F(ToolTest, SignalsDuringARunKeepTheirDefaultMeaning) {
+TEST_F(ToolTest, SignalsKeepTheirMeaning) {
   SKIP_FOR_FOREIGN_BUILD();
   scratch_.Write("in.bin", "");
   ASSERT_EQ(truncate(scratch_.PathOf("in.bin").c_str(), kSourceLength), 0);

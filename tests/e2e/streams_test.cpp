@@ -135,11 +135,11 @@ struct Wiring {
 };
 
 const Wiring kWirings[] = {
-    {"PipeIntoStandardInput", R"(cat in.bin | "$TOOL" /dev/stdin out.bin "$@")", "/dev/stdin",
+    {"StdinPipe", R"(cat in.bin | "$TOOL" /dev/stdin out.bin "$@")", "/dev/stdin",
      "out.bin", false},
-    {"StandardOutputIntoPipe", R"("$TOOL" in.bin /dev/stdout "$@" | cat > out.bin)", "in.bin",
+    {"StdoutPipe", R"("$TOOL" in.bin /dev/stdout "$@" | cat > out.bin)", "in.bin",
      "/dev/stdout", true},
-    {"StandardOutputAnEmptyFile", R"(: > out.bin; "$TOOL" in.bin /dev/fd/1 "$@" > out.bin)",
+    {"StdoutEmptyFile", R"(: > out.bin; "$TOOL" in.bin /dev/fd/1 "$@" > out.bin)",
      "in.bin", "/dev/fd/1", true},
     {"PipesBothWays", R"(cat in.bin | "$TOOL" /dev/stdin /dev/stdout "$@" | cat > out.bin)",
      "/dev/stdin", "/dev/stdout", true},
@@ -149,10 +149,10 @@ const Wiring kWirings[] = {
     {"FifoDestination",
      R"(mkfifo out.fifo; cat out.fifo > out.bin & "$TOOL" in.bin out.fifo "$@" && wait $!)",
      "in.bin", "out.fifo", false},
-    {"ProcessSubstitutionSource",
+    {"SubstitutedSource",
      R"(run() { printf %s "$1" > name.txt; "$TOOL" "$1" out.bin "${@:2}"; }; run <(cat in.bin) "$@")",
      "", "out.bin", false},
-    {"ProcessSubstitutionDestination",
+    {"SubstitutedDestination",
      R"(run() { printf %s "$1" > name.txt; "$TOOL" in.bin "$1" "${@:2}"; }
         run >(cat > out.bin) "$@" && wait $!)",
      "in.bin", "", false},
@@ -185,7 +185,7 @@ std::vector<StreamCase> StreamCases() {
 
 class StreamRoundTrip : public StreamTest, public ::testing::WithParamInterface<StreamCase> {};
 
-TEST_P(StreamRoundTrip, CarriesTheDataAloneAndTheLinesWhereTheyBelong) {
+TEST_P(StreamRoundTrip, LinesApart) {
   const StreamCase& test = GetParam();
   Prepare(test.tool, test.password_mode, PatternBytes(test.length, 7));
   const ProcessResult result = Shell(test.wiring.script, test.tool, test.password_mode);
@@ -206,7 +206,7 @@ INSTANTIATE_TEST_SUITE_P(Wirings, StreamRoundTrip, ::testing::ValuesIn(StreamCas
 // An empty stream is refused by the empty-source guard, exit status 2, and
 // nothing is made; with standard output as the destination, the guard's
 // text goes to standard error and standard output stays empty.
-TEST_F(StreamTest, EmptyStreamIsRefusedAndNothingIsMade) {
+TEST_F(StreamTest, EmptyStreamRefused) {
   for (const Tool tool : {Tool::kPack, Tool::kUnpack}) {
     for (const bool password_mode : {true, false}) {
       const std::string empty = tool == Tool::kPack ? kPackSourceEmpty : kUnpackSourceEmpty;
@@ -239,7 +239,7 @@ class StreamInBursts : public StreamTest, public ::testing::WithParamInterface<B
 // A writer that sends a little, pauses, then sends the rest: the first read
 // may give a single byte, and every piece is still whole, on the boundaries
 // of a piece and of the key-blob header too.
-TEST_P(StreamInBursts, EveryByteArrivesWhereverTheStreamPauses) {
+TEST_P(StreamInBursts, EveryByteArrives) {
   const BurstCase& test = GetParam();
   Prepare(test.tool, test.password_mode, PatternBytes(test.length, 9));
   const std::string first = std::to_string(test.first);
@@ -269,7 +269,7 @@ INSTANTIATE_TEST_SUITE_P(
 // A reader that leaves after some of the output: the run fails at a write,
 // status 3, with the platform's code for a pipe being closed, and every
 // line on standard error; the reader may have taken part of the output.
-TEST_F(StreamTest, ReaderThatLeavesFailsTheRunWithStatusThree) {
+TEST_F(StreamTest, LeavingReaderFailsTheRun) {
   Prepare(Tool::kPack, true, PatternBytes(std::size_t{4} << 20U, 5));
   const ProcessResult result = Shell(R"("$TOOL" in.bin /dev/stdout "$@" | head -c 1000 | wc -c)");
   EXPECT_EQ(result.exit_status, 3);

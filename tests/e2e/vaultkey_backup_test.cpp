@@ -65,7 +65,7 @@ class VaultkeyBackup : public ToolTest {
   }
 };
 
-TEST_F(VaultkeyBackup, AnEncryptedExportOpensWithOpensslAndImportsElsewhere) {
+TEST_F(VaultkeyBackup, EncryptedOpensWithOpenssl) {
   PlantTestPair();
   const std::string shown = Shown();
   ASSERT_EQ(Key({"export", "plain.pem"}).exit_status, 0);
@@ -190,7 +190,7 @@ std::vector<RefusedImport> RefusedImports() {
   };
 }
 
-TEST_F(VaultkeyBackup, RefusesWhatItCannotReadAndStoresNothing) {
+TEST_F(VaultkeyBackup, RefusesUnreadableBackups) {
   scratch_.Write("pair.pem", RsaPemOfBits(2048));
   for (const RefusedImport& test : RefusedImports()) {
     std::vector<std::string> arguments = test.openssl;
@@ -304,7 +304,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // An encrypted export without a passphrase, with an empty one, or onto a
 // name that is there writes nothing, with status 2.
-TEST_F(VaultkeyBackup, AnEncryptedExportIsRefusedWithoutAPassphrase) {
+TEST_F(VaultkeyBackup, EncryptedNeedsPassphrase) {
   PlantTestPair();
   const ProcessResult none = Key({"export", "--encrypt", "backup.pem"});
   EXPECT_EQ(none.exit_status, 2);

@@ -44,7 +44,7 @@ struct UsageCase {
 
 class VaultkeyUsage : public VaultkeyTest, public ::testing::WithParamInterface<UsageCase> {};
 
-TEST_P(VaultkeyUsage, ShowsTheUsageTextAndTouchesNothing) {
+TEST_P(VaultkeyUsage, ShowsUsage) {
   const ProcessResult result = Key(GetParam().arguments);
   EXPECT_EQ(result.standard_output, kVaultkeyUsage);
   EXPECT_EQ(result.standard_error, "");
@@ -118,7 +118,7 @@ TEST_F(VaultkeyTest, UsageWaitsForNoKey) {
   EXPECT_EQ(result.standard_output, kVaultkeyUsage);
 }
 
-TEST_F(VaultkeyTest, CreateMakesThePairOnceAndShowPrintsItsLine) {
+TEST_F(VaultkeyTest, CreateOnceShowPrints) {
   StartWithEmptyContainer();
   const ProcessResult created = Key({"create"});
   EXPECT_EQ(created.standard_error, "");
@@ -164,7 +164,7 @@ TEST_F(VaultkeyTest, ShowAndExportWithoutAPairFail) {
 }
 
 // The exported file is the pair as OpenSSL writes it, and the user's alone.
-TEST_F(VaultkeyTest, ExportWritesThePairForTheUserAlone) {
+TEST_F(VaultkeyTest, ExportIsOwnerOnly) {
   const bool unprivileged = !RunningForeignBuild();
   if (unprivileged) {
     scratch_.GiveToUnprivilegedUser();
@@ -201,7 +201,7 @@ class VaultkeyExportRefuses : public VaultkeyTest,
 
 // Whatever is there under the name, the export writes nothing into it and
 // changes nothing of it: no file it did not create can hold the key.
-TEST_P(VaultkeyExportRefuses, ANameThatIsThereAndLeavesItAsItWas) {
+TEST_P(VaultkeyExportRefuses, NameThatIsThere) {
   if (GetParam().linux_only) {
     SKIP_FOR_FOREIGN_BUILD();
   }
@@ -255,7 +255,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // The process's own standard output is the one name that is there and is
 // written: the PEM goes there alone, and every other line to standard error.
-TEST_F(VaultkeyTest, ExportToTheStandardOutputWritesThePemAlone) {
+TEST_F(VaultkeyTest, ExportToStandardOutput) {
   SKIP_FOR_FOREIGN_BUILD();
   const std::string line = PlantAndShow();
   for (const std::string name : {"/dev/stdout", "/dev/fd/1"}) {
@@ -286,7 +286,7 @@ struct ContainerDamage {
 class VaultkeyNamesTheFault : public VaultkeyTest,
                               public ::testing::WithParamInterface<ContainerDamage> {};
 
-TEST_P(VaultkeyNamesTheFault, WithThePathAndTheMend) {
+TEST_P(VaultkeyNamesTheFault, PathAndMend) {
   SKIP_FOR_FOREIGN_BUILD();
   const ContainerDamage& damage = GetParam();
   scratch_.GiveToUnprivilegedUser();
@@ -353,7 +353,7 @@ INSTANTIATE_TEST_SUITE_P(
 // A pair put into the container by hand whose numbers make no pair (e = 1:
 // every session key wrapped with it would stand in the clear) is refused
 // where it is loaded, by the tools with their own texts as by vaultkey.
-TEST_F(VaultkeyTest, APairPutInByHandWithExponentOneIsRefusedWhereItIsLoaded) {
+TEST_F(VaultkeyTest, HandPlacedBadPairRefused) {
   SKIP_FOR_FOREIGN_BUILD();
   PlantAndShow();
   const std::string key_file = "home/.local/share/vaultpack/exchange-key.pem";

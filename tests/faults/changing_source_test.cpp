@@ -60,7 +60,7 @@ const Change kChanges[] = {
 
 class ChangingSource : public ScratchTest {};
 
-TEST_F(ChangingSource, SourceChangedDuringTheRunFailsAtTheReadStep) {
+TEST_F(ChangingSource, ChangedSourceFailsTheRead) {
   const std::string plaintext = PatternBytes(kPlaintextLength, 52);
   for (const Change& change : kChanges) {
     for (const ToolMode& run : kToolModes) {

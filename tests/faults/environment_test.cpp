@@ -115,7 +115,7 @@ struct ClosedCase {
 // A closed descriptor is opened on /dev/null before anything else, so no
 // file takes its number: the destination holds only what a normal run
 // writes there, and the streams left open get what they always get.
-TEST_F(Environment, ClosedStandardDescriptorsChangeNothingInTheFiles) {
+TEST_F(Environment, ClosedStandardDescriptors) {
   const ClosedCase cases[] = {
       {"<&- >&-", false, true}, {"<&- 2>&-", true, false}, {">&- 2>&-", false, false}};
   for (const ClosedCase& test : cases) {
@@ -138,7 +138,7 @@ TEST_F(Environment, ClosedStandardDescriptorsChangeNothingInTheFiles) {
 
 // A failed run with its error stream closed: the reports go nowhere, and
 // certainly not into the destination.
-TEST_F(Environment, ReportsOfAFailedRunWithClosedStreamsStayOutOfTheDestination) {
+TEST_F(Environment, ClosedStreamsKeepReportsOut) {
   scratch_.Write("header-only.bin", LittleEndian32(396));
   for (const char* closed : {"<&- 2>&-", ">&- 2>&-"}) {
     unlink(scratch_.PathOf("out.bin").c_str());
@@ -152,7 +152,7 @@ TEST_F(Environment, ReportsOfAFailedRunWithClosedStreamsStayOutOfTheDestination)
 // A block device's size as a file is 0; it is measured as the platform
 // measures it, by its end: one holding data is never written over, and as
 // a source it is protected whole.
-TEST_F(Environment, BlockDeviceHoldingDataIsRefusedAsDestinationAndProtectedWholeAsSource) {
+TEST_F(Environment, BlockDeviceWithData) {
   const std::string data = PatternBytes(std::size_t{1024} * 1024, 42);
   scratch_.Write("device.img", data);
   const LoopDevice device(scratch_.PathOf("device.img"));
@@ -218,7 +218,7 @@ bool HoldsEveryLine(const std::string& file, int count) {
 // Another program appends to the destination while the run is stopped
 // between two of its writes: none of its lines is written over, and the
 // run, whose file is no longer only its own, fails.
-TEST_F(Environment, LinesAnotherProgramAppendsInTheMiddleOfARunSurviveAndTheRunFails) {
+TEST_F(Environment, AppendedLinesFailTheRun) {
   constexpr int kLines = 200;
   scratch_.Write("large.bin", PatternBytes(600000, 43));
   for (const Tool tool : {Tool::kPack, Tool::kUnpack}) {
@@ -246,7 +246,7 @@ TEST_F(Environment, LinesAnotherProgramAppendsInTheMiddleOfARunSurviveAndTheRunF
 // The same with the other program racing a whole run: its lines survive,
 // and the run either fails or (when every line came after its close) left
 // exactly what a normal run writes ahead of them.
-TEST_F(Environment, LinesAnotherProgramAppendsDuringARunSurvive) {
+TEST_F(Environment, AppendedLinesSurvive) {
   constexpr int kLines = 200;
   scratch_.Write("large.bin", PatternBytes(std::size_t{16} * 1024 * 1024, 44));
   ASSERT_EQ(Run(Tool::kPack, {"large.bin", "normal.pw", kPassword}).exit_status, 0);
@@ -278,7 +278,7 @@ TEST_F(Environment, LinesAnotherProgramAppendsDuringARunSurvive) {
 
 // A header that the file system refuses is reported by the header's own
 // step, and no progress line claims it was written.
-TEST_F(Environment, RefusedHeaderIsReportedAtItsOwnStep) {
+TEST_F(Environment, RefusedHeaderAtItsStep) {
   const std::string full = FullDevice(scratch_);
   struct RefusalCase {
     const char* name;
@@ -306,7 +306,7 @@ TEST_F(Environment, RefusedHeaderIsReportedAtItsOwnStep) {
 
 // A file-size limit, with the signal it raises left at its default action,
 // fails the write that passes it; what came before stays.
-TEST_F(Environment, FileSizeLimitFailsTheWriteThatPassesIt) {
+TEST_F(Environment, FileSizeLimitFailsTheWrite) {
   constexpr std::size_t kLimit = 4096;
   for (const Tool tool : {Tool::kPack, Tool::kUnpack}) {
     const ToolMode run = {tool, true};
@@ -326,7 +326,7 @@ TEST_F(Environment, FileSizeLimitFailsTheWriteThatPassesIt) {
 // Under an address-space limit at which the program can start at all,
 // every run ends with one of its own statuses: success, refused, or a
 // failure that it reports.
-TEST_F(Environment, AddressSpaceLimitsEndEveryRunWithAStatusOfItsOwn) {
+TEST_F(Environment, AddressSpaceLimitsAnyRun) {
   if (kUnderAddressSanitizer) {
     GTEST_SKIP() << "AddressSanitizer reserves far more address space than any limit tried here";
   }
@@ -359,7 +359,7 @@ TEST_F(Environment, AddressSpaceLimitsEndEveryRunWithAStatusOfItsOwn) {
 }
 
 // The same for a first run, which makes and stores the key-exchange pair.
-TEST_F(Environment, AddressSpaceLimitsEndEveryFirstRunWithAStatusOfItsOwn) {
+TEST_F(Environment, AddressSpaceLimitsFirstRun) {
   if (kUnderAddressSanitizer) {
     GTEST_SKIP() << "AddressSanitizer reserves far more address space than any limit tried here";
   }

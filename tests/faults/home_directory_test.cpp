@@ -45,7 +45,7 @@ class ForeignHome : public testing::TestWithParam<ForeignHomeCase> {
   Scratch scratch_;
 };
 
-TEST_P(ForeignHome, NothingIsMadeThereAndNoPairIsStored) {
+TEST_P(ForeignHome, NothingIsMadeThere) {
   ASSERT_EQ(geteuid(), 0U) << "the test hands the home to another user";
   const ForeignHomeCase& test = GetParam();
   scratch_.Write("in.bin", PatternBytes(2500, 41));
@@ -113,7 +113,7 @@ struct MissingHomeCase {
 // empty or relative one: password mode, which needs no pair, still works,
 // with the home the user database gives (nobody's does not even exist),
 // and makes nothing there.
-TEST(MissingHome, PasswordModeWorksWithTheHomeOfTheUserDatabase) {
+TEST(MissingHome, PasswordModeWithDatabaseHome) {
   const MissingHomeCase cases[] = {
       {"unset", nullptr}, {"empty", "HOME="}, {"relative", "HOME=relative/home"}};
   for (const bool unprivileged : {false, true}) {
@@ -143,7 +143,7 @@ TEST(MissingHome, PasswordModeWorksWithTheHomeOfTheUserDatabase) {
 }
 
 // With XDG_DATA_HOME absolute, HOME is not needed for the pair either.
-TEST(MissingHome, KeyBlobModeWorksUnderAnAbsoluteDataHome) {
+TEST(MissingHome, KeyBlobModeWithDataHome) {
   Scratch scratch;
   scratch.Write("plain.bin", PatternBytes(2500, 43));
   ProcessOptions options;

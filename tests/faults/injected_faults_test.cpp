@@ -377,7 +377,7 @@ void ExpectTheStepsReport(const FaultCase& test) {
   }
 }
 
-TEST_P(InjectedFault, ReportsTheFailingStepOnceAndKeepsOnlyWhatWasWritten) {
+TEST_P(InjectedFault, ReportsTheStepOnce) {
   ExpectTheStepsReport(GetParam());
 }
 
@@ -391,7 +391,7 @@ class StepFault : public InjectedFault {};
 
 // The keystream starts again after the final piece without allocating, so
 // a shortage of memory there cannot end a run that has read its last piece.
-TEST_F(StepFault, RestartingTheKeystreamNeedsNoMemory) {
+TEST_F(StepFault, RestartNeedsNoMemory) {
   for (const Tool tool : {Tool::kPack, Tool::kUnpack}) {
     Scratch run;
     run.Write(kSourceName, PatternBytes(2500));
@@ -407,7 +407,7 @@ TEST_F(StepFault, RestartingTheKeystreamNeedsNoMemory) {
 }
 
 // A pair that cannot be encoded for its file is a provider failure.
-TEST_F(StepFault, NewPairThatCannotBeEncodedIsAProviderFailure) {
+TEST_F(StepFault, UnencodablePairFails) {
   ExpectTheStepsReport({"PackNewPairEncode",
                         P,
                         KB,

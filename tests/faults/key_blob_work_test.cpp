@@ -41,7 +41,7 @@ class KeyBlobWork : public ScratchTest {
   }
 };
 
-TEST_F(KeyBlobWork, EachRunReadsThePairOnceAndMakesOneRsaOperation) {
+TEST_F(KeyBlobWork, OneRsaOperationARun) {
   struct Case {
     Tool tool;
     std::vector<std::string> arguments;

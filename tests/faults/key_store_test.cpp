@@ -104,23 +104,23 @@ struct KillCase {
 const KillCase kKillCases[] = {
     {"BeforeThePairIsEncoded", Store::kUnnamedFile, "PEM_write_bio_PKCS8PrivateKey", nullptr, 1,
      Left::kNothing},
-    {"WhileTheUnnamedFileIsWritten", Store::kUnnamedFile, "write", kContainerPath, 1,
+    {"WhileUnnamedWritten", Store::kUnnamedFile, "write", kContainerPath, 1,
      Left::kNothing},
-    {"BeforeTheUnnamedFileIsLinked", Store::kUnnamedFile, "fsync", kContainerPath, 1,
+    {"BeforeUnnamedLinked", Store::kUnnamedFile, "fsync", kContainerPath, 1,
      Left::kNothing},
-    {"OnceTheUnnamedFileIsLinked", Store::kUnnamedFile, "fsync", kContainerPath, 2,
+    {"OnceUnnamedLinked", Store::kUnnamedFile, "fsync", kContainerPath, 2,
      Left::kWholePair},
-    {"WhileTheTemporaryFileIsWritten", Store::kTemporaryName, "write", kTemporaryPrefix, 1,
+    {"WhileTemporaryWritten", Store::kTemporaryName, "write", kTemporaryPrefix, 1,
      Left::kTemporaryFile},
-    {"BeforeTheTemporaryFileIsLinked", Store::kTemporaryName, "link", kTemporaryPrefix, 1,
+    {"BeforeTemporaryLinked", Store::kTemporaryName, "link", kTemporaryPrefix, 1,
      Left::kTemporaryFile},
-    {"OnceTheTemporaryFileIsLinked", Store::kTemporaryName, "fsync", kContainerPath, 2,
+    {"OnceTemporaryLinked", Store::kTemporaryName, "fsync", kContainerPath, 2,
      Left::kWholePair},
 };
 
 class KilledFirstRun : public KeyStore, public testing::WithParamInterface<KillCase> {};
 
-TEST_P(KilledFirstRun, NextRunLeavesOneWholePairAndNothingElse) {
+TEST_P(KilledFirstRun, NextRunFindsOnePair) {
   const KillCase& test = GetParam();
   std::map<std::string, std::string> stop = {{"VAULTPACK_FAULT", test.operation},
                                              {"VAULTPACK_FAULT_AT", std::to_string(test.at)},
@@ -156,7 +156,7 @@ TEST_P(KilledFirstRun, NextRunLeavesOneWholePairAndNothingElse) {
   ExpectRestores("next.bin");
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryStepOfTheStore, KilledFirstRun, testing::ValuesIn(kKillCases),
+INSTANTIATE_TEST_SUITE_P(StoreSteps, KilledFirstRun, testing::ValuesIn(kKillCases),
                          [](const testing::TestParamInfo<KillCase>& param_info) {
                            return std::string(param_info.param.name);
                          });
@@ -250,7 +250,7 @@ struct RefusedUnnamedCase {
 // The open of the unnamed file refused, through the fault injector: the
 // refusals of a file system without unnamed files send the store to a
 // temporary name, any other is the store's failure.
-TEST_F(KeyStore, UnnamedFileRefusedForLackOfSupportFallsBackToATemporaryName) {
+TEST_F(KeyStore, FallsBackToATemporaryName) {
   const RefusedUnnamedCase cases[] = {
       {"95", 0},  // EOPNOTSUPP
       {"EISDIR", 0}, {"EINVAL", 0}, {"EACCES", 5}, {"ENOSPC", 0x70},

@@ -114,7 +114,7 @@ class OverlappedRun : public testing::Test {
 // (the start of it the same as that of a shorter source, which no thread
 // touched), and both tools restore the source in both modes. The lengths
 // past it, through the threads' slots, are the unit tests'.
-TEST_F(OverlappedRun, LengthsAroundTheThresholdRoundTrip) {
+TEST_F(OverlappedRun, RoundTripAroundThreshold) {
   const std::uint64_t lengths[] = {2 * kMiB - 1, 2 * kMiB};
   const std::string plain = PatternBytes(2 * kMiB, 62);
   scratch_.Write("short.bin", plain.substr(0, 1 << 20));
@@ -209,7 +209,7 @@ std::vector<ThreadFault> ThreadFaults() {
 // that the caller's thread is at, or by the close, once, with its code;
 // no success line; what the file system took stays in the destination,
 // and nothing written after the failure.
-TEST_F(OverlappedRun, FaultInsideAThreadIsReportedAsWithoutIt) {
+TEST_F(OverlappedRun, ThreadFaultReported) {
   for (const ThreadFault& test : ThreadFaults()) {
     const std::string name = NameOf(test.run) + ", " + test.name;
     const std::string destination = "faulted.out";
@@ -235,7 +235,7 @@ TEST_F(OverlappedRun, FaultInsideAThreadIsReportedAsWithoutIt) {
 // A file-size limit that a thread's write passes fails that write: the
 // run reports it with its code, the destination holds the bytes up to the
 // limit, and no thread dies by SIGXFSZ (left at its default action here).
-TEST_F(OverlappedRun, FileSizeLimitReachedInsideAThreadFailsTheRun) {
+TEST_F(OverlappedRun, ThreadFileSizeLimit) {
   constexpr std::uint64_t kLimit = 5 * kMiB / 2 + 100;
   for (const ToolMode& run : kToolModes) {
     std::filesystem::remove(scratch_.PathOf("limited.out"));
@@ -255,7 +255,7 @@ TEST_F(OverlappedRun, FileSizeLimitReachedInsideAThreadFailsTheRun) {
 
 // A destination whose reader goes away: the write that finds no reader
 // fails (SIGPIPE is ignored in every thread), and the run reports it.
-TEST_F(OverlappedRun, PipeWhoseReaderLeavesFailsTheRunWithoutASignal) {
+TEST_F(OverlappedRun, PipeReaderLeaves) {
   constexpr std::uint64_t kReadBeforeLeaving = 5 * kMiB / 2;
   for (const ToolMode& run : {ToolMode{Tool::kPack, true}, ToolMode{Tool::kUnpack, true}}) {
     const std::string pipe = scratch_.PathOf("pipe");
@@ -295,7 +295,7 @@ TEST_F(OverlappedRun, PipeWhoseReaderLeavesFailsTheRunWithoutASignal) {
 
 // Under a limit of one process for the user, no thread can be made: the
 // handles do their own reads and writes, and the run is a normal one.
-TEST_F(OverlappedRun, RunThatCannotHaveItsThreadsIsANormalRun) {
+TEST_F(OverlappedRun, NoThreadsNormalRun) {
   if (kUnderThreadSanitizer) {
     GTEST_SKIP() << "ThreadSanitizer's runtime needs a thread of its own for the program to run";
   }
@@ -319,7 +319,7 @@ TEST_F(OverlappedRun, RunThatCannotHaveItsThreadsIsANormalRun) {
 // Under an address-space limit at which the program starts at all, a run
 // on a large file ends with one of its own statuses; where the threads'
 // memory or stacks cannot be had, the handles work without them.
-TEST_F(OverlappedRun, AddressSpaceLimitsEndEveryLargeRunWithAStatusOfItsOwn) {
+TEST_F(OverlappedRun, AddressSpaceLimitsLargeRun) {
   if (kUnderAddressSanitizer) {
     GTEST_SKIP() << "AddressSanitizer reserves far more address space than any limit tried here";
   }

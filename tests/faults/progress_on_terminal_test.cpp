@@ -463,7 +463,7 @@ struct ProgressCase {
 class ProgressCases : public ProgressOnTerminal,
                       public testing::WithParamInterface<ProgressCase> {};
 
-TEST_P(ProgressCases, ScreenHoldsTheToolsOwnLines) {
+TEST_P(ProgressCases, ScreenHoldsOwnLines) {
   const ProgressCase& test = GetParam();
   Prepare(test.tool, test.password_mode, test.source_length);
   TerminalOptions options;
@@ -569,7 +569,7 @@ INSTANTIATE_TEST_SUITE_P(
 // first second. With standard output as the destination (a pipe), the
 // tool's lines are on the terminal through standard error, with the line
 // among them, and the pipe holds the body alone.
-TEST_F(ProgressOnTerminal, AStreamShowsTheBytesDoneAndTheRate) {
+TEST_F(ProgressOnTerminal, StreamShowsBytesAndRate) {
   for (const bool into_pipe : {false, true}) {
     std::filesystem::remove(scratch_.PathOf(kDestinationName));
     const Tool tool = into_pipe ? Tool::kUnpack : Tool::kPack;

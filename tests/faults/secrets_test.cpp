@@ -129,7 +129,7 @@ struct StopCase {
   int at;
 };
 
-TEST_F(Secrets, PasswordIsGoneFromTheCommandLineWhileTheToolRuns) {
+TEST_F(Secrets, PasswordGoneWhileRunning) {
   const StopCase cases[] = {
       {Tool::kPack, true, "open", kSourceName, 2},  // the routine opens the source
       {Tool::kPack, true, "read", kSourceName, 2},  // half-way through the body
@@ -158,7 +158,7 @@ TEST_F(Secrets, PasswordIsGoneFromTheCommandLineWhileTheToolRuns) {
 // The password leaves the argument memory before the first library starts
 // (a preloaded one's initialiser runs before libstdc++'s and libcrypto's):
 // what stays is one zero byte for each of its bytes.
-TEST_F(Secrets, PasswordIsGoneFromTheCommandLineBeforeAnyLibraryStarts) {
+TEST_F(Secrets, PasswordGoneBeforeLibraries) {
   for (const Tool tool : {Tool::kPack, Tool::kUnpack}) {
     unlink(scratch_.PathOf(kDestinationName).c_str());
     ProcessOptions options;
@@ -177,7 +177,7 @@ TEST_F(Secrets, PasswordIsGoneFromTheCommandLineBeforeAnyLibraryStarts) {
   }
 }
 
-TEST_F(Secrets, NoPasswordKeyOrPrivateKeyInAnyOutput) {
+TEST_F(Secrets, NoSecretInAnyOutput) {
   const std::string pem = scratch_.Read("home/.local/share/vaultpack/exchange-key.pem");
   ASSERT_FALSE(pem.empty());
   const std::string session_key = SessionKeyOf(scratch_.Read("first.bin"), KeyFileOf(home_));
@@ -233,7 +233,7 @@ struct ReleaseCase {
 // Stopped at the first success line, after the routine's clean-up, the
 // process must hold neither the password key nor the session key; stopped
 // half-way, it does (which shows that the search finds them).
-TEST_F(Secrets, KeysAreClearedFromMemoryOnceReleased) {
+TEST_F(Secrets, KeysClearedOnRelease) {
   const ReleaseCase cases[] = {
       {"pack with a password", Tool::kPack, true, 7},
       {"unpack with a password", Tool::kUnpack, true, 3},
@@ -387,7 +387,7 @@ std::vector<std::string> PasswordForms(const std::string& password) {
 // third argument or through the password channel. The
 // arguments' freed copies of the file names are still there, which shows
 // that the search would find an uncleared one.
-TEST_F(Secrets, NoCopyOfThePasswordIsLeftAtExit) {
+TEST_F(Secrets, NoPasswordAtExit) {
   scratch_.Write("empty-source.bin", "");
   scratch_.Write("already-full-destination.bin", "already here");
   const ExitCase cases[] = {
@@ -452,7 +452,7 @@ TEST_F(Secrets, NoCopyOfThePasswordIsLeftAtExit) {
 // among them, on the stack at a first call) shows at some addresses only. At
 // fixed addresses, with the environment grown four bytes at a time, each
 // tool's done run holds no copy of the password at exit.
-TEST_F(Secrets, NoCopyOfThePasswordIsLeftAtExitWhereverTheStackLies) {
+TEST_F(Secrets, NoPasswordAtExitAnyStack) {
   const std::vector<std::string> password_forms = PasswordForms(kPassword);
   for (const auto& [tool, source] :
        {std::pair<Tool, const char*>{Tool::kPack, "plain.bin"}, {Tool::kUnpack, "password.bin"}}) {
@@ -482,7 +482,7 @@ TEST_F(Secrets, NoCopyOfThePasswordIsLeftAtExitWhereverTheStackLies) {
 
 // A password that the channel refuses as too long leaves no copy at exit
 // either: the line it was read into is cleared.
-TEST_F(Secrets, NoCopyOfARefusedChannelPasswordIsLeftAtExit) {
+TEST_F(Secrets, NoRefusedPasswordAtExit) {
   std::string password;
   while (password.size() < 4097) {
     password += kPassword;

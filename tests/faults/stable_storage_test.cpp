@@ -65,7 +65,7 @@ class StableStorage : public ScratchTest {
 // A new destination: its own flush and then its folder's, each once, and
 // only then the success lines. An empty destination that was there: only
 // its own.
-TEST_F(StableStorage, DestinationAndTheFolderOfANewOneAreFlushedOnceEach) {
+TEST_F(StableStorage, FlushedOnceEach) {
   for (const ToolMode& run : kToolModes) {
     const std::string name = NameOf(run);
     const std::string made = "made/" + std::to_string(&run - kToolModes) + ".out";
@@ -88,7 +88,7 @@ TEST_F(StableStorage, DestinationAndTheFolderOfANewOneAreFlushedOnceEach) {
 
 // Either flush failing fails the run with the write step's text and the
 // platform's code, before any success line.
-TEST_F(StableStorage, FailedFlushOfTheFileOrItsFolderIsAWriteFailure) {
+TEST_F(StableStorage, FailedFlushIsWriteFailure) {
   for (const ToolMode& run : kToolModes) {
     for (const int at : {1, 2}) {
       const std::string name = NameOf(run) + (at == 1 ? ", the file" : ", the folder");
@@ -111,7 +111,7 @@ TEST_F(StableStorage, FailedFlushOfTheFileOrItsFolderIsAWriteFailure) {
 // the file system is flushed (syncfs) instead, and when that fails too the
 // run fails at the write step. Run as an unprivileged user, whom the
 // folder's mode binds.
-TEST_F(StableStorage, TheNewNameIsFlushedWhereItIsMadeOrTheFileSystemIs) {
+TEST_F(StableStorage, NewNameFlushedWhereMade) {
   ASSERT_EQ(geteuid(), 0U) << "the test runs the tool as another user";
   // A home without a container: the key container that SetUp made is
   // root's.

@@ -131,7 +131,7 @@ class VaultkeyExportIntoPlanted : public AmongUsers,
                                   public testing::WithParamInterface<PlantedCase> {};
 
 // The other user's descriptor on it is open before the export starts.
-TEST_P(VaultkeyExportIntoPlanted, IsRefusedAndTheOtherUserReadsNothing) {
+TEST_P(VaultkeyExportIntoPlanted, IsRefused) {
   const PlantedCase& planted = GetParam();
   MakePair(planted.unprivileged_exporter);
   const std::string path = Planted("backup.pem", planted.owner, planted.mode, planted.fifo);
@@ -150,7 +150,7 @@ INSTANTIATE_TEST_SUITE_P(Names, VaultkeyExportIntoPlanted,
                              PlantedCase{"a_fifo_of_another_user", kOtherUser, 0666, true, true},
                              // The exporter's own empty file of mode 0644, which the other user
                              // opened before the export could have made it private.
-                             PlantedCase{"the_exporters_empty_file_opened_by_another",
+                             PlantedCase{"own_empty_file_opened_by_another",
                                          kUnprivilegedId, 0644, false, true},
                              // Root exports into an empty 0666 file that the other user holds open.
                              PlantedCase{"another_users_open_file_for_root", kOtherUser, 0666,
@@ -176,7 +176,7 @@ TEST_F(AmongUsers, ANewNameIsMadeForTheExporterAlone) {
 // A link of the other user's to /dev/stdout is a name like any other: the
 // export refuses it as a name that is there, and its standard output gets
 // no key.
-TEST_F(AmongUsers, ALinkToStandardOutputIsANameThatIsThere) {
+TEST_F(AmongUsers, LinkToStandardOutputIsAName) {
   MakePair(true);
   const std::string path = PlantedLink("out.pem", "/dev/stdout");
   struct stat before {};
@@ -207,7 +207,7 @@ class ToolsIntoPlanted : public AmongUsers, public testing::WithParamInterface<T
 // Each tool is refused by its guard: status 2, the line that names the file
 // and says why, nothing on standard output, the name as it was, and the
 // other user's reader, or the place a link points to, gets nothing.
-TEST_P(ToolsIntoPlanted, IsRefusedByTheGuardAndGetsNothing) {
+TEST_P(ToolsIntoPlanted, IsRefused) {
   const ToolPlantedCase& planted = GetParam();
   const std::string path = planted.plant(*this);
   const int reader = planted.refused_as == PlantedKind::kFifo
@@ -265,7 +265,7 @@ INSTANTIATE_TEST_SUITE_P(
 // A name planted after the guard looked, while the run stands at the
 // destination's open: the open refuses it by the same rule, and the run
 // ends as the guard's refusal does, with nothing written.
-TEST_F(AmongUsers, ANamePlantedAfterTheGuardIsRefusedAtTheOpen) {
+TEST_F(AmongUsers, PlantedAfterTheGuard) {
   scratch_.GiveToUnprivilegedUser("home");
   scratch_.Write("plain.bin", PatternBytes(2500, 62));
   const ProcessResult result =

@@ -95,7 +95,7 @@ class VaultkeySecrets : public ScratchTest {
   }
 };
 
-TEST_F(VaultkeySecrets, NoCopyOfThePairIsLeftAtExit) {
+TEST_F(VaultkeySecrets, NoPairAtExit) {
   scratch_.MakeDirectory("home", 0700);
   const std::string pem = NewRsaPem(2048, PemForm::kPkcs8);
   scratch_.Write("secret-pair.pem", pem);
@@ -183,7 +183,7 @@ std::string DerivedKeyOf(const std::string& pem, const std::string& passphrase) 
 // An encrypted backup written and read back, and one read with a wrong
 // passphrase: at exit neither the pair, nor the passphrase, nor the key
 // derived from it is left.
-TEST_F(VaultkeySecrets, NothingOfAnEncryptedBackupIsLeftAtExit) {
+TEST_F(VaultkeySecrets, NoBackupSecretAtExit) {
   scratch_.MakeDirectory("home", 0700);
   const std::string pem = NewRsaPem(2048, PemForm::kPkcs8);
   scratch_.Write("secret-pair.pem", pem);

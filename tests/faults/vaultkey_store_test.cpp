@@ -65,7 +65,7 @@ struct StoreCase {
 
 class VaultkeyStoreFails : public VaultkeyStore, public testing::WithParamInterface<StoreCase> {};
 
-TEST_P(VaultkeyStoreFails, LeavesOneWholePairOrNothing) {
+TEST_P(VaultkeyStoreFails, WholePairOrNothing) {
   const StoreCase& test = GetParam();
   const std::string pair = NewRsaPem(2048, PemForm::kPkcs8);
   scratch_.Write("in.pem", pair);
@@ -114,7 +114,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // Another run stores its pair after the import found the container empty:
 // the import takes nothing and replaces nothing, and says so.
-TEST_F(VaultkeyStore, AnImportNeverReplacesAPairStoredMeanwhile) {
+TEST_F(VaultkeyStore, ImportSparesNewerPair) {
   const std::string theirs = NewRsaPem(2048, PemForm::kPkcs8);
   scratch_.Write("in.pem", NewRsaPem(2048, PemForm::kPkcs8));
   const std::map<std::string, std::string> stop = {
@@ -150,7 +150,7 @@ TEST_F(VaultkeyStore, NothingIsMadeInAnotherUsersHome) {
 }
 
 // A block device, a name that is there, is never written over.
-TEST_F(VaultkeyStore, AnExportNeverWritesOverABlockDeviceThatHoldsData) {
+TEST_F(VaultkeyStore, ExportSparesBlockDevice) {
   ASSERT_EQ(Key({"create"}, {}).exit_status, 0);
   const std::string data = PatternBytes(std::size_t{1024} * 1024, 43);
   scratch_.Write("device.img", data);
@@ -166,7 +166,7 @@ TEST_F(VaultkeyStore, AnExportNeverWritesOverABlockDeviceThatHoldsData) {
 // A write the file system refuses fails the export, which says so: a new
 // file whose write fails, and the standard output on a device that takes
 // nothing.
-TEST_F(VaultkeyStore, AnExportThatCannotBeWrittenFails) {
+TEST_F(VaultkeyStore, UnwritableExportFails) {
   ASSERT_EQ(Key({"create"}, {}).exit_status, 0);
   const ProcessResult into_file = Key({"export", "pair.pem"}, {},
                                       {{"VAULTPACK_FAULT", "write"},

@@ -136,7 +136,7 @@ TEST(CngCalls, AesCbcGivesThePublishedBlocks) {
 
 // The block padding is judged here, alike for every build: 1 to 16 bytes,
 // each of them holding their count.
-TEST(EncryptedKeyForm, BlockPaddingIsTakenWholeOrNotAtAll) {
+TEST(EncryptedKeyForm, BlockPaddingWholeOrNot) {
   const auto padded = [](std::size_t data, const std::vector<UCHAR>& padding) {
     std::vector<UCHAR> blocks(data + padding.size(), 0x41);
     std::copy(padding.begin(), padding.end(), blocks.begin() + static_cast<std::ptrdiff_t>(data));

@@ -81,7 +81,7 @@ const FailedOpen kFailedOpens[] = {
 
 class FailedOpenTest : public FileServicesTest, public testing::WithParamInterface<FailedOpen> {};
 
-TEST_P(FailedOpenTest, GivesThePlatformsCode) {
+TEST_P(FailedOpenTest, PlatformsCode) {
   scratch_.Write("plain", "x");
   ASSERT_EQ(mkdir(scratch_.PathOf("folder").c_str(), 0755), 0);
   const std::string path = GetParam().path(scratch_.path());
@@ -119,7 +119,7 @@ const ShareCase kShareCases[] = {
 
 class ShareModeTest : public FileServicesTest, public testing::WithParamInterface<ShareCase> {};
 
-TEST_P(ShareModeTest, SecondOpenIsRefusedOnlyWhereTheShareModeForbidsIt) {
+TEST_P(ShareModeTest, OnlyWhereForbidden) {
   scratch_.Write("shared", "contents");
   const HANDLE first = Open(scratch_.PathOf("shared"), GetParam().first);
   ASSERT_NE(first, INVALID_HANDLE_VALUE) << std::hex << GetLastError();
@@ -196,7 +196,7 @@ TEST_F(FileServicesTest, ReadOfMoreThanTheBufferAtOnce) {
 
 // Every byte written is in the file after the close, across the handle's
 // 256 KiB write-behind buffer.
-TEST_F(FileServicesTest, EveryPieceReachesTheFileByTheClose) {
+TEST_F(FileServicesTest, EveryPieceByTheClose) {
   const std::string contents = PatternBytes(1024 * 1024 + 333);
   const HANDLE file = Open(scratch_.PathOf("destination"), kDestinationForm);
   ASSERT_NE(file, INVALID_HANDLE_VALUE);
@@ -214,7 +214,7 @@ TEST_F(FileServicesTest, EveryPieceReachesTheFileByTheClose) {
   EXPECT_EQ(scratch_.Read("destination"), contents);
 }
 
-TEST_F(FileServicesTest, DestinationIsOpenedWithoutTruncationAndWrittenFromTheStart) {
+TEST_F(FileServicesTest, DestinationNotTruncated) {
   scratch_.Write("destination", std::string(3000, 'x'));
   const HANDLE file = Open(scratch_.PathOf("destination"), kDestinationForm);
   ASSERT_NE(file, INVALID_HANDLE_VALUE);
@@ -231,7 +231,7 @@ TEST_F(FileServicesTest, DestinationIsOpenedWithoutTruncationAndWrittenFromTheSt
 // link, and their file that one's own link leads to; nothing of it
 // changes. One's own file there opens. Root, who runs this, is held to the
 // rule too.
-TEST_F(FileServicesTest, DestinationOpenRefusesWhatAnotherUserPlanted) {
+TEST_F(FileServicesTest, DestinationRefusesPlanted) {
   ASSERT_EQ(geteuid(), 0U) << "the test hands files to another user";
   constexpr uid_t kOther = 65533;
   const std::string shared = scratch_.PathOf("shared");

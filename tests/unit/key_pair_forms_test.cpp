@@ -46,7 +46,7 @@ TEST_P(PairForms, BlobsGiveTheDerThatOpenSslWrites) {
   EXPECT_FALSE(ReadRsaBlob(BytesOf(private_blob), PUBLICKEYBLOB, fields));
 }
 
-TEST_P(PairForms, DerOfEitherFormGivesThePlatformsBlob) {
+TEST_P(PairForms, EitherDerGivesTheBlob) {
   const std::string& pem = RsaPemOfBits(GetParam());
   DWORD bits = 0;
   SecretBytes from_pkcs8;
@@ -83,7 +83,7 @@ struct DamagedDer {
 
 class DamagedPrivateKeyInfo : public testing::TestWithParam<DamagedDer> {};
 
-TEST_P(DamagedPrivateKeyInfo, IsNotTakenForAPair) {
+TEST_P(DamagedPrivateKeyInfo, IsNotAPair) {
   const std::string der = GetParam().damage(Pkcs8DerOf(RsaPemOfBits(1024)));
   SecretBytes blob;
   DWORD bits = 0;
@@ -213,7 +213,7 @@ INSTANTIATE_TEST_SUITE_P(
 // Base64 as PEM holds it, judged before any platform decodes it: the
 // alphabet, white space anywhere, padding only at the end of the last
 // group, and nothing else.
-TEST(PemBase64, TakesWholeGroupsAndWhiteSpaceAlone) {
+TEST(PemBase64, WholeGroupsAndWhiteSpace) {
   using std::string_view_literals::operator""sv;
   const std::pair<std::string_view, bool> cases[] = {
       {"QUJD", true},          {"QUI=", true},     {"QQ==", true}, {"QUJD\nRA==\n", true},

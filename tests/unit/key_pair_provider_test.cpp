@@ -70,7 +70,7 @@ class PairBlobs : public testing::Test {
   HCRYPTPROV provider_ = 0;
 };
 
-TEST_F(PairBlobs, ExportedBlobsAreTheOnesOpenSslWrites) {
+TEST_F(PairBlobs, BlobsMatchOpenSsl) {
   const std::string pem = NewRsaPem(2048, PemForm::kPkcs8);
   ASSERT_EQ(Import(BytesOf(PrivateKeyBlobOf(pem))), ERROR_SUCCESS);
   HCRYPTKEY pair = 0;
@@ -89,14 +89,14 @@ TEST_F(PairBlobs, ExportedBlobsAreTheOnesOpenSslWrites) {
   CryptDestroyKey(pair);
 }
 
-TEST_F(PairBlobs, AnImportNeverReplacesTheContainersPair) {
+TEST_F(PairBlobs, ImportNeverReplaces) {
   const std::string first = NewRsaPem(1024, PemForm::kPkcs8);
   ASSERT_EQ(Import(BytesOf(PrivateKeyBlobOf(first))), ERROR_SUCCESS);
   EXPECT_EQ(Import(BytesOf(PrivateKeyBlobOf(NewRsaPem(1024, PemForm::kPkcs8)))), NTE_EXISTS);
   EXPECT_EQ(ReadFileBytes(home_.KeyFile()), first);
 }
 
-TEST_F(PairBlobs, ABlobWhoseNumbersDoNotMakeAPairIsRefused) {
+TEST_F(PairBlobs, BadNumbersRefused) {
   Bytes blob = BytesOf(PrivateKeyBlobOf(NewRsaPem(1024, PemForm::kPkcs8)));
   blob[20 + 128 + 5] ^= 0x01U;  // a bit of the first prime
   EXPECT_EQ(Import(blob), NTE_BAD_DATA);

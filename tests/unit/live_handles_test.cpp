@@ -21,7 +21,7 @@ struct alignas(std::max_align_t) Forged {
   std::array<unsigned char, 4096> bytes{};
 };
 
-TEST(LiveHandles, FileHandlesThatAreNoLongerOrNeverWereAreRefused) {
+TEST(LiveHandles, StaleFileHandlesRefused) {
   const ScratchDirectory scratch;
   scratch.Write("file", "contents");
   const std::u16string name = DecodeUtf8Lossless(scratch.PathOf("file"));
@@ -43,7 +43,7 @@ TEST(LiveHandles, FileHandlesThatAreNoLongerOrNeverWereAreRefused) {
   }
 }
 
-TEST(LiveHandles, ProviderHandlesThatAreNoLongerOrNeverWereAreRefused) {
+TEST(LiveHandles, StaleProviderHandlesRefused) {
   HCRYPTPROV provider = 0;
   ASSERT_TRUE(CryptAcquireContextW(&provider, nullptr, MS_ENHANCED_PROV_W, PROV_RSA_FULL,
                                    CRYPT_VERIFYCONTEXT));
@@ -88,7 +88,7 @@ TEST(LiveHandles, ProviderHandlesThatAreNoLongerOrNeverWereAreRefused) {
   }
 }
 
-TEST(LiveHandles, CngHandlesThatAreNoLongerOrNeverWereAreRefused) {
+TEST(LiveHandles, StaleCngHandlesRefused) {
   BCRYPT_ALG_HANDLE aes = nullptr;
   ASSERT_EQ(BCryptOpenAlgorithmProvider(&aes, BCRYPT_AES_ALGORITHM, nullptr, 0), STATUS_SUCCESS);
   std::u16string mode(BCRYPT_CHAIN_MODE_CBC);

@@ -145,7 +145,7 @@ class AroundTheThreshold : public OverlappedFiles,
   static bool TakesThread() { return kOverlappedFiles && GetParam().takes_thread; }
 };
 
-TEST_P(AroundTheThreshold, WriterTakesItsThreadOnlyPastTheThresholdAndWritesEveryByte) {
+TEST_P(AroundTheThreshold, WriterThreadPastThreshold) {
   const std::string bytes = PatternBytes(GetParam().length, 5);
   const HANDLE file = OpenDestination("destination");
   ASSERT_NE(file, INVALID_HANDLE_VALUE);
@@ -159,7 +159,7 @@ TEST_P(AroundTheThreshold, WriterTakesItsThreadOnlyPastTheThresholdAndWritesEver
   EXPECT_TRUE(scratch_.Read("destination") == bytes);
 }
 
-TEST_P(AroundTheThreshold, ReaderTakesItsThreadOnlyPastTheThresholdAndReadsEveryByte) {
+TEST_P(AroundTheThreshold, ReaderThreadPastThreshold) {
   const std::string bytes = PatternBytes(GetParam().length, 6);
   scratch_.Write("source", bytes);
   const HANDLE file = OpenSource("source");
@@ -219,7 +219,7 @@ TEST_F(OverlappedFiles, IoThreadsBlockEverySignal) {
 }
 
 // What a writer has been given counts in its size, with its thread too.
-TEST_F(OverlappedFiles, SizeOfAWriterCountsWhatItHoldsBack) {
+TEST_F(OverlappedFiles, WriterSizeCountsHeldBytes) {
   const std::string bytes = PatternBytes(2 * kMiB + 333, 8);
   const HANDLE file = OpenDestination("destination");
   ASSERT_NE(file, INVALID_HANDLE_VALUE);
@@ -286,7 +286,7 @@ struct LimitCase {
 // Reached in the middle: a later WriteFile reports it, and the close does
 // not report it again. Reached by the last bytes: only the close can
 // report it.
-TEST_F(FileSizeLimit, RefusedWriteIsReportedOnceAndWhatWasTakenStays) {
+TEST_F(FileSizeLimit, RefusedWriteReportedOnce) {
   const LimitCase cases[] = {
       {"middle", 3 * kMiB + 123, 5 * kMiB, true},
       {"last bytes", 3 * kMiB + 1990, 3 * kMiB + 2000, false},
@@ -320,7 +320,7 @@ TEST_F(FileSizeLimit, RefusedWriteIsReportedOnceAndWhatWasTakenStays) {
 // keeps out of it: after a refusal that a WriteFile reported, the size is
 // the limit; a refusal that only the written-out last bytes meet is
 // reported by the size, and not again by the close.
-TEST_F(FileSizeLimit, SizeAfterARefusedWriteIsWhatTheFileHolds) {
+TEST_F(FileSizeLimit, SizeAfterARefusedWrite) {
   const LimitCase cases[] = {
       {"middle", 3 * kMiB + 123, 5 * kMiB, true},
       {"last bytes", 3 * kMiB + 1990, 3 * kMiB + 2000, false},
@@ -348,7 +348,7 @@ TEST_F(FileSizeLimit, SizeAfterARefusedWriteIsWhatTheFileHolds) {
 
 // Refused last bytes with a flush before the close, as the tools make it:
 // the flush reports them, and the close does not again.
-TEST_F(FileSizeLimit, RefusedLastBytesAreReportedByTheFlushOnce) {
+TEST_F(FileSizeLimit, RefusedLastBytesAtTheFlush) {
   const std::uint64_t limit = 3 * kMiB + 1990;
   const std::string bytes = PatternBytes(limit + 10, 11);
   const HANDLE file = OpenDestination("destination");

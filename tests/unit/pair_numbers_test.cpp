@@ -48,7 +48,7 @@ std::vector<std::uint8_t> BytesOf(const BIGNUM* number, std::size_t length) {
   return bytes;
 }
 
-TEST(BigNumber, ProductsAndRemaindersAgreeWithOpenSsl) {
+TEST(BigNumber, AgreesWithOpenSsl) {
   std::mt19937 random(20);
   const Bn product(BN_new());
   const Bn remainder(BN_new());
@@ -75,7 +75,7 @@ TEST(BigNumber, ProductsAndRemaindersAgreeWithOpenSsl) {
 
 // The division where the first estimate of a quotient limb is one too
 // large and the divisor has to be added back.
-TEST(BigNumber, ARemainderThatNeedsTheDivisorAddedBack) {
+TEST(BigNumber, RemainderWithAddBack) {
   const std::vector<std::uint8_t> dividend = {3, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x80};
   const std::vector<std::uint8_t> divisor = {1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x20};
   const std::vector<std::uint8_t> expected = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x20};

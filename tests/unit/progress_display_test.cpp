@@ -29,7 +29,7 @@ class ProgressDisplayTest : public testing::Test {
   ProgressDisplay display_{RecordWrite};
 };
 
-TEST_F(ProgressDisplayTest, DrawsOnlyOnceStartedAndErasesBeforeAnotherWrite) {
+TEST_F(ProgressDisplayTest, DrawsOnlyOnceStarted) {
   display_.Draw("ignored", 80);
   EXPECT_FALSE(display_.Drawing());
   EXPECT_EQ(written, "");
@@ -44,7 +44,7 @@ TEST_F(ProgressDisplayTest, DrawsOnlyOnceStartedAndErasesBeforeAnotherWrite) {
   EXPECT_EQ(written, "") << "nothing is shown, so nothing is erased";
 }
 
-TEST_F(ProgressDisplayTest, BlanksWhereTheTerminalHasNoEraseSequence) {
+TEST_F(ProgressDisplayTest, BlanksWithoutEraseSequence) {
   display_.Start(false);
   display_.Draw("1234", 80);
   display_.Erase();
