@@ -1,7 +1,4 @@
-// Destinations named after a device. Windows turns such a name, with any
-// extension, trailing dots or spaces or a colon, in any folder, into the
-// device, so the Windows build refuses it before anything is opened; on
-// Linux it is an ordinary file name, and the file is made.
+// Destinations named after a device: refused by the Windows build, ordinary files on Linux.
 #include <cstdio>
 #include <set>
 #include <string>

@@ -215,9 +215,7 @@ TEST(UsageOnATerminal, WaitsForAKeyAndDoesNotEchoIt) {
   close(terminal);
 }
 
-// A name that holds control characters (an escape sequence, a lone byte
-// that is C1's CSI, DEL) shows them as '?' on a terminal, as ls does, and
-// goes to a redirected stream byte for byte.
+// A name's control characters show as '?' on a terminal, as ls shows them; elsewhere as they are.
 TEST_F(ToolTest, NamesOnATerminal) {
   SKIP_FOR_FOREIGN_BUILD();
   const std::string name = "a\033[2J\x9b\x7f.txt";

@@ -42,9 +42,7 @@ class KeyBlobTest : public ToolTest {
     return scratch_.Read(name);
   }
 
-  // Another container than the one a file was written with, and with no
-  // pair yet: another user's for the Linux build; for a foreign build, whose
-  // tests share the user's one default container, that container made anew.
+  // Another container than the file's, with no pair yet: another user's, or a foreign build's anew.
   ToolOptions OtherEmptyContainer() {
     if (RunningForeignBuild()) {
       StartWithEmptyContainer();
@@ -89,10 +87,7 @@ TEST_P(KeyBlobRoundTrip, HeaderThenBodyAndRestoresExactly) {
 INSTANTIATE_TEST_SUITE_P(Lengths, KeyBlobRoundTrip,
                          ::testing::Values(1000, 2500, 3 * 1024 * 1024 + 5));
 
-// A user with no key container, the same on both builds: password mode
-// needs none and makes none; what needs the pair fails at the acquisition;
-// the first key-blob run of vaultpack makes the container and its pair
-// with no line for either, and later runs retrieve the pair.
+// A user with no container, alike on both builds: only a first key-blob vaultpack run makes one.
 TEST_F(KeyBlobTest, FirstRunMakesThePair) {
   ASSERT_NO_FATAL_FAILURE(StartWithNoContainer());
   scratch_.Write("plain.bin", PatternBytes(100));

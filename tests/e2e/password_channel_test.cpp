@@ -1,6 +1,4 @@
-// The password channel: VAULTPACK_PASSWORD_FD=N in place of a third
-// argument. Both builds take the same inputs and refuse the same ones with
-// the same status and texts (the Windows build reads descriptor 0 alone).
+// The password channel: VAULTPACK_PASSWORD_FD=N in place of a third argument, alike on both builds.
 #include <cctype>
 #include <cstdio>
 

@@ -39,9 +39,7 @@ TEST_P(PasswordRoundTrip, Rc4UnderTheMd5Key) {
 INSTANTIATE_TEST_SUITE_P(Lengths, PasswordRoundTrip,
                          ::testing::Values(999, 1000, 2500, 3 * 1024 * 1024 + 17));
 
-// The system's OpenSSL configuration is not the provider's: one that leaves
-// libcrypto with no usable algorithm (only the "null" provider) changes
-// nothing in either mode.
+// A system OpenSSL configuration that leaves no usable algorithm changes nothing.
 TEST_F(ToolTest, OpensslConfigurationDoesNotApply) {
   SKIP_FOR_FOREIGN_BUILD();
   scratch_.Write("openssl.cnf",
@@ -176,10 +174,7 @@ struct ProviderCase {
 class ContainerNotTheUsersAlone : public ToolTest,
                                   public ::testing::WithParamInterface<ProviderCase> {};
 
-// A key container that is not the user's alone is never used: key-blob
-// mode fails at the acquisition, both files are closed and the destination
-// stays empty; password mode needs no container and runs without touching
-// it.
+// A container not the user's alone is never used; password mode needs none.
 TEST_P(ContainerNotTheUsersAlone, FailsKeyBlobMode) {
   SKIP_FOR_FOREIGN_BUILD();
   const ProviderCase& test_case = GetParam();
@@ -221,9 +216,7 @@ INSTANTIATE_TEST_SUITE_P(
         ProviderCase{"UnpackKeyBlob", Tool::kUnpack, {"in.bin", "out.bin", ""}, false}),
     LabelOfCase());
 
-// A file that a run makes has its source's permission bits less the
-// umask, as cp gives a copy: a secret for its owner alone comes back for
-// its owner alone. Run as an unprivileged user, whom the modes bind.
+// A new file takes its source's mode less the umask, as cp gives a copy; as an unprivileged user.
 TEST_F(ToolTest, NewFileTakesSourceMode) {
   SKIP_FOR_FOREIGN_BUILD();
   struct ModeCase {

@@ -1,10 +1,4 @@
-// The password channel on a terminal: the prompt shows, the password typed
-// never does, vaultpack asks twice and refuses two answers that differ,
-// vaultunpack asks once, and the terminal gets its echo back however the
-// tool ends, a signal at the prompt included (Ctrl-Z stops it with the
-// echo back, and going on turns it off again). vaultkey asks for a backup's
-// passphrase on its standard input's terminal with no variable set: twice
-// to write one, once to read one.
+// The password channel on a terminal: prompts, no echo, and the echo back however the tool ends.
 #include <poll.h>
 #include <pty.h>
 #include <sys/wait.h>
@@ -56,11 +50,8 @@ class PasswordOnATerminal : public ToolTest {
     return child;
   }
 
-  // Starts the tool as a job of its own in the foreground of a new
-  // pseudo-terminal, as a shell with job control starts one: its process
-  // group is not orphaned (the session's leader, which waits for it and
-  // ends with its status, stays outside the group), so that Ctrl-Z stops
-  // it. job gets the tool's process.
+  // A job of its own in the foreground of a new pseudo-terminal, its group not orphaned so that
+  // Ctrl-Z stops it, as a shell with job control starts one.
   pid_t StartAsJob(Tool tool, const std::vector<std::string>& arguments, pid_t& job) {
     std::vector<std::string> argv = {BuiltProgram(tool)};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
@@ -218,9 +209,7 @@ TEST_F(PasswordOnATerminal, VaultunpackAsksOnce) {
   EXPECT_EQ(scratch_.Read("restored.bin"), scratch_.Read("plain.bin"));
 }
 
-// Typed at the terminal, the passphrase is asked twice for a backup and
-// once to read it back into another container; two answers that differ
-// write nothing; it never shows.
+// A backup's passphrase is asked twice to write, once to read, and never shows.
 TEST_F(PasswordOnATerminal, VaultkeyBackupPrompts) {
   PlantTestPair();
   const std::string pair = Run(Tool::kKey, {"show"}).standard_output;

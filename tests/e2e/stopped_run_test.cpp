@@ -1,7 +1,4 @@
-// A run stopped by a signal on Linux: Ctrl-C (SIGINT) and SIGTERM keep
-// their default meaning, so the program ends as the signal says, the shell
-// sees which signal it was (and runs no "&& rm" after it), and the
-// destination holds what was written until then.
+// Ctrl-C and SIGTERM on Linux keep their meaning: the shell sees the signal, no "&& rm" runs.
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>

@@ -268,10 +268,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "is larger than any key file (64 KiB); nothing has been imported.\n"}),
     LabelOfCase());
 
-// Numbers that do not make a pair, each fault with its own reason. The
-// Windows provider would take every one of them (with e = 1 each session
-// key would stand in the clear in the files' headers), so both builds
-// refuse them in the same words, before anything is stored.
+// Numbers that make no pair, each with its reason: the Windows provider would take them all.
 std::string Changed(NumberChange change) {
   return PemWithChangedNumber(RsaPemOfBits(1024), change);
 }

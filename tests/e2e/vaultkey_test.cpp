@@ -1,6 +1,4 @@
-// vaultkey: the usage text, help and version, create, show and export,
-// against the real program; OpenSSL on its own checks the pair and its
-// fingerprint.
+// vaultkey: usage, help, version, create, show and export; OpenSSL alone checks the pair.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -269,9 +267,7 @@ TEST_F(VaultkeyTest, ExportToStandardOutput) {
   }
 }
 
-// A container or key file that the provider refuses for its owner, mode or
-// type: vaultkey names the path, what is wrong and the command that mends
-// it, which then does. Run as an unprivileged user, whom the modes bind.
+// A refused container or key file is named with what is wrong and the mend, which works.
 struct ContainerDamage {
   const char* label;
   const char* place;                               // below the home
@@ -350,9 +346,7 @@ INSTANTIATE_TEST_SUITE_P(
                         "cp --remove-destination <path>.real <path>", "", 0x8009001a, true}),
     LabelOfCase());
 
-// A pair put into the container by hand whose numbers make no pair (e = 1:
-// every session key wrapped with it would stand in the clear) is refused
-// where it is loaded, by the tools with their own texts as by vaultkey.
+// A pair put in by hand with e = 1 is refused where it is loaded, by the tools and vaultkey.
 TEST_F(VaultkeyTest, HandPlacedBadPairRefused) {
   SKIP_FOR_FOREIGN_BUILD();
   PlantAndShow();

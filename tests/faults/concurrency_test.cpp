@@ -48,9 +48,7 @@ const std::string kDestinationRefused =
 const std::string kDestinationFilledMeanwhile =
     FailureReports(Tool::kPack, "Error opening destination file!\n", 0x50);
 
-// A second writer that comes while the first holds the destination, still
-// empty, is refused with a sharing violation, and the first one's file
-// restores.
+// A second writer while the first holds the destination is refused with a sharing violation.
 TEST_F(Concurrency, SecondWriterIsRefused) {
   scratch_.Write("plain.bin", PatternBytes(300000, 21));
   scratch_.Write("other.bin", PatternBytes(5000, 22));
@@ -139,9 +137,7 @@ TEST_F(Concurrency, FirstRunsShareOnePair) {
   }
 }
 
-// A run that has passed the destination guard takes the destination later,
-// and by then another run may have filled it: the later run is then refused
-// at the open, and the other's file stays whole.
+// Past the guard, a destination another run filled is refused at the open; the other stays whole.
 TEST_F(Concurrency, NoOverwriteAfterTheGuard) {
   scratch_.Write("long.bin", PatternBytes(300000, 25));
   scratch_.Write("short.bin", PatternBytes(5000, 26));

@@ -1,8 +1,4 @@
-// The environment a caller hands the programs: closed standard
-// descriptors, a block device or a pseudo-file for a name, another program
-// writing the destination, file-size and address-space limits. Whatever it
-// is, no byte of anyone's data is lost, no failure is reported as success,
-// and every run ends with a status of its own, never by a signal.
+// What a caller hands the programs (closed descriptors, devices, limits): no loss, no false win.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -66,9 +62,6 @@ class Environment : public testing::Test {
     return RunProcess(argv, options);
   }
 
-  // Whether a destination that a run wrote is what a normal run writes:
-  // the plaintext for vaultunpack, the same bytes for vaultpack with a
-  // password, and a key-blob file that restores for vaultpack without one.
   void ExpectWhatANormalRunWrites(const ToolMode& run, const std::string& destination) {
     const std::string written = scratch_.Read(destination);
     if (run.tool == Tool::kUnpack) {
@@ -84,9 +77,7 @@ class Environment : public testing::Test {
     }
   }
 
-  // The smallest address-space limit, in steps, at which the program
-  // starts: it shows its usage text. Below it the loader cannot even map
-  // the program's libraries.
+  // The lowest limit at which the program starts (it shows its usage); below it nothing loads.
   std::size_t LowestStartingLimit() const {
     std::size_t limit = kLimitStep;
     while (limit < kHighestLimit && Run(Tool::kPack, {}, AddressSpace(limit)).exit_status != 1) {
@@ -112,9 +103,7 @@ struct ClosedCase {
   bool error_open;
 };
 
-// A closed descriptor is opened on /dev/null before anything else, so no
-// file takes its number: the destination holds only what a normal run
-// writes there, and the streams left open get what they always get.
+// A closed descriptor is opened on /dev/null first: no file takes its number.
 TEST_F(Environment, ClosedStandardDescriptors) {
   const ClosedCase cases[] = {
       {"<&- >&-", false, true}, {"<&- 2>&-", true, false}, {">&- 2>&-", false, false}};
@@ -149,9 +138,7 @@ TEST_F(Environment, ClosedStreamsKeepReportsOut) {
   }
 }
 
-// A block device's size as a file is 0; it is measured as the platform
-// measures it, by its end: one holding data is never written over, and as
-// a source it is protected whole.
+// A block device measures by its end: one holding data is never written over, and read whole.
 TEST_F(Environment, BlockDeviceWithData) {
   const std::string data = PatternBytes(std::size_t{1024} * 1024, 42);
   scratch_.Write("device.img", data);
@@ -215,9 +202,7 @@ bool HoldsEveryLine(const std::string& file, int count) {
   return true;
 }
 
-// Another program appends to the destination while the run is stopped
-// between two of its writes: none of its lines is written over, and the
-// run, whose file is no longer only its own, fails.
+// Lines appended while the run is stopped between writes survive, and the run fails.
 TEST_F(Environment, AppendedLinesFailTheRun) {
   constexpr int kLines = 200;
   scratch_.Write("large.bin", PatternBytes(600000, 43));
@@ -243,9 +228,7 @@ TEST_F(Environment, AppendedLinesFailTheRun) {
   }
 }
 
-// The same with the other program racing a whole run: its lines survive,
-// and the run either fails or (when every line came after its close) left
-// exactly what a normal run writes ahead of them.
+// Racing a whole run: the lines survive, and the run fails or left exactly its own bytes first.
 TEST_F(Environment, AppendedLinesSurvive) {
   constexpr int kLines = 200;
   scratch_.Write("large.bin", PatternBytes(std::size_t{16} * 1024 * 1024, 44));
@@ -323,9 +306,7 @@ TEST_F(Environment, FileSizeLimitFailsTheWrite) {
   }
 }
 
-// Under an address-space limit at which the program can start at all,
-// every run ends with one of its own statuses: success, refused, or a
-// failure that it reports.
+// Every run ends with one of its own statuses under any limit it can start at.
 TEST_F(Environment, AddressSpaceLimitsAnyRun) {
   if (kUnderAddressSanitizer) {
     GTEST_SKIP() << "AddressSanitizer reserves far more address space than any limit tried here";

@@ -1,8 +1,4 @@
-// The home the key container goes into. A run with another user's home (as
-// root under `sudo -E`, or a user given root's) makes nothing there: making
-// the container fails with NTE_BAD_KEYSET, while password mode, which needs
-// no container, works. A run without a usable HOME takes the home from the user
-// database.
+// A run with another user's home makes nothing there; without a usable HOME, the database's.
 #include <gtest/gtest.h>
 #include <pwd.h>
 #include <sys/stat.h>
@@ -109,10 +105,7 @@ struct MissingHomeCase {
   const char* home_entry;  // nullptr: HOME unset
 };
 
-// cron and some service managers start programs without HOME, or with an
-// empty or relative one: password mode, which needs no pair, still works,
-// with the home the user database gives (nobody's does not even exist),
-// and makes nothing there.
+// cron may give no HOME: password mode works with the database's home and makes nothing.
 TEST(MissingHome, PasswordModeWithDatabaseHome) {
   const MissingHomeCase cases[] = {
       {"unset", nullptr}, {"empty", "HOME="}, {"relative", "HOME=relative/home"}};

@@ -1,8 +1,4 @@
-// Storing the first pair under faults: no name in the container ever holds
-// a key that is not the container's pair. A first run killed at any point
-// of the store leaves nothing, or the whole pair, or (where the file system
-// has no unnamed files) a temporary file that the next store removes; a
-// temporary file that a live writer holds is never removed.
+// A first run killed anywhere in the store leaves nothing, the whole pair, or a dead run's file.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
@@ -104,18 +100,14 @@ struct KillCase {
 const KillCase kKillCases[] = {
     {"BeforeThePairIsEncoded", Store::kUnnamedFile, "PEM_write_bio_PKCS8PrivateKey", nullptr, 1,
      Left::kNothing},
-    {"WhileUnnamedWritten", Store::kUnnamedFile, "write", kContainerPath, 1,
-     Left::kNothing},
-    {"BeforeUnnamedLinked", Store::kUnnamedFile, "fsync", kContainerPath, 1,
-     Left::kNothing},
-    {"OnceUnnamedLinked", Store::kUnnamedFile, "fsync", kContainerPath, 2,
-     Left::kWholePair},
+    {"WhileUnnamedWritten", Store::kUnnamedFile, "write", kContainerPath, 1, Left::kNothing},
+    {"BeforeUnnamedLinked", Store::kUnnamedFile, "fsync", kContainerPath, 1, Left::kNothing},
+    {"OnceUnnamedLinked", Store::kUnnamedFile, "fsync", kContainerPath, 2, Left::kWholePair},
     {"WhileTemporaryWritten", Store::kTemporaryName, "write", kTemporaryPrefix, 1,
      Left::kTemporaryFile},
     {"BeforeTemporaryLinked", Store::kTemporaryName, "link", kTemporaryPrefix, 1,
      Left::kTemporaryFile},
-    {"OnceTemporaryLinked", Store::kTemporaryName, "fsync", kContainerPath, 2,
-     Left::kWholePair},
+    {"OnceTemporaryLinked", Store::kTemporaryName, "fsync", kContainerPath, 2, Left::kWholePair},
 };
 
 class KilledFirstRun : public KeyStore, public testing::WithParamInterface<KillCase> {};
@@ -167,9 +159,7 @@ std::string StoreName(const testing::TestParamInfo<Store>& param_info) {
   return param_info.param == Store::kUnnamedFile ? "UnnamedFile" : "TemporaryName";
 }
 
-// Of the files with a temporary file's name, only a dead run's goes: one
-// that a live writer holds locked stays, and so does anything that is not
-// a regular file of the user's with exactly that name's form.
+// Only a dead run's temporary file goes: not a locked one, nor anything else of a like name.
 TEST_P(StoreKind, RemovesOnlyDeadRunsTemporaryFiles) {
   scratch_.MakeDirectory("home");
   std::filesystem::create_directories(Container());
@@ -247,9 +237,7 @@ struct RefusedUnnamedCase {
   std::uint32_t code;  // ERROR_SUCCESS: the store falls back to a temporary name
 };
 
-// The open of the unnamed file refused, through the fault injector: the
-// refusals of a file system without unnamed files send the store to a
-// temporary name, any other is the store's failure.
+// Refusals of a file system without unnamed files send the store to a temporary name; others fail.
 TEST_F(KeyStore, FallsBackToATemporaryName) {
   const RefusedUnnamedCase cases[] = {
       {"95", 0},  // EOPNOTSUPP

@@ -1,10 +1,4 @@
-// The real programs on files large enough for the file handles' I/O
-// threads: the same output as without them, the same report for a read or
-// a write that fails inside a thread (the thread makes the same read and
-// write calls, so a fault "at N" strikes the same call in either layer),
-// what the file system took left in the destination and nothing after it,
-// no thread ended by a signal, and a run that cannot have its threads made
-// as it would have been without them.
+// Files large enough for the I/O threads: the same output, reports, and runs as without them.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -76,9 +70,7 @@ class OverlappedRun : public testing::Test {
     return RunProcess(argv, options);
   }
 
-  // The start of what a whole run writes: the plaintext for vaultunpack,
-  // the same bytes for vaultpack with a password, and for vaultpack
-  // without one (whose session key is new each run) the header's length.
+  // For vaultpack without a password, whose session key is new each run, the header's length.
   void ExpectStartOfANormalRun(const ToolMode& run, const std::string& left) const {
     if (run.tool == Tool::kUnpack) {
       EXPECT_TRUE(left == scratch_.Read("plain.bin").substr(0, left.size())) << NameOf(run);
@@ -109,11 +101,7 @@ class OverlappedRun : public testing::Test {
   bool leak_check_ = true;     // a sanitized build's leak check at the exit
 };
 
-// Both sides of the point where the handles take their threads give what
-// a normal run gives: vaultpack's body is the one keystream over the source
-// (the start of it the same as that of a shorter source, which no thread
-// touched), and both tools restore the source in both modes. The lengths
-// past it, through the threads' slots, are the unit tests'.
+// Both sides of the threshold give a normal run's output; the lengths past it are unit tests'.
 TEST_F(OverlappedRun, RoundTripAroundThreshold) {
   const std::uint64_t lengths[] = {2 * kMiB - 1, 2 * kMiB};
   const std::string plain = PatternBytes(2 * kMiB, 62);
@@ -163,15 +151,9 @@ std::string ReportOf(const ThreadFault& test) {
   return std::string(WriteFailure(test.run.tool));
 }
 
-// Where a run's reads and writes stand. The destination's first writes go
-// through one each (the key-blob header, the blob, and 1000-byte pieces
-// until 4 KiB have gone), every later one is a full buffer of 256 KiB, and
-// the close writes the rest: the I/O thread's first write is the buffer in
-// which the bytes pass 2 MiB, the 13th write (the 14th after the header
-// and the blob), and 1 840 008 bytes (1 839 408) come before it. Each read
-// of the source fills a buffer, and the thread's first one is the ninth,
-// once 2 MiB have been read; the pieces that the reads before it gave
-// whole are in the destination, after the header that vaultpack wrote.
+// The destination's writes: the header, the blob and pieces one each until 4 KiB, then 256 KiB
+// buffers; the thread's first is the 13th (14th with the header), after 1 840 008 bytes (1 839
+// 408). The source's reads fill buffers; the thread's first is the ninth, once 2 MiB are read.
 std::vector<ThreadFault> ThreadFaults() {
   const ToolMode pack_password{Tool::kPack, true};
   const ToolMode pack_key_blob{Tool::kPack, false};
@@ -205,10 +187,7 @@ std::vector<ThreadFault> ThreadFaults() {
   return faults;
 }
 
-// A read or a write that fails inside a thread is reported by the step
-// that the caller's thread is at, or by the close, once, with its code;
-// no success line; what the file system took stays in the destination,
-// and nothing written after the failure.
+// A failure inside a thread is reported once, by the step or the close; what was taken stays.
 TEST_F(OverlappedRun, ThreadFaultReported) {
   for (const ThreadFault& test : ThreadFaults()) {
     const std::string name = NameOf(test.run) + ", " + test.name;
@@ -232,9 +211,7 @@ TEST_F(OverlappedRun, ThreadFaultReported) {
   }
 }
 
-// A file-size limit that a thread's write passes fails that write: the
-// run reports it with its code, the destination holds the bytes up to the
-// limit, and no thread dies by SIGXFSZ (left at its default action here).
+// A thread's write past the limit fails the run with its code, the bytes up to it kept, no SIGXFSZ.
 TEST_F(OverlappedRun, ThreadFileSizeLimit) {
   constexpr std::uint64_t kLimit = 5 * kMiB / 2 + 100;
   for (const ToolMode& run : kToolModes) {
@@ -316,9 +293,7 @@ TEST_F(OverlappedRun, NoThreadsNormalRun) {
   }
 }
 
-// Under an address-space limit at which the program starts at all, a run
-// on a large file ends with one of its own statuses; where the threads'
-// memory or stacks cannot be had, the handles work without them.
+// Where the threads' memory cannot be had, the handles work without them.
 TEST_F(OverlappedRun, AddressSpaceLimitsLargeRun) {
   if (kUnderAddressSanitizer) {
     GTEST_SKIP() << "AddressSanitizer reserves far more address space than any limit tried here";

@@ -1,7 +1,4 @@
-// Faults the system itself makes: a full disk, a directory where a file
-// should be, a FIFO that brings nothing, a name too long, a key container
-// made read-only between runs, and a header that names a blob no key pair
-// makes.
+// Faults the system makes: a full disk, a directory for a file, an empty FIFO, a read-only store.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>

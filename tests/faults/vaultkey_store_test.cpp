@@ -1,9 +1,4 @@
-// vaultkey where the key store can fail: a pair that cannot be linked into
-// place, a file system without unnamed files, another run that stores a
-// pair while an import is under way, another user's home, and a file
-// system that is full. The store is the one vaultpack's first key-blob run
-// uses, with the same safety: nothing is ever replaced, and nothing is
-// left behind but the container's one whole pair.
+// vaultkey where the store can fail: nothing replaced, nothing left but the one whole pair.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -163,9 +158,7 @@ TEST_F(VaultkeyStore, ExportSparesBlockDevice) {
   EXPECT_TRUE(scratch_.Read("device.img") == data) << "the device was written";
 }
 
-// A write the file system refuses fails the export, which says so: a new
-// file whose write fails, and the standard output on a device that takes
-// nothing.
+// A new file whose write fails, and standard output on a device that takes nothing.
 TEST_F(VaultkeyStore, UnwritableExportFails) {
   ASSERT_EQ(Key({"create"}, {}).exit_status, 0);
   const ProcessResult into_file = Key({"export", "pair.pem"}, {},

@@ -1,7 +1,4 @@
-// Whole protected files deciphered through DecryptFileContents, in both
-// modes, against the fixed container. The first byte chooses the mode (odd:
-// password, even: key blob); the rest is the file. Nothing may crash, and a
-// run that succeeds writes exactly the body's length.
+// Whole files through DecryptFileContents (first byte odd: password mode); no crash, exact lengths.
 #include <sys/stat.h>
 #include <unistd.h>
 

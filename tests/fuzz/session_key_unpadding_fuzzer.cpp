@@ -1,12 +1,5 @@
-// The PKCS #1 v1.5 unpadding after the RSA step, through the real unwrap.
-// The input is taken as the padded block m that the RSA step would give:
-// the target computes c = m^e mod n with a raw public-key operation on a
-// small fixed test pair, wraps c in a SIMPLEBLOB, and unwraps it, so the
-// private step hands exactly m to the library's unpadding. The pair is a
-// fixed 256-bit one (tests/fuzz/unpadding-test-pair.pem), the smallest size
-// that still holds a 16-byte key with its padding. A session key
-// must come out exactly when m is block type 2 around 16 bytes, and then be
-// those 16 bytes.
+// PKCS #1 v1.5 unpadding through the real unwrap: the input is the padded block, raised to e under
+// a fixed 256-bit pair (unpadding-test-pair.pem); a key comes out exactly for type 2 around 16.
 #include <openssl/pem.h>
 #include <openssl/rsa.h>
 

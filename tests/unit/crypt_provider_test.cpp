@@ -158,9 +158,7 @@ TEST_F(ProviderTest, GeneratedSessionKeysDiffer) {
   EXPECT_NE(first, Bytes(32, 0));
 }
 
-// Acquisition of the user's default container: a location that resolves to
-// an absent container, or a directory of the user's alone, is taken; all
-// else is refused with NTE_BAD_KEYSET.
+// An absent container or a directory of the user's alone is taken; all else NTE_BAD_KEYSET.
 struct AcquireCase {
   const char* name;
   void (*prepare)(const PrivateHome& home);
@@ -238,9 +236,7 @@ TEST(ProviderAcquire, AbsentContainerNotOpened) {
   EXPECT_TRUE(std::filesystem::is_empty(home.path()));
 }
 
-// In a home of another user's (root under `sudo -E`), no container can be
-// made: that would put it in the other user's home. Nothing is made there,
-// and a provider without a container still serves password mode.
+// In another user's home nothing is made; a provider without a container still serves.
 TEST(ProviderAcquire, NothingInAnotherUsersHome) {
   struct Existing {
     const char* directories;  // inside the home, the other user's

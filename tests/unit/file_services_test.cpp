@@ -1,6 +1,4 @@
-// File handles over file descriptors: the error codes of failed opens, the
-// share modes among the tools' own openers, reads, buffered writes and full
-// disks.
+// File handles over descriptors: failed opens' codes, share modes, reads, writes, full disks.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -225,12 +223,7 @@ TEST_F(FileServicesTest, DestinationNotTruncated) {
   EXPECT_EQ(scratch_.Read("destination"), piece + std::string(2000, 'x'));
 }
 
-// In a sticky folder that everyone may write in, the destination's open
-// refuses what another user put there as the kernel's protected_* rules
-// do where they are on, whatever they say: their FIFO, their file, their
-// link, and their file that one's own link leads to; nothing of it
-// changes. One's own file there opens. Root, who runs this, is held to the
-// rule too.
+// In a sticky folder another user's FIFO, file, link or linked-to file is refused, root held too.
 TEST_F(FileServicesTest, DestinationRefusesPlanted) {
   ASSERT_EQ(geteuid(), 0U) << "the test hands files to another user";
   constexpr uid_t kOther = 65533;

@@ -1,7 +1,4 @@
-// The key-exchange pair of the user's default container and the session key
-// wrapped with it: CryptGetUserKey, CryptGenKey(AT_KEYEXCHANGE),
-// CryptExportKey and CryptImportKey with SIMPLEBLOB, CryptDecrypt with the
-// pair, and CryptGetKeyParam's key lengths.
+// The container's exchange pair and the session keys wrapped with it, and their key lengths.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
@@ -377,9 +374,7 @@ DWORD KeyLengthOf(HCRYPTKEY key) {
              : 0;
 }
 
-// CryptGetKeyParam tells a key's length in bits, the session key's and
-// the pair's modulus's, and answers as the platform does without a buffer,
-// with one too small, and for anything else it is asked.
+// As the platform answers without a buffer, with one too small, and for anything else asked.
 TEST_F(KeyExchangeTest, KeyLengths) {
   EXPECT_EQ(KeyLengthOf(session_), 128U);
   EXPECT_EQ(KeyLengthOf(exchange_), 3072U);
@@ -423,10 +418,7 @@ TEST_F(KeyExchangeTest, UnwrapsAnyLength) {
   }
 }
 
-// The container's pair, read once by the provider, unwraps each blob to
-// what that blob holds however the unwraps and imports of several blobs
-// follow each other: the last unwrap that the provider keeps answers only
-// for the very same bytes, and never for bytes that do not unwrap.
+// However unwraps and imports follow each other; the memo answers only for the very same bytes.
 TEST_F(KeyExchangeTest, EachBlobUnwrapsToItsKey) {
   HCRYPTKEY user_pair = 0;
   ASSERT_TRUE(CryptGetUserKey(provider_, AT_KEYEXCHANGE, &user_pair)) << std::hex << GetLastError();
@@ -651,9 +643,7 @@ TEST_F(KeyFileTest, OtherPairsBlobIsBadData) {
   EXPECT_TRUE(CryptReleaseContext(provider, 0));
 }
 
-// A key file under a pass phrase is unusable: the tools must neither ask for
-// one nor read their standard input for it. Run in a child without a
-// terminal, with a pass phrase waiting on standard input.
+// Neither asked for nor read from standard input: a child without a terminal, one waiting there.
 TEST_F(KeyFileTest, EncryptedKeyFileRefused) {
   EVP_PKEY* pair = NewRsa(1024);
   BIO* memory = BIO_new(BIO_s_mem());

@@ -1,7 +1,4 @@
-// The forms of a key-exchange pair that vaultkey reads and writes itself:
-// the platform's blobs, the DER of PKCS #8, PKCS #1 and the public key, and
-// PEM's armor and its base64 text. OpenSSL on its own gives what each must
-// be.
+// The pair's forms vaultkey reads and writes itself, against OpenSSL alone.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -210,9 +207,7 @@ INSTANTIATE_TEST_SUITE_P(
       return std::string(case_info.param.label);
     });
 
-// Base64 as PEM holds it, judged before any platform decodes it: the
-// alphabet, white space anywhere, padding only at the end of the last
-// group, and nothing else.
+// The alphabet, white space anywhere, padding only at the end, nothing else.
 TEST(PemBase64, WholeGroupsAndWhiteSpace) {
   using std::string_view_literals::operator""sv;
   const std::pair<std::string_view, bool> cases[] = {

@@ -1,7 +1,4 @@
-// The back end's calls that move a key-exchange pair in and out of the
-// container: CryptExportKey and CryptImportKey with the platform's
-// public-key and private-key blobs, CRYPT_NEWKEYSET and CRYPT_VERIFYCONTEXT,
-// and the crypt32 helpers for hashes and base64 text.
+// A pair in and out of the container: the blobs, CRYPT_NEWKEYSET, CRYPT_VERIFYCONTEXT, crypt32.
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
 #include <sys/stat.h>
@@ -118,9 +115,7 @@ TEST_F(PairBlobs, NewKeysetMakesTheContainerOnce) {
   EXPECT_EQ(GetLastError(), NTE_EXISTS);
 }
 
-// A new pair's size comes in the upper 16 bits of CryptGenKey's flags, as
-// the platform takes it, and is 3072 bits without one; a size or a flag
-// that is not taken is refused.
+// The size in the upper 16 flag bits, 3072 without; a size or flag not taken is refused.
 TEST_F(PairBlobs, NewPairsTakeTheirSizeFromTheFlags) {
   HCRYPTPROV provider = 0;
   ASSERT_TRUE(CryptAcquireContextW(&provider, nullptr, MS_ENHANCED_PROV_W, PROV_RSA_FULL,

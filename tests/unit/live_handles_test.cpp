@@ -1,7 +1,4 @@
-// Handles that stand for no live object, one released already or one
-// forged, are refused with the platform's code, and nothing behind them is
-// read: under the address sanitizer a read of a freed object would end the
-// test. A copy of a live object's bytes is not a live object either.
+// Released or forged handles are refused without a read behind them (ASan would end the test).
 #include <gtest/gtest.h>
 
 #include <array>

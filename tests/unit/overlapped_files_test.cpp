@@ -1,10 +1,4 @@
-// The file handles' I/O threads: a handle takes one only once 2 MiB have
-// passed through it (never in the single-threaded build), every byte
-// arrives in its order either way, the thread runs with every signal
-// blocked and is gone after the close, a flush writes out all a writer
-// holds back, a writer's size is what its file holds, and a write that the
-// file system refuses is reported once, at a later WriteFile, the size, the
-// flush or the close, with what the file system took left in the file.
+// The I/O threads: taken past 2 MiB, every byte in order, signals blocked, refusals reported once.
 #include <dirent.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
@@ -62,9 +56,7 @@ int ThreadsNamed(const char* name) {
   return count;
 }
 
-// How many threads of that name are left once the joined ones are gone:
-// a joined thread can still be listed for a moment while the kernel
-// finishes its exit.
+// A joined thread can be listed a moment longer while the kernel finishes its exit.
 int ThreadsNamedAfterJoin(const char* name) {
   int count = ThreadsNamed(name);
   for (int tries = 0; count > 0 && tries < 200; ++tries) {
@@ -185,9 +177,7 @@ TEST_P(AroundTheThreshold, ReaderThreadPastThreshold) {
 
 INSTANTIATE_TEST_SUITE_P(Lengths, AroundTheThreshold, testing::ValuesIn(kThresholdCases));
 
-// No signal can end the program, or reach a handler, inside an I/O
-// thread's system call: the threads block every signal the system lets a
-// thread block.
+// The threads block every signal a thread can block.
 TEST_F(OverlappedFiles, IoThreadsBlockEverySignal) {
   if (!kOverlappedFiles) {
     GTEST_SKIP() << "the single-threaded build takes no thread";
@@ -232,9 +222,7 @@ TEST_F(OverlappedFiles, WriterSizeCountsHeldBytes) {
   EXPECT_TRUE(scratch_.Read("destination") == bytes);
 }
 
-// A flush writes out every byte that a writer holds back, in its own
-// buffer and in its thread's slots, so that the file holds all of them
-// before the close; writing goes on after it as before.
+// Its buffer and its thread's slots; writing goes on after it.
 TEST_F(OverlappedFiles, FlushWritesOutEveryByteHeldBack) {
   for (const std::uint64_t length : {kMiB / 8, 2 * kMiB + 333}) {
     const std::string name = "flushed " + std::to_string(length);
@@ -283,9 +271,7 @@ struct LimitCase {
   bool reported_by_a_write;  // else only the close reports it
 };
 
-// Reached in the middle: a later WriteFile reports it, and the close does
-// not report it again. Reached by the last bytes: only the close can
-// report it.
+// In the middle a later WriteFile reports it, the close not again; the last bytes, only the close.
 TEST_F(FileSizeLimit, RefusedWriteReportedOnce) {
   const LimitCase cases[] = {
       {"middle", 3 * kMiB + 123, 5 * kMiB, true},
@@ -316,10 +302,7 @@ TEST_F(FileSizeLimit, RefusedWriteReportedOnce) {
   }
 }
 
-// A writer's size is what its file holds, never bytes that a refused write
-// keeps out of it: after a refusal that a WriteFile reported, the size is
-// the limit; a refusal that only the written-out last bytes meet is
-// reported by the size, and not again by the close.
+// After a refusal the size is the limit; one only the last bytes meet is reported by the size.
 TEST_F(FileSizeLimit, SizeAfterARefusedWrite) {
   const LimitCase cases[] = {
       {"middle", 3 * kMiB + 123, 5 * kMiB, true},

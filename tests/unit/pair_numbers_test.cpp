@@ -1,7 +1,4 @@
-// The pair rule's numbers: products and remainders against OpenSSL's, on
-// numbers full of the limbs where long division goes wrong (all ones, all
-// zeros, the top bit alone), and the rule itself on a real pair and on
-// each of its faults.
+// The pair rule's numbers against OpenSSL, on limbs where long division goes wrong, and its faults.
 #include <gtest/gtest.h>
 #include <openssl/bn.h>
 #include <openssl/rand.h>

@@ -1,6 +1,4 @@
-// The progress line's display state that both console back ends keep:
-// nothing is drawn before it starts, every other write erases the line
-// first, and a write that fails stops the drawing and the erasing for good.
+// The progress display: nothing before its start, erased before other writes, stopped by a failure.
 #include "platform/progress_display.h"
 
 #include <gtest/gtest.h>

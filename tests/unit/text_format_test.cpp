@@ -56,9 +56,7 @@ TEST(TextFormat, PercentSignsInValueKept) {
   EXPECT_EQ(Joined(FillText(u"file %s open", u"100%d %s.txt")), u"file 100%d %s.txt open");
 }
 
-// A name on a terminal: C0, DEL, C1 and the bytes of C1 that are not
-// UTF-8 become '?'; everything else, the other bytes that are not UTF-8
-// among it, stays.
+// C0, DEL, C1 and C1's bytes that are not UTF-8 become '?'; everything else stays.
 TEST(TerminalControls, ShowAsQuestionMarks) {
   // U+DC9B and U+DCA0 stand for the bytes 9b and a0, which are not UTF-8.
   const std::u16string name =
