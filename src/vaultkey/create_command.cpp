@@ -18,11 +18,8 @@ constexpr std::u16string_view kCannotCreate = u"Could not create a key-exchange 
 
 int CreatePair() {
   ProviderHandle provider;
-  if (!OpenDefaultContainer(provider, ContainerUse::kMakeIfMissing)) {
-    return kExitFailed;
-  }
   KeyHandle pair;
-  const PairLookup lookup = TakeExchangePair(provider, pair);
+  const PairLookup lookup = OpenOrMakeContainer(provider, pair);
   if (lookup == PairLookup::kFailed) {
     return kExitFailed;
   }

@@ -239,11 +239,8 @@ int ImportPair(const std::u16string& file) {
     return kExitFailed;
   }
   ProviderHandle provider;
-  if (!OpenDefaultContainer(provider, ContainerUse::kMakeIfMissing)) {
-    return kExitFailed;
-  }
   KeyHandle pair;
-  const PairLookup lookup = TakeExchangePair(provider, pair);
+  const PairLookup lookup = OpenOrMakeContainer(provider, pair);
   if (lookup == PairLookup::kFound) {
     return RefuseExistingPair(pair);
   }

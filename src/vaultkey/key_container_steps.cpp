@@ -130,14 +130,14 @@ std::u16string RefusalText(std::u16string_view general) {
 
 }  // namespace
 
-ProviderHandle::~ProviderHandle() {
-  if (handle_ != 0 && CryptReleaseContext(handle_, 0) == FALSE) {
+void ReleaseProviderReported(HCRYPTPROV provider) {
+  if (CryptReleaseContext(provider, 0) == FALSE) {
     ReportError(kReleaseProvider, GetLastError());
   }
 }
 
-KeyHandle::~KeyHandle() {
-  if (handle_ != 0 && CryptDestroyKey(handle_) == FALSE) {
+void DestroyKeyReported(HCRYPTKEY key) {
+  if (CryptDestroyKey(key) == FALSE) {
     ReportError(kReleaseKey, GetLastError());
   }
 }
@@ -173,6 +173,13 @@ bool OpenExistingPair(ProviderHandle& provider, KeyHandle& pair) {
     ReportError(kNoPair, GetLastError());
   }
   return lookup == PairLookup::kFound;
+}
+
+PairLookup OpenOrMakeContainer(ProviderHandle& provider, KeyHandle& pair) {
+  if (!OpenDefaultContainer(provider, ContainerUse::kMakeIfMissing)) {
+    return PairLookup::kFailed;
+  }
+  return TakeExchangePair(provider, pair);
 }
 
 namespace {

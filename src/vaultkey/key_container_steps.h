@@ -9,33 +9,30 @@
 #include "platform/platform.h"
 #include "steps/container_acquisition.h"
 
-// Released when it goes.
-class ProviderHandle {
+// A provider's or a key's handle, let go when it goes; a failure to is reported.
+template <typename Handle, void (*kLetGo)(Handle)>
+class OwnedHandle {
  public:
-  ProviderHandle() = default;
-  ProviderHandle(const ProviderHandle&) = delete;
-  ProviderHandle& operator=(const ProviderHandle&) = delete;
-  ~ProviderHandle();
-  HCRYPTPROV* Out() { return &handle_; }
-  HCRYPTPROV Get() const { return handle_; }
+  OwnedHandle() = default;
+  OwnedHandle(const OwnedHandle&) = delete;
+  OwnedHandle& operator=(const OwnedHandle&) = delete;
+  ~OwnedHandle() {
+    if (handle_ != 0) {
+      kLetGo(handle_);
+    }
+  }
+  Handle* Out() { return &handle_; }
+  Handle Get() const { return handle_; }
 
  private:
-  HCRYPTPROV handle_ = 0;
+  Handle handle_ = 0;
 };
 
-// Destroyed when it goes.
-class KeyHandle {
- public:
-  KeyHandle() = default;
-  KeyHandle(const KeyHandle&) = delete;
-  KeyHandle& operator=(const KeyHandle&) = delete;
-  ~KeyHandle();
-  HCRYPTKEY* Out() { return &handle_; }
-  HCRYPTKEY Get() const { return handle_; }
+void ReleaseProviderReported(HCRYPTPROV provider);
+void DestroyKeyReported(HCRYPTKEY key);
 
- private:
-  HCRYPTKEY handle_ = 0;
-};
+using ProviderHandle = OwnedHandle<HCRYPTPROV, ReleaseProviderReported>;
+using KeyHandle = OwnedHandle<HCRYPTKEY, DestroyKeyReported>;
 
 // False after a report.
 bool OpenDefaultContainer(ProviderHandle& provider, ContainerUse use);
@@ -47,6 +44,9 @@ PairLookup TakeExchangePair(const ProviderHandle& provider, KeyHandle& pair);
 
 // A container without a pair is reported as such; false after a report.
 bool OpenExistingPair(ProviderHandle& provider, KeyHandle& pair);
+
+// The container, made when missing, and its pair when it holds one; kFailed after a report.
+PairLookup OpenOrMakeContainer(ProviderHandle& provider, KeyHandle& pair);
 
 // before, then "RSA <bits> SHA256:<hex of the DER SubjectPublicKeyInfo>"; false after a report.
 bool WriteFingerprint(ConsoleStream stream, std::u16string_view before, const KeyHandle& pair);

@@ -39,28 +39,30 @@ bool IsConsole(HANDLE handle) {
 // Largest piece handed to one write call.
 constexpr std::size_t kMaxChunk = 16384;
 
-void WriteAllBytes(HANDLE handle, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const std::size_t chunk = bytes.size() < kMaxChunk ? bytes.size() : kMaxChunk;
-    DWORD written = 0;
-    if (WriteFile(handle, bytes.data(), static_cast<DWORD>(chunk), &written, nullptr) == FALSE ||
-        written == 0) {
-      return;
-    }
-    bytes.remove_prefix(written);
-  }
-}
-
-void WriteAllUnits(HANDLE handle, std::u16string_view text) {
+// Stops at the first write that fails or takes nothing.
+template <typename Unit, typename WriteChunk>
+void WriteAll(std::basic_string_view<Unit> text, WriteChunk write) {
   while (!text.empty()) {
-    const std::size_t chunk = text.size() < kMaxChunk ? text.size() : kMaxChunk;
     DWORD written = 0;
-    if (WriteConsoleW(handle, text.data(), static_cast<DWORD>(chunk), &written, nullptr) == FALSE ||
+    if (write(text.data(), static_cast<DWORD>(std::min(text.size(), kMaxChunk)), &written) ==
+            FALSE ||
         written == 0) {
       return;
     }
     text.remove_prefix(written);
   }
+}
+
+void WriteAllBytes(HANDLE handle, std::string_view bytes) {
+  WriteAll(bytes, [handle](const char* data, DWORD length, DWORD* written) {
+    return WriteFile(handle, data, length, written, nullptr);
+  });
+}
+
+void WriteAllUnits(HANDLE handle, std::u16string_view text) {
+  WriteAll(text, [handle](const char16_t* data, DWORD length, DWORD* written) {
+    return WriteConsoleW(handle, data, length, written, nullptr);
+  });
 }
 
 // The input's mode from before a change, while the change lasts.

@@ -15,6 +15,7 @@
 #include "posix_api.h"
 #include "provider/crypt_objects.h"
 #include "provider/exchange_pair.h"
+#include "provider/output_buffer.h"
 #include "system/error_codes.h"
 #include "system/out_of_memory.h"
 
@@ -168,13 +169,8 @@ BOOL ExportPairBlob(const KeyObject& pair, HCRYPTKEY exchange_key, DWORD blob_ty
   if (needed == 0) {
     return FailWith(NTE_BAD_KEY);
   }
-  if (data == nullptr) {
-    *length = static_cast<DWORD>(needed);
-    return TRUE;
-  }
-  if (*length < needed) {
-    *length = static_cast<DWORD>(needed);
-    return FailWith(ERROR_MORE_DATA);
+  if (const std::optional<BOOL> answer = AnswerForBuffer(data, length, needed)) {
+    return *answer;
   }
   if (const DWORD code = WritePairBlob(pair.pair.get(), blob_type, std::span<BYTE>(data, needed));
       code != ERROR_SUCCESS) {
@@ -213,13 +209,8 @@ BOOL ExportKey(HCRYPTKEY key, HCRYPTKEY exchange_key, DWORD blob_type, DWORD fla
   if (needed == 0) {
     return FailWith(NTE_BAD_PUBLIC_KEY);
   }
-  if (data == nullptr) {
-    *length = static_cast<DWORD>(needed);
-    return TRUE;
-  }
-  if (*length < needed) {
-    *length = static_cast<DWORD>(needed);
-    return FailWith(ERROR_MORE_DATA);
+  if (const std::optional<BOOL> answer = AnswerForBuffer(data, length, needed)) {
+    return *answer;
   }
   std::vector<std::uint8_t> blob;
   if (const DWORD code = WrapSessionKey(exchange->pair.get(), session->rc4_key, blob);

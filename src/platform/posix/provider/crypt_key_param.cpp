@@ -5,6 +5,7 @@
 
 #include "posix_api.h"
 #include "provider/crypt_objects.h"
+#include "provider/output_buffer.h"
 #include "system/error_codes.h"
 
 namespace {
@@ -38,15 +39,9 @@ BOOL CryptGetKeyParam(HCRYPTKEY key, DWORD parameter, BYTE* data, DWORD* length,
   if (bits == 0) {
     return FailWith(NTE_BAD_KEY);
   }
-  // Without a buffer, or with one too small, the length it needs.
   constexpr auto kNeeded = static_cast<DWORD>(sizeof bits);
-  if (data == nullptr) {
-    *length = kNeeded;
-    return TRUE;
-  }
-  if (*length < kNeeded) {
-    *length = kNeeded;
-    return FailWith(ERROR_MORE_DATA);
+  if (const std::optional<BOOL> answer = AnswerForBuffer(data, length, kNeeded)) {
+    return *answer;
   }
   std::memcpy(data, &bits, sizeof bits);
   *length = kNeeded;
