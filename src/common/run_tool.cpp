@@ -30,6 +30,25 @@ int ShowUsage() {
   return kExitUsage;
 }
 
+// The guards in their order, each saying why; true when one refused the run.
+bool GuardsRefuse(const ToolProfile& profile, const std::u16string& source,
+                  const std::u16string& destination, const GuardFindings& found) {
+  // A stream's first piece is read here, before the destination is touched.
+  MeasureSource(source, found.source);
+  if (found.source.Empty()) {
+    WriteConsoleBytes(found.Lines(), profile.source_empty_message);
+    return true;
+  }
+  if (RefuseDeviceName(destination)) {
+    return true;
+  }
+  if (FileSizeByName(destination) != 0) {
+    WriteConsoleBytes(found.Lines(), profile.destination_not_empty_message);
+    return true;
+  }
+  return !found.destination_is_output && RefusePlantedName(destination);
+}
+
 int RunRequest(const ToolProfile& profile, const std::vector<std::u16string>& arguments) {
   if (arguments.size() < 2) {
     return ShowUsage();
@@ -49,22 +68,7 @@ int RunRequest(const ToolProfile& profile, const std::vector<std::u16string>& ar
   MeasuredSource measured_source;
   const GuardFindings found = {.source = measured_source,
                                .destination_is_output = IsStandardOutput(destination)};
-  const ConsoleStream lines = found.Lines();
-
-  // A stream's first piece is read here, before the destination is touched.
-  MeasureSource(source, measured_source);
-  if (measured_source.Empty()) {
-    WriteConsoleBytes(lines, profile.source_empty_message);
-    return kExitRefused;
-  }
-  if (RefuseDeviceName(destination)) {
-    return kExitRefused;
-  }
-  if (FileSizeByName(destination) != 0) {
-    WriteConsoleBytes(lines, profile.destination_not_empty_message);
-    return kExitRefused;
-  }
-  if (!found.destination_is_output && RefusePlantedName(destination)) {
+  if (GuardsRefuse(profile, source, destination, found)) {
     return kExitRefused;
   }
 
@@ -87,8 +91,8 @@ int RunRequest(const ToolProfile& profile, const std::vector<std::u16string>& ar
     ReportError(profile.failure_message, GetLastError());
     return kExitFailed;
   }
-  WriteFilled(lines, FillText(profile.first_success_line, source));
-  WriteFilled(lines, FillText(profile.second_success_line, destination));
+  WriteFilled(found.Lines(), FillText(profile.first_success_line, source));
+  WriteFilled(found.Lines(), FillText(profile.second_success_line, destination));
   return kExitSuccess;
 }
 
