@@ -4,6 +4,7 @@
 
 #include "exchange_pair_size.h"
 #include "report_error.h"
+#include "steps/destination_writes.h"
 #include "steps/routine_steps.h"
 
 namespace {
@@ -27,9 +28,7 @@ bool ObtainExchangeKey(HCRYPTPROV provider, HCRYPTKEY& exchange_key) {
 
 // One WriteFile of a part of the header, which takes every byte or fails.
 bool WriteHeaderPart(HANDLE destination, const BYTE* data, DWORD length) {
-  DWORD written = 0;
-  return CheckStep(WriteFile(destination, data, length, &written, nullptr),
-                   u"Error writing header.\n");
+  return CheckStep(WriteToDestination(destination, data, length), u"Error writing header.\n");
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include "platform/console_stop.h"
 #include "progress/progress_meter.h"
+#include "steps/destination_writes.h"
 #include "steps/routine_steps.h"
 
 namespace {
@@ -45,8 +46,7 @@ bool RunPieceLoop(HeldSource& source, HANDLE destination, HCRYPTKEY key, BYTE* b
     if (!CheckStep(cipher(key, final, buffer, &count), texts.cipher_failed)) {
       return false;
     }
-    DWORD written = 0;
-    if (!CheckStep(WriteFile(destination, buffer, count, &written, nullptr), texts.write_failed)) {
+    if (!CheckStep(WriteToDestination(destination, buffer, count), texts.write_failed)) {
       return false;
     }
     if (final != FALSE) {
