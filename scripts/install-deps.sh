@@ -8,7 +8,7 @@ packages=(cmake ninja-build g++ pkg-config libssl-dev openssl libgtest-dev valgr
 for option in "$@"; do
   case "$option" in
     --with-windows) packages+=(g++-mingw-w64-x86-64 wine wine64 python3 strace) ;;
-    --with-bench) packages+=(libbenchmark-dev hyperfine time dpkg-dev) ;;
+    --with-bench) packages+=(libbenchmark-dev hyperfine time dpkg-dev age) ;;
     --with-packaging) packages+=(dpkg-dev file lintian unzip)
                       # The Debian package: its build, and its tests on this machine.
                       packages+=(build-essential debhelper autopkgtest) ;;
