@@ -67,13 +67,13 @@ bool StartThread(pthread_t& thread, const char* name, void* (*body)(void*),
 
 void PrefetchForCaller(const unsigned char* data, std::size_t length, bool for_writing) noexcept {
   constexpr std::uintptr_t kLine = 64;
-  const std::uintptr_t end = reinterpret_cast<std::uintptr_t>(data) + length;
-  for (std::uintptr_t line = reinterpret_cast<std::uintptr_t>(data) & ~(kLine - 1); line < end;
-       line += kLine) {
+  const unsigned char* const end = data + length;
+  for (const unsigned char* line = data - (reinterpret_cast<std::uintptr_t>(data) & (kLine - 1));
+       line < end; line += kLine) {
     if (for_writing) {
-      __builtin_prefetch(reinterpret_cast<const void*>(line), 1, 3);
+      __builtin_prefetch(line, 1, 3);
     } else {
-      __builtin_prefetch(reinterpret_cast<const void*>(line), 0, 3);
+      __builtin_prefetch(line, 0, 3);
     }
   }
 }
@@ -112,15 +112,15 @@ bool SlotRing::Start(std::unique_ptr<unsigned char[]>& first, std::size_t capaci
 
 void SlotRing::MapOtherSlots() const noexcept {
 #if defined(MADV_POPULATE_WRITE)
-  const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+  const long page = sysconf(_SC_PAGESIZE);
   for (std::size_t n = 1; n < slot_count_ && page > 0; ++n) {
     // Whole pages inside the slot; a kernel without the advice refuses it,
     // and the pages then come at their first write as before.
-    const auto start =
-        (reinterpret_cast<std::uintptr_t>(memory_[n].get()) + page - 1) / page * page;
-    const auto end = (reinterpret_cast<std::uintptr_t>(memory_[n].get()) + capacity_) / page * page;
-    if (start < end) {
-      madvise(reinterpret_cast<void*>(start), end - start, MADV_POPULATE_WRITE);
+    const auto size = static_cast<std::uintptr_t>(page);
+    const std::uintptr_t before_page = reinterpret_cast<std::uintptr_t>(memory_[n].get()) % size;
+    const std::size_t skipped = before_page == 0 ? 0 : size - before_page;
+    if (skipped < capacity_ && (capacity_ - skipped) / size > 0) {
+      madvise(memory_[n].get() + skipped, (capacity_ - skipped) / size * size, MADV_POPULATE_WRITE);
     }
   }
 #endif
