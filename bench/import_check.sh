@@ -30,7 +30,7 @@ done
 if [ -z "$VAULTKEY" ]; then
   echo "== build (release) in build/bench"
   cmake -S "$ROOT" -B "$ROOT/build/bench" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVAULTPACK_BENCH=ON \
-    -DVAULTPACK_TESTS=OFF >/dev/null
+    -DBUILD_TESTING=OFF >/dev/null
   cmake --build "$ROOT/build/bench" -j4 --target vaultkey >/dev/null
   VAULTKEY="$ROOT/build/bench/src/vaultkey/vaultkey"
 fi

@@ -26,7 +26,7 @@ while [ $# -gt 0 ]; do
 done
 echo "== build (release) in build/bench"
 cmake -S "$ROOT" -B "$ROOT/build/bench" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVAULTPACK_BENCH=ON \
-  -DVAULTPACK_TESTS=OFF >/dev/null
+  -DBUILD_TESTING=OFF >/dev/null
 cmake --build "$ROOT/build/bench" -j4 --target vaultpack_passphrase_derivation >/dev/null
 DERIVE="$ROOT/build/bench/bench/vaultpack_passphrase_derivation"
 OPENSSL=$(command -v openssl)

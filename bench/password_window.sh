@@ -35,7 +35,7 @@ while [ $# -gt 0 ]; do
 done
 echo "== build (release) in build/bench"
 cmake -S "$ROOT" -B "$ROOT/build/bench" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVAULTPACK_BENCH=ON \
-  -DVAULTPACK_TESTS=OFF >/dev/null
+  -DBUILD_TESTING=OFF >/dev/null
 cmake --build "$ROOT/build/bench" -j4 --target vaultpack vaultpack_password_window >/dev/null
 WINDOW="$ROOT/build/bench/bench/vaultpack_password_window"
 programs=("$ROOT/build/bench/src/vaultpack/vaultpack")
@@ -43,7 +43,7 @@ if [ -n "$BEFORE" ]; then
   WORK=$(mktemp -d)
   echo "== build of $BEFORE (release) in $WORK"
   git -C "$ROOT" archive "$BEFORE" | tar -x -C "$WORK"
-  cmake -S "$WORK" -B "$WORK/build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVAULTPACK_TESTS=OFF >/dev/null
+  cmake -S "$WORK" -B "$WORK/build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
   cmake --build "$WORK/build" -j4 --target vaultpack >/dev/null
   programs+=("$WORK/build/src/vaultpack/vaultpack")
 fi

@@ -71,7 +71,7 @@ build() {  # directory, cache options...
   shift
   echo "== build (release, -DVAULTPACK_BENCH=ON $*) in $directory"
   cmake -S "$ROOT" -B "$directory" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVAULTPACK_BENCH=ON \
-    -DVAULTPACK_TESTS=OFF "$@" >/dev/null
+    -DBUILD_TESTING=OFF "$@" >/dev/null
   cmake --build "$directory" -j4 --target vaultpack vaultunpack vaultpack_micro_bench \
     vaultpack_flush_bench vaultpack_io_variant vaultunpack_io_variant >/dev/null
 }

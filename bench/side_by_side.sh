@@ -74,7 +74,7 @@ SECOND=${CORES##*,}
 
 echo "== build (release, -DVAULTPACK_BENCH=ON) in $BUILD"
 cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVAULTPACK_BENCH=ON \
-  -DVAULTPACK_TESTS=OFF >/dev/null
+  -DBUILD_TESTING=OFF >/dev/null
 cmake --build "$BUILD" -j2 --target vaultpack vaultunpack vaultpack_io_variant \
   vaultunpack_io_variant vaultpack_micro_bench vaultpack_rc4_rate >/dev/null
 PACK="$BUILD/src/vaultpack/vaultpack"

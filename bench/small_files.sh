@@ -48,7 +48,7 @@ done
 if [ -z "$TOOLS" ]; then
   echo "== build (release) in build/bench"
   cmake -S "$ROOT" -B "$ROOT/build/bench" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVAULTPACK_BENCH=ON \
-    -DVAULTPACK_TESTS=OFF >/dev/null
+    -DBUILD_TESTING=OFF >/dev/null
   cmake --build "$ROOT/build/bench" -j4 --target vaultpack vaultunpack >/dev/null
   mkdir -p "$ROOT/build/bench/tools"
   ln -sf ../src/vaultpack/vaultpack ../src/vaultunpack/vaultunpack "$ROOT/build/bench/tools/"

@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
 # Builds the packages and checks what they hold:
 #
-#   packaging/check_packages.sh [--mingw-build DIR]
+#   packaging/check_packages.sh [--nocheck] [--mingw-build DIR]
 #
 # - The Debian package, built the Debian way: `dpkg-buildpackage -us -uc` in a
 #   clean copy of the tree (its files as they stand, without build folders),
 #   as an unprivileged user and, where the machine lets the check take them
 #   away, with no pseudo-terminal and no network, as on a build machine; the
-#   build runs the tests that need neither root nor a terminal.
+#   build runs the tests that need neither root nor a terminal, unless
+#   --nocheck builds it with DEB_BUILD_OPTIONS=nocheck (for a caller that has
+#   run the same sources' tests already).
 #   lintian reports no error and no warning on the .changes, source and
 #   binary (its informational and pedantic tags are shown but do not fail).
 #   The .deb holds exactly the listed programs, their man pages and the
@@ -30,10 +32,12 @@ set -u -o pipefail
 
 repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 mingw_build=""
+build_options=""
 while [[ $# -gt 0 ]]; do
   case $1 in
+    --nocheck) build_options="nocheck "; shift ;;
     --mingw-build) mingw_build=$(realpath "$2"); shift 2 ;;
-    *) echo "usage: $0 [--mingw-build DIR]" >&2; exit 2 ;;
+    *) echo "usage: $0 [--nocheck] [--mingw-build DIR]" >&2; exit 2 ;;
   esac
 done
 cd "$repo" || exit 2
@@ -205,7 +209,7 @@ clean_copy "$source_tree"
 # Built under the strictest umask, so that the modes checked below cannot
 # come from the caller's umask.
 if ! (cd "$source_tree" && umask 077 &&
-  like_a_build_machine env DEB_BUILD_OPTIONS="parallel=$jobs" dpkg-buildpackage -us -uc) </dev/null \
+  like_a_build_machine env DEB_BUILD_OPTIONS="${build_options}parallel=$jobs" dpkg-buildpackage -us -uc) </dev/null \
   >"$work/deb-build.log" 2>&1; then
   failed_tests_output "$work/deb-build.log"
   tail -n 60 "$work/deb-build.log"
@@ -218,7 +222,9 @@ deb=$out/vaultpack_${version}_$arch.deb
 check "dpkg-buildpackage -us -uc builds the source and binary packages, as $isolation" \
   test -f "$changes" -a -f "$deb" -a -f "$out/vaultpack_$version.dsc"
 sed -n '/^[0-9]*% tests passed/,/^Total Test time/p' "$work/deb-build.log" | sed 's/^/    /'
-check "the package build ran its tests" grep -q '^100% tests passed' "$work/deb-build.log"
+if [[ -z $build_options ]]; then
+  check "the package build ran its tests" grep -q '^100% tests passed' "$work/deb-build.log"
+fi
 took "dpkg-buildpackage"
 mapfile -t programs <"$source_tree/obj-$(dpkg-architecture -q DEB_HOST_GNU_TYPE)/packaged-programs.txt"
 
@@ -341,15 +347,18 @@ flock -u "$lock"
 
 # ---------------------------------------------------------------- the plain install
 # The first build a user tries: CMake's default generator and build type,
-# and an install under a prefix of the user's choosing.
+# and an install under a prefix of the user's choosing. It builds the
+# programs alone: the tests only when asked.
 plain=$work/plain
-if ! (env -u CMAKE_GENERATOR cmake -S . -B "$plain" -DVAULTPACK_TESTS=OFF &&
+if ! (env -u CMAKE_GENERATOR cmake -S . -B "$plain" &&
   cmake --build "$plain" -j"$jobs" && cmake --install "$plain" --prefix "$work/prefix") \
   >"$work/plain.log" 2>&1; then
   cat "$work/plain.log"
   fail "the default generator builds the programs, and cmake --install installs them"
 else
   pass "the default generator ($(sed -n 's/^CMAKE_GENERATOR:INTERNAL=//p' "$plain/CMakeCache.txt")) builds the programs, and cmake --install installs them"
+  check "the plain build builds no test" \
+    test ! -e "$plain/tests" -a -z "$(find "$plain" -type f -name '*test*' -perm -u+x)"
   expected=()
   for program in "${programs[@]}"; do
     expected+=("bin/$program" "share/man/man1/$program.1.gz")

@@ -1,13 +1,23 @@
 #!/usr/bin/env bash
-# Runs every test: formatting, clang-tidy, the fuzz targets' record in
-# docs/fuzzing.md, the Linux build with warnings as errors and its
-# tests (fault injection and valgrind among them), the same under
-# AddressSanitizer and UndefinedBehaviorSanitizer, the same under
-# ThreadSanitizer (the file layer's I/O threads), the release build and its
-# tests (GCC's -O3 warnings), a short run of each fuzz target, the Windows
-# build under Wine, and the packages (the Debian package built from source,
-# under lintian and autopkgtest, installed and removed; the plain install;
-# the .zip).
+# Runs every test, in stages that each catch what no other does
+# (docs/testing.md says what each one is for):
+#
+#   readme      the commands of README.md: the demo run, the test command
+#               checked against .ci/run
+#   formatting, and the fuzz targets' record in docs/fuzzing.md
+#   sanitizers  clang, AddressSanitizer and UndefinedBehaviorSanitizer, the
+#               portable RC4: the whole table, and the fuzz targets' seeds and
+#               past findings replayed
+#   release     GCC -O3, what ships: valgrind, the RC4 assembly, the clearing
+#               of secrets, the end-to-end table
+#   threads     ThreadSanitizer over the tests that start a thread
+#   windows     the mingw build, its tests and its installer under Wine
+#   clang-tidy  over the sanitizer build's compile database, run beside the
+#               Wine suite, which mostly waits on Wine
+#   packages    the Debian package (lintian, autopkgtest, install, removal),
+#               the plain install, the .zip
+#
+# Longer fuzzing is a command of its own: tests/fuzz/run_fuzzers.sh SECONDS.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh --with-windows --with-packaging
@@ -16,51 +26,65 @@ bash scripts/install-deps.sh --with-windows --with-packaging
 jobs=${VAULTPACK_JOBS:-$(nproc)}
 [ "$jobs" -gt 8 ] && jobs=8
 
-echo "== formatting"
-git ls-files '*.cpp' '*.h' '*.c' | xargs clang-format --dry-run --Werror
+# stage NAME: ends the stage before (with its time) and starts this one.
+started=$SECONDS
+stage_started=
+stage() {
+  [ -z "$stage_started" ] || echo "   ($((SECONDS - stage_started)) s)"
+  stage_started=$SECONDS
+  echo "== $1"
+}
 
-echo "== clang-tidy"
-# Over the compile database of a clang build with the fuzz targets, so that
-# every C++ source of the Linux build is in it and rc4.cpp's GCC-only flags
-# are not; the assembly is left out, and the Windows back end, which needs
-# the platform's headers, is not analysed here. At most 4 jobs.
-cmake -S . -B build/tidy -G Ninja -DCMAKE_CXX_COMPILER=clang++-14 -DCMAKE_BUILD_TYPE=Debug \
-  -DVAULTPACK_FUZZ=ON >/dev/null
-tidy_jobs=$jobs
-[ "$tidy_jobs" -gt 4 ] && tidy_jobs=4
-if ! run-clang-tidy-14 -p build/tidy -j "$tidy_jobs" -quiet '\.cpp$' >build/tidy/clang-tidy.log 2>&1; then
-  grep -E '(warning|error):' build/tidy/clang-tidy.log || tail -20 build/tidy/clang-tidy.log
-  exit 1
-fi
-
-echo "== the fuzz targets in docs/fuzzing.md"
-bash tests/fuzz/check_documented_targets.sh
-
-for preset in dev asan tsan; do
-  echo "== build and test: $preset"
+# build_and_test PRESET [CTEST-ARGUMENTS...]
+build_and_test() {
+  local preset=$1
+  shift
   cmake --preset "$preset" >/dev/null
   cmake --build --preset "$preset" -j"$jobs"
-  ctest --preset "$preset" -j"$jobs"
-done
+  ctest --preset "$preset" -j"$jobs" "$@"
+}
 
-# GCC at -O3 warns of things that the debug build never shows; valgrind's
-# run is the dev build's.
-echo "== build and test: release"
-cmake --preset release >/dev/null
-cmake --build --preset release -j"$jobs"
-ctest --preset release -j"$jobs" --exclude-regex '^faults\.valgrind$'
+stage "the commands of README.md"
+CMAKE_BUILD_PARALLEL_LEVEL=$jobs bash scripts/check_readme_commands.sh
 
-echo "== the Windows build, and its tests under Wine"
+stage "formatting, and the fuzz targets in docs/fuzzing.md"
+git ls-files '*.cpp' '*.h' '*.c' | xargs clang-format --dry-run --Werror
+bash tests/fuzz/check_documented_targets.sh
+
+stage "sanitizers: the whole table under AddressSanitizer and UndefinedBehaviorSanitizer"
+build_and_test asan
+
+stage "release: what ships (valgrind, the RC4 assembly, secrets, the end-to-end table)"
+build_and_test release --label-regex '^shipped$'
+
+stage "threads: the tests that start a thread, under ThreadSanitizer"
+build_and_test tsan --label-regex '^threads$'
+
+stage "the Windows build, its tests and its installer under Wine, with clang-tidy beside them"
 cmake --preset mingw >/dev/null
 cmake --build --preset mingw -j"$jobs"
+# The Wine suite mostly waits on Wine, so clang-tidy runs meanwhile, over
+# the sanitizer build's compile database, which holds every C++ source of
+# the Linux build (the assembly is not analysed, nor the Windows back end,
+# which needs the platform's headers).
+run-clang-tidy-14 -p build/asan -j "$jobs" -quiet '\.cpp$' >build/asan/clang-tidy.log 2>&1 &
+tidy=$!
 # With TMPDIR set, as many users have it: Wine keeps its server's socket
 # under it, and every run must still reach the suite's one server.
 wine_tmpdir=$(mktemp -d)
-trap 'rm -rf "$wine_tmpdir"' EXIT
-TMPDIR=$wine_tmpdir bash tests/wine/run_wine_tests.sh --linux-build build/dev --mingw-build build/mingw
+trap 'kill "$tidy" 2>/dev/null; rm -rf "$wine_tmpdir"' EXIT
+TMPDIR=$wine_tmpdir bash tests/wine/run_wine_tests.sh --linux-build build/release --mingw-build build/mingw
+TMPDIR=$wine_tmpdir bash packaging/check_msi.sh --mingw-build build/mingw
 
-echo "== the packages: the Debian package (lintian, autopkgtest, install and removal), the plain install, the .zip"
-JOBS=$jobs bash packaging/check_packages.sh --mingw-build build/mingw
+stage "clang-tidy, begun beside the Wine suite"
+if ! wait "$tidy"; then
+  grep -E '(warning|error):' build/asan/clang-tidy.log || tail -20 build/asan/clang-tidy.log
+  exit 1
+fi
 
-echo "== a short run of each fuzz target"
-JOBS=$jobs bash tests/fuzz/run_fuzzers.sh 20 build/fuzz
+# The package is built without its tests: the same sources' tests ran above.
+stage "the packages: the Debian package (lintian, autopkgtest, install and removal), the plain install, the .zip"
+JOBS=$jobs bash packaging/check_packages.sh --nocheck --mingw-build build/mingw
+
+stage "done"
+echo "   every stage passed in $((SECONDS - started)) s"

@@ -1,6 +1,7 @@
-# What a test needs beyond what an ordinary user's build gives, as ctest
-# labels. Included by ctest after each test program's discovered tests
-# (tests/CMakeLists.txt), with VAULTPACK_DISCOVERED_TESTS naming them.
+# What a test needs beyond what an ordinary user's build gives, and which
+# stages run it, as ctest labels. Read by ctest when it lists each test
+# program's suites (cmake/RegisterTestSuites.cmake): every pattern of
+# vaultpack_label_<label> is matched against PREFIX.Suite.Case.
 #
 # Every test needs nothing special unless it is listed here. The Debian
 # package's build (debian/rules) runs the tests as an ordinary user and
@@ -8,18 +9,15 @@
 # the test command runs that build as an unprivileged user with no
 # pseudo-terminals and no network, so a test that needs either and is not
 # listed fails there under its own name.
-#
-# needs-root: runs the programs as another user, hands files or homes to
-# one, reads another process's memory, attaches a loop device, or makes a
-# device node of its own (FullDevice: without one the full-disk cases share
-# the system's /dev/full, and the tools' sharing check refuses all but one
-# of the runs that are on it at once).
-set(vaultpack_needs_root
+set(vaultpack_labels needs-root needs-terminal threads shipped)
+
+set(vaultpack_label_needs-root
     "^unit\\.KeyFile/RefusedKeyFileTest\\..*/another_owner$"
     "^unit\\.OwnDirectories\\.MadeOnlyInsideDirectoriesOfTheUsersOwn$"
     "^unit\\.ProviderAcquire\\.NoPairIsStoredInAHomeOfAnotherUser$"
     "^unit\\.ProviderAcquire/RefusedContainer\\..*/another_owner$"
     "^unit\\.SetKernelObjectSecurity\\.MakesAnExistingFileTheUsersAlone$"
+    "^unit\\.FileServicesTest\\.DestinationOpenRefusesWhatAnotherUserPlanted$"
     "^e2e\\.Cases/GuardTest\\..*/(UnreadableSource|WriteOnlyNonEmptyDestination)$"
     "^e2e\\.Damages/DamagedKeyFile\\..*/ForeignOwned$"
     "^e2e\\.Damages/VaultkeyNamesTheFault\\..*/key_file_of_another_user$"
@@ -32,33 +30,56 @@ set(vaultpack_needs_root
     "^faults\\.MemoryPrivacy\\.ToolsRunUndumpable$"
     "^faults\\.OverlappedRun\\.RunThatCannotHaveItsThreadsIsANormalRun$"
     "^faults\\.Secrets\\.(KeysAreClearedFromMemoryOnceReleased|NoCopyOfThePasswordIsLeftAtExit|NoCopyOfThePasswordIsLeftAtExitWhereverTheStackLies|NoCopyOfARefusedChannelPasswordIsLeftAtExit)$"
-    "^faults\\.VaultkeyExportAmongUsers\\."
-    "^faults\\.Names/VaultkeyExportIntoPlanted\\."
+    "^faults\\.AmongUsers\\."
+    "^faults\\.Names/(VaultkeyExport|Tools)IntoPlanted\\."
     "^faults\\.VaultkeySecrets\\.(NoCopyOfThePairIsLeftAtExit|NothingOfAnEncryptedBackupIsLeftAtExit)$"
     "^faults\\.VaultkeyStore\\.AnExportNeverWritesOverABlockDeviceThatHoldsData$"
     "^faults\\.VaultkeyStore\\.AnExportThatCannotBeWrittenFails$"
     "^faults\\.VaultkeyStore\\.NothingIsMadeInAnotherUsersHome$")
 
 # needs-terminal: runs the programs on a pseudo-terminal.
-set(vaultpack_needs_terminal
+set(vaultpack_label_needs-terminal
     "^e2e\\.StreamOnATerminal\\."
     "^e2e\\.UsageOnATerminal\\."
+    "^e2e\\.ToolTest\\.NamesOnATerminal"
     "^e2e\\.PasswordOnATerminal\\."
     "^faults\\.EveryEnd/KeyWait\\."
     "^faults\\.ProgressOnTerminal\\."
     "^faults\\.Runs/ProgressCases\\.")
 
-foreach(test IN LISTS VAULTPACK_DISCOVERED_TESTS)
-  set(labels)
-  foreach(need IN ITEMS root terminal)
-    foreach(pattern IN LISTS vaultpack_needs_${need})
-      if(test MATCHES "${pattern}")
-        list(APPEND labels needs-${need})
-        break()
-      endif()
-    endforeach()
-  endforeach()
-  if(labels)
-    set_tests_properties("${test}" PROPERTIES LABELS "${labels}")
-  endif()
-endforeach()
+# threads: starts a thread in the programs (the file layer's I/O threads,
+# the notice of a slow step) or in the test; the ThreadSanitizer stage runs
+# these alone.
+set(vaultpack_label_threads
+    "^unit\\.OverlappedFiles\\."
+    "^unit\\.FileSizeLimit\\."
+    "^unit\\.Lengths/AroundTheThreshold\\."
+    "^e2e\\.Modes/LongPipeline\\."
+    "^e2e\\.Wirings/StreamRoundTrip\\..*Large"
+    "^e2e\\.Lengths/(Password|KeyBlob)RoundTrip\\."
+    "^e2e\\.ToolTest\\.SignalsDuringARunKeepTheirDefaultMeaning$"
+    "^e2e\\.PasswordOnATerminal\\.VaultkeyAsksTwiceToWriteABackupAndOnceToReadIt$"
+    "^e2e\\.StreamTest\\.SocketsBothWays$"
+    "^faults\\.OverlappedRun\\."
+    "^faults\\.ChangingSource\\."
+    "^faults\\.StableStorage\\."
+    "^faults\\.ProgressOnTerminal\\."
+    "^faults\\.Runs/ProgressCases\\."
+    "^faults\\.BothModes/ParallelWriters\\."
+    "^faults\\.Concurrency\\.EightFirstRunsOnAnEmptyContainerShareOnePair$"
+    "^faults\\.Environment\\.LinesAnotherProgramAppendsDuringARunSurvive$"
+    "^faults\\.RealFault\\.SourceThatIsADirectoryOrAFifoThatBringsNothingCountsAsEmpty$")
+
+# shipped: needs the code as it ships, which the sanitizer build does not
+# run: the RC4 assembly, clearing that an optimiser could drop, limits that
+# a sanitizer's runtime cannot start under, and the end-to-end table once.
+# The release stage runs these alone (and valgrind, labelled where it is
+# added).
+set(vaultpack_label_shipped
+    "^unit\\.Rc4"
+    "^unit\\.AllVectors/Rc4Rfc6229\\."
+    "^unit\\.Lengths/KeystreamAcrossPieces\\."
+    "^e2e\\."
+    "^faults\\.(Environment|OverlappedRun)\\.AddressSpaceLimits"
+    "^faults\\.Secrets\\."
+    "^faults\\.VaultkeySecrets\\.")

@@ -43,9 +43,9 @@ bool RefuseDeviceName(const std::u16string& name) {
     return false;
   }
   const FilledFormat line = FillText(kReservedName, name);
-  WriteConsoleText(ConsoleStream::Error, line.before);
-  WriteConsoleText(ConsoleStream::Error, line.value);
-  WriteFilled(ConsoleStream::Error, FillText(line.after, device));
+  const FilledFormat rest = FillText(line.after, device);
+  WriteFilled(ConsoleStream::Error, {line.before, line.value, rest.before},
+              {rest.value, rest.after});
   return true;
 }
 

@@ -8,7 +8,7 @@ void ReportError(std::u16string_view message, DWORD code) {
 
 void ReportError(const FilledFormat& message, DWORD code) {
   WriteConsoleText(ConsoleStream::Error, u"An error occurred in the program. \n");
-  WriteLine(ConsoleStream::Error, {message.before, message.value, message.after, u"\n"});
+  WriteFilled(ConsoleStream::Error, message, {u"\n"});
   const NumberDigits digits(code, 16);
   WriteFilled(ConsoleStream::Error, FillHex(u"Error number %x.\n", digits));
 }

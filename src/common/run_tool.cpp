@@ -3,6 +3,7 @@
 #include "console_lines.h"
 #include "device_destination.h"
 #include "measure_file_length.h"
+#include "planted_destination.h"
 #include "platform/console_stop.h"
 #include "report_error.h"
 #include "standard_streams.h"
@@ -77,6 +78,9 @@ int RunRequest(const ToolProfile& profile, const std::vector<std::u16string>& ar
     WriteConsoleBytes(ConsoleStream::Output, profile.destination_not_empty_message);
     return kExitRefused;
   }
+  if (!destination_is_output && RefusePlantedName(destination)) {
+    return kExitRefused;
+  }
 
   // From here on a stop ends the run at the piece loop's next piece, or
   // here after the routine's clean-up, rather than wherever a step stands.
@@ -90,7 +94,7 @@ int RunRequest(const ToolProfile& profile, const std::vector<std::u16string>& ar
     return EndStoppedRun();
   }
   if (!succeeded) {
-    if (DestinationRefusedAsDevice()) {
+    if (DestinationRefusedAsDevice() || DestinationRefusedAsPlanted()) {
       return kExitRefused;
     }
     ReportError(profile.failure_message, GetLastError());

@@ -1,5 +1,7 @@
 #include "standard_streams.h"
 
+#include "platform/file_names.h"
+
 namespace {
 
 // A file's identity: its volume and its number there.
@@ -30,6 +32,8 @@ bool IsStandardHandle(const std::u16string& name, DWORD which) {
   return known && theirs.dwVolumeSerialNumber == ours.dwVolumeSerialNumber &&
          theirs.nFileIndexHigh == ours.nFileIndexHigh && theirs.nFileIndexLow == ours.nFileIndexLow;
 }
+
+bool IsStandardOutput(const std::u16string& name) { return NamesStandardOutput(name); }
 
 HANDLE DuplicateStandardHandle(DWORD which) {
   HANDLE standard = GetStdHandle(which);

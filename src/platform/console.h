@@ -11,6 +11,9 @@ enum class ConsoleStream { Output, Error };
 // Writes a UTF-16 text: UTF-8 bytes to a stream, UTF-16 to a real console.
 void WriteConsoleText(ConsoleStream stream, std::u16string_view text);
 
+// Whether what is written to the stream goes to a terminal (a console).
+bool ConsoleStreamIsTerminal(ConsoleStream stream);
+
 // Writes a narrow text exactly as its bytes stand.
 void WriteConsoleBytes(ConsoleStream stream, std::string_view bytes);
 

@@ -1,25 +1,28 @@
 #include "text/password_bytes.h"
 
-std::string PasswordBytes(std::u16string_view password) {
-  // Only the N bytes are ever written, so that no copy of the rest of the
-  // password is left behind in the buffer.
-  std::string little_endian;
-  little_endian.reserve(password.size());
-  for (std::size_t n = 0; n < password.size(); ++n) {
-    const char16_t unit = password[n / 2];
-    little_endian.push_back(static_cast<char>(n % 2 == 0 ? unit & 0xFFU : unit >> 8U));
+#include <new>
+
+PasswordBytes::PasswordBytes(std::u16string_view password) noexcept
+    : bytes_(new (std::nothrow) unsigned char[password.empty() ? 1 : password.size()]) {
+  if (bytes_ == nullptr) {
+    return;
   }
-  return little_endian;
+  size_ = password.size();
+  // Only the N bytes are ever written, so that no copy of the rest of the
+  // password is made.
+  for (std::size_t n = 0; n < size_; ++n) {
+    const char16_t unit = password[n / 2];
+    bytes_[n] = static_cast<unsigned char>(n % 2 == 0 ? unit & 0xFFU : unit >> 8U);
+  }
 }
 
-void ClearPasswordBytes(std::string& bytes) {
+PasswordBytes::~PasswordBytes() {
   // Written through a volatile pointer, so that the compiler cannot drop
-  // the stores to a buffer that is about to be freed.
-  volatile char* byte = bytes.data();
-  for (std::size_t n = 0; n < bytes.size(); ++n) {
-    byte[n] = '\0';
+  // the stores to memory that is about to be freed.
+  volatile unsigned char* byte = bytes_.get();
+  for (std::size_t n = 0; n < size_; ++n) {
+    byte[n] = 0;
   }
-  bytes.clear();
 }
 
 void ClearPassword(std::u16string& password) {

@@ -56,3 +56,15 @@ std::u16string_view JoinInPlace(std::initializer_list<std::u16string_view> piece
 std::u16string_view JoinInPlace(const FilledFormat& line, std::span<char16_t> buffer) {
   return JoinInPlace({line.before, line.value, line.after}, buffer);
 }
+
+bool IsTerminalControl(char16_t unit) {
+  return unit < 0x20 || (unit >= 0x7f && unit <= 0x9f) || (unit >= 0xdc80 && unit <= 0xdc9f);
+}
+
+std::u16string_view ControlsShownAsQuestionMarks(std::u16string_view text,
+                                                 std::span<char16_t> buffer) {
+  const std::size_t length = std::min(text.size(), buffer.size());
+  std::transform(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(length), buffer.begin(),
+                 [](char16_t unit) { return IsTerminalControl(unit) ? u'?' : unit; });
+  return {buffer.data(), length};
+}

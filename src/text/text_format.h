@@ -45,3 +45,13 @@ FilledFormat FillHex(std::u16string_view format, const NumberDigits& digits);
 std::u16string_view JoinInPlace(std::initializer_list<std::u16string_view> pieces,
                                 std::span<char16_t> buffer);
 std::u16string_view JoinInPlace(const FilledFormat& line, std::span<char16_t> buffer);
+
+// Whether a terminal would act on the unit instead of showing it: a C0 or
+// C1 control character or DEL, also as a byte that is not UTF-8 (kept as
+// U+DC80..U+DC9F), which a terminal of 8-bit controls takes as C1.
+bool IsTerminalControl(char16_t unit);
+
+// The text copied into the buffer with each such unit as '?', as ls shows
+// a name on a terminal; as much of it as the buffer holds.
+std::u16string_view ControlsShownAsQuestionMarks(std::u16string_view text,
+                                                 std::span<char16_t> buffer);

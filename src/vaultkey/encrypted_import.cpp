@@ -47,8 +47,7 @@ int DecipherKeyFile(const std::u16string& file, std::span<const BYTE> encrypted,
   }
   if (read.reading == EncryptedKeyReading::kOtherScheme) {
     const FilledFormat start = FillText(kOtherScheme, file);
-    WriteLine(ConsoleStream::Error,
-              {start.before, start.value, start.after, Utf16OfName(read.scheme), kOtherSchemeEnd});
+    WriteFilled(ConsoleStream::Error, start, {Utf16OfName(read.scheme), kOtherSchemeEnd});
     return kExitFailed;
   }
   ChannelSecret passphrase;

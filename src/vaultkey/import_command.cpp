@@ -156,7 +156,7 @@ std::u16string WhatIsWrong(PairFault fault, DWORD public_exponent) {
 // Writes a reason to standard error: the message about the file, what it
 // found, and the rest of the line.
 void WriteReason(const FilledFormat& start, std::u16string_view found, std::u16string_view rest) {
-  WriteLine(ConsoleStream::Error, {start.before, start.value, start.after, found, rest});
+  WriteFilled(ConsoleStream::Error, start, {found, rest});
 }
 
 // Says why the file holds no pair that can be imported.

@@ -39,13 +39,12 @@ constexpr std::u16string_view kNotDirectory = u" is not a directory";
 constexpr std::u16string_view kNotFile = u" is not a regular file";
 constexpr std::u16string_view kMendWith = u"; \"";
 constexpr std::u16string_view kMendEnd = u"\" mends it.\n";
+// Another user's container or key file is that user's: changing its owner
+// would break the files that user protected with it.
+constexpr std::u16string_view kRunAsOwner = u"; run as user ";
+constexpr std::u16string_view kOrOwnHome = u", or point HOME at a home of your own.\n";
 
 constexpr std::size_t kSha256Length = 32;
-
-bool Acquire(ProviderHandle& provider, DWORD flags) {
-  return CryptAcquireContextW(provider.Out(), nullptr, MS_ENHANCED_PROV_W, PROV_RSA_FULL, flags) !=
-         FALSE;
-}
 
 std::u16string HexDigits(std::span<const BYTE> bytes) {
   constexpr std::u16string_view kDigits = u"0123456789abcdef";
@@ -93,7 +92,8 @@ std::u16string Quoted(const std::u16string& path) {
 }
 
 // "The key container <path> is open to group or others (0755); "chmod 700
-// <path>" mends it.", and the like for each fault.
+// <path>" mends it.", and the like for each fault; one of another user's
+// is to be used as that user, never taken over.
 std::u16string FaultText(const ContainerFault& fault) {
   const bool container = fault.place == ContainerFault::Place::kContainer;
   const std::u16string path = Quoted(fault.path);
@@ -110,11 +110,9 @@ std::u16string FaultText(const ContainerFault& fault) {
       mend = u"chmod 600 " + path;
       break;
     case ContainerFault::Kind::kNotYours:
-      text += std::u16string(kNotYours) + Decimal(fault.owner) + std::u16string(kNotYoursYou) +
-              Decimal(fault.user) + u")";
-      mend = u"sudo chown " + std::u16string(container ? u"-R " : u"") + Decimal(fault.user) +
-             u" " + path;
-      break;
+      return text + std::u16string(kNotYours) + Decimal(fault.owner) +
+             std::u16string(kNotYoursYou) + Decimal(fault.user) + u")" +
+             std::u16string(kRunAsOwner) + Decimal(fault.owner) + std::u16string(kOrOwnHome);
     case ContainerFault::Kind::kLink:
       text += std::u16string(kLink) + fault.link_target + u")";
       mend = container ? u"rm " + path + u" && mv " + Quoted(fault.link_target) + u" " + path
@@ -150,24 +148,12 @@ KeyHandle::~KeyHandle() {
 }
 
 bool OpenDefaultContainer(ProviderHandle& provider, ContainerUse use) {
-  if (Acquire(provider, 0)) {
+  const ContainerAcquisition acquired = AcquireDefaultContainer(*provider.Out(), use);
+  if (acquired.code == ERROR_SUCCESS) {
     return true;
   }
-  const DWORD code = GetLastError();
-  if (use == ContainerUse::kExisting || code != static_cast<DWORD>(NTE_BAD_KEYSET)) {
-    ReportError(RefusalText(kCannotOpen), code);
-    return false;
-  }
-  if (Acquire(provider, CRYPT_NEWKEYSET)) {
-    return true;
-  }
-  // One that is there all the same is one that cannot be opened.
-  const DWORD making_code = GetLastError();
-  if (making_code == static_cast<DWORD>(NTE_EXISTS)) {
-    ReportError(RefusalText(kCannotOpen), code);
-  } else {
-    ReportError(kCannotMake, making_code);
-  }
+  ReportError(acquired.making_failed ? std::u16string(kCannotMake) : RefusalText(kCannotOpen),
+              acquired.code);
   return false;
 }
 

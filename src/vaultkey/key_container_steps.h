@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "platform/platform.h"
+#include "steps/container_acquisition.h"
 
 // A provider handle, released when it goes.
 class ProviderHandle {
@@ -37,13 +38,9 @@ class KeyHandle {
   HCRYPTKEY handle_ = 0;
 };
 
-enum class ContainerUse {
-  kExisting,      // only a container that is there
-  kMakeIfMissing  // made where there is none yet
-};
-
-// Acquires the provider on the user's default container. False after a
-// report.
+// Acquires the provider on the user's default container, only one that is
+// there (kExisting) or one made where there is none yet (kMakeIfMissing).
+// False after a report.
 bool OpenDefaultContainer(ProviderHandle& provider, ContainerUse use);
 
 enum class PairLookup { kFound, kNone, kFailed };

@@ -1,5 +1,6 @@
 // The command line of vaultkey: one command and, for export and import, the
-// file it names. Anything else shows the usage text.
+// file it names; --help, -h and --version alone. Anything else shows the
+// usage text.
 #include <new>
 #include <string_view>
 
@@ -24,33 +25,49 @@ constexpr std::u16string_view kUsage =
     u"  import <file>  make a PEM RSA pair (PKCS #8, encrypted or not, or PKCS #1) the "
     u"container's\n"
     u"                 key-exchange pair\n";
+// VAULTPACK_VERSION is the project's version, defined by the build.
+constexpr std::u16string_view kVersionLine = u"vaultkey " VAULTPACK_VERSION "\n";
 constexpr std::u16string_view kOutOfMemory = u"Out of memory.\n";
 // A stop from the console (Ctrl-C, Ctrl-Break, the console closing) ends a
 // command where it stands, never with status 0.
 constexpr std::u16string_view kStopped = u"Stopped before the end.\n";
 
-int ShowUsage() {
+int ShowUsage(int exit_status) {
   WriteConsoleText(ConsoleStream::Output, kUsage);
-  return kExitUsage;
+  return exit_status;
 }
 
+// A file name that starts with "-" is taken for an option, mistyped or
+// unknown, and never for a file to write or read: "export --encrypt" with
+// its file forgotten would otherwise write the pair unencrypted into a file
+// named "--encrypt". "./-x" names such a file.
+bool IsFileName(const std::u16string& argument) { return !argument.starts_with(u'-'); }
+
 int RunCommand(const std::vector<std::u16string>& arguments) {
+  if (arguments.size() == 1 && (arguments[0] == u"--help" || arguments[0] == u"-h")) {
+    return ShowUsage(kExitSuccess);
+  }
+  if (arguments.size() == 1 && arguments[0] == u"--version") {
+    WriteConsoleText(ConsoleStream::Output, kVersionLine);
+    return kExitSuccess;
+  }
   if (arguments.size() == 1 && arguments[0] == u"create") {
     return CreatePair();
   }
   if (arguments.size() == 1 && arguments[0] == u"show") {
     return ShowPair();
   }
-  if (arguments.size() == 2 && arguments[0] == u"export") {
+  if (arguments.size() == 2 && arguments[0] == u"export" && IsFileName(arguments[1])) {
     return ExportPair(arguments[1]);
   }
-  if (arguments.size() == 3 && arguments[0] == u"export" && arguments[1] == u"--encrypt") {
+  if (arguments.size() == 3 && arguments[0] == u"export" && arguments[1] == u"--encrypt" &&
+      IsFileName(arguments[2])) {
     return ExportEncryptedPair(arguments[2]);
   }
-  if (arguments.size() == 2 && arguments[0] == u"import") {
+  if (arguments.size() == 2 && arguments[0] == u"import" && IsFileName(arguments[1])) {
     return ImportPair(arguments[1]);
   }
-  return ShowUsage();
+  return ShowUsage(kExitUsage);
 }
 
 }  // namespace

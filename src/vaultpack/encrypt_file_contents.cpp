@@ -46,7 +46,7 @@ struct EncryptionState : HeldByRoutine {
     envelope.DiscardLeftovers();
     CloseFile(source.handle);
     const bool closed = CloseDestination(destination, kPieceLoopTexts.write_failed);
-    ReleaseBuffer(buffer);
+    ReleaseBuffer(buffer, kBufferCapacity);
     ReleaseCryptObjects(hash, key, provider);
     return closed;
   }
@@ -55,7 +55,11 @@ struct EncryptionState : HeldByRoutine {
 bool EncryptSteps(EncryptionState& state, const std::u16string& source,
                   const std::u16string& destination, KeyingMode mode, std::u16string_view password,
                   const FoundFiles& found) {
-  if (!OpenFilesAndAcquireProvider(source, destination, kSourceTexts, found, state)) {
+  // Password mode needs no key container; key-blob mode makes a missing one
+  // with its pair, as on a first run.
+  const ContainerUse use =
+      mode == KeyingMode::kKeyBlob ? ContainerUse::kMakeIfMissing : ContainerUse::kNone;
+  if (!OpenFilesAndAcquireProvider(source, destination, kSourceTexts, found, use, state)) {
     return false;
   }
 

@@ -39,7 +39,7 @@ void EnvelopeState::DiscardLeftovers() {
     CryptDestroyKey(exchange_key);
     exchange_key = 0;
   }
-  ReleaseBuffer(key_blob);
+  ReleaseBuffer(key_blob, key_blob_size);
 }
 
 bool WriteSessionKeyEnvelope(HCRYPTPROV provider, HANDLE destination, HCRYPTKEY& session_key,
@@ -66,6 +66,7 @@ bool WriteSessionKeyEnvelope(HCRYPTPROV provider, HANDLE destination, HCRYPTKEY&
   if (state.key_blob == nullptr) {
     return false;
   }
+  state.key_blob_size = blob_length;
   PrintProgress(u"Memory is allocated for the key BLOB. \n");
 
   if (!CheckStep(CryptExportKey(session_key, state.exchange_key, SIMPLEBLOB, 0, state.key_blob,
@@ -94,6 +95,6 @@ bool WriteSessionKeyEnvelope(HCRYPTPROV provider, HANDLE destination, HCRYPTKEY&
   }
   PrintProgress(u"The key BLOB has been written to the file. \n");
 
-  ReleaseBuffer(state.key_blob);
+  ReleaseBuffer(state.key_blob, state.key_blob_size);
   return true;
 }

@@ -11,6 +11,7 @@
 struct EnvelopeState {
   HCRYPTKEY exchange_key = 0;
   BYTE* key_blob = nullptr;
+  DWORD key_blob_size = 0;  // the bytes allocated for it
 
   // Destroys the exchange key and frees the key blob if they are still
   // held, without a report.

@@ -52,8 +52,8 @@ struct DecryptionState : HeldByRoutine {
   // The one clean-up, in its fixed order. False when the destination could
   // not be closed, so its data may not have reached the file.
   bool Release() {
-    ReleaseBuffer(key_blob);
-    ReleaseBuffer(buffer);
+    ReleaseBuffer(key_blob, key_blob_length);
+    ReleaseBuffer(buffer, kPieceLength);
     CloseFile(source.handle);
     const bool closed = CloseDestination(destination, kPieceLoopTexts.write_failed);
     ReleaseCryptObjects(hash, key, provider);
@@ -64,7 +64,11 @@ struct DecryptionState : HeldByRoutine {
 bool DecryptSteps(DecryptionState& state, const std::u16string& source,
                   const std::u16string& destination, KeyingMode mode, std::u16string_view password,
                   const FoundFiles& found) {
-  if (!OpenFilesAndAcquireProvider(source, destination, kSourceTexts, found, state)) {
+  // Password mode needs no key container; key-blob mode needs the pair in
+  // one that is there.
+  const ContainerUse use =
+      mode == KeyingMode::kKeyBlob ? ContainerUse::kExisting : ContainerUse::kNone;
+  if (!OpenFilesAndAcquireProvider(source, destination, kSourceTexts, found, use, state)) {
     return false;
   }
 

@@ -85,6 +85,6 @@ bool ImportSessionKey(HCRYPTPROV provider, HeldSource& source, HCRYPTKEY& key, B
   if (!ImportWrappedKey(provider, key_blob, blob_length, key)) {
     return false;
   }
-  ReleaseBuffer(key_blob);
+  ReleaseBuffer(key_blob, blob_length);
   return true;
 }

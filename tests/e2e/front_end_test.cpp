@@ -215,4 +215,37 @@ TEST(UsageOnATerminal, WaitsForAKeyAndDoesNotEchoIt) {
   close(terminal);
 }
 
+// A name that holds control characters (an escape sequence, a lone byte
+// that is C1's CSI, DEL) shows them as '?' on a terminal, as ls does, and
+// goes to a redirected stream byte for byte.
+TEST_F(ToolTest, NamesOnATerminalShowTheirControlCharactersAsQuestionMarks) {
+  SKIP_FOR_FOREIGN_BUILD();
+  const std::string name = "a\033[2J\x9b\x7f.txt";
+  scratch_.Write(name, "a name that drives a terminal");
+  const ProcessResult redirected = Run(Tool::kPack, {name, "redirected.vp", "pw"});
+  EXPECT_EQ(redirected.exit_status, 0);
+  EXPECT_NE(redirected.standard_output.find("file, " + name + ", is open"), std::string::npos);
+
+  int terminal = -1;
+  const pid_t child = forkpty(&terminal, nullptr, nullptr, nullptr);
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (chdir(scratch_.path().c_str()) != 0) {
+      _exit(125);
+    }
+    execl(VAULTPACK_BINARY, VAULTPACK_BINARY, name.c_str(), "shown.vp", "pw",
+          static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  const std::string shown = ReadTerminalUntil(terminal, "The encrypted data is in file shown.vp.");
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  close(terminal);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_NE(shown.find("Encryption of the file a?[2J??.txt was successful."), std::string::npos)
+      << shown;
+  EXPECT_EQ(shown.find('\033'), std::string::npos) << shown;
+  EXPECT_EQ(scratch_.Read("shown.vp"), scratch_.Read("redirected.vp"));
+}
+
 }  // namespace

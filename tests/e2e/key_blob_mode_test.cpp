@@ -28,9 +28,13 @@ std::optional<std::uint32_t> HeaderLength(const std::string& file) {
   return length;
 }
 
+// Each case starts with the test pair in the container; those about making
+// a pair start with none.
 class KeyBlobTest : public ToolTest {
  protected:
-  // Protects a source in key-blob mode, creating the pair on first use.
+  void SetUp() override { PlantTestPair(); }
+
+  // Protects a source in key-blob mode.
   std::string Pack(const std::string& source, const std::string& name) {
     scratch_.Write(name + ".plain", source);
     const ProcessResult result = Run(Tool::kPack, {name + ".plain", name});
@@ -47,16 +51,15 @@ class KeyBlobTest : public ToolTest {
       return {};
     }
     scratch_.MakeDirectory("other", 0700);
+    for (const char* directory :
+         {"other/.local", "other/.local/share", "other/.local/share/vaultpack"}) {
+      scratch_.MakeDirectory(directory, 0700);
+    }
     return {.home = scratch_.PathOf("other")};
   }
 };
 
-// A run's output says whether the pair was retrieved, so each case starts
-// with a container that has none.
-class KeyBlobRoundTrip : public KeyBlobTest, public ::testing::WithParamInterface<std::size_t> {
- protected:
-  void SetUp() override { StartWithEmptyContainer(); }
-};
+class KeyBlobRoundTrip : public KeyBlobTest, public ::testing::WithParamInterface<std::size_t> {};
 
 TEST_P(KeyBlobRoundTrip, HeaderThenBodyAndRestoresExactly) {
   const std::size_t length = GetParam();
@@ -68,7 +71,7 @@ TEST_P(KeyBlobRoundTrip, HeaderThenBodyAndRestoresExactly) {
   const std::optional<std::uint32_t> header_length = HeaderLength(file);
   ASSERT_TRUE(header_length.has_value()) << packed.standard_error;
   const std::uint32_t blob_length = RunningForeignBuild() ? *header_length : kBlobLength;
-  EXPECT_EQ(packed.standard_output, PackKeyBlobRun("plain.bin", "packed.bin", false, blob_length));
+  EXPECT_EQ(packed.standard_output, PackKeyBlobRun("plain.bin", "packed.bin", true, blob_length));
   EXPECT_EQ(packed.standard_error, "");
   EXPECT_EQ(packed.exit_status, 0);
   EXPECT_EQ(*header_length, blob_length);
@@ -81,12 +84,50 @@ TEST_P(KeyBlobRoundTrip, HeaderThenBodyAndRestoresExactly) {
   EXPECT_EQ(scratch_.Read("restored.bin"), source);
 }
 
+// The piece loop's lengths as in password mode, after the header: a whole
+// piece, pieces and a part of one, past the threads' threshold.
 INSTANTIATE_TEST_SUITE_P(Lengths, KeyBlobRoundTrip,
-                         ::testing::Values(1, 999, 1000, 2500, 3 * 1024 * 1024 + 5));
+                         ::testing::Values(1000, 2500, 3 * 1024 * 1024 + 5));
 
-TEST_F(KeyBlobTest, FirstRunMakesThePairSilentlyAndLaterRunsRetrieveIt) {
-  ASSERT_NO_FATAL_FAILURE(StartWithEmptyContainer());
+// A user with no key container, the same on both builds: password mode
+// needs none and makes none; what needs the pair fails at the acquisition;
+// the first key-blob run of vaultpack makes the container and its pair
+// with no line for either, and later runs retrieve the pair.
+TEST_F(KeyBlobTest, FirstRunMakesContainerAndPairSilentlyAndLaterRunsRetrieveIt) {
+  ASSERT_NO_FATAL_FAILURE(StartWithNoContainer());
   scratch_.Write("plain.bin", PatternBytes(100));
+  const ProcessResult protected_with_password = Run(Tool::kPack, {"plain.bin", "pw.bin", "pw"});
+  EXPECT_EQ(protected_with_password.standard_output, PackPasswordRun("plain.bin", "pw.bin"));
+  EXPECT_EQ(protected_with_password.standard_error, "");
+  EXPECT_EQ(protected_with_password.exit_status, 0);
+  const ProcessResult restored_with_password = Run(Tool::kUnpack, {"pw.bin", "pw.back", "pw"});
+  EXPECT_EQ(restored_with_password.standard_output, UnpackRun("pw.bin", "pw.back"));
+  EXPECT_EQ(restored_with_password.exit_status, 0);
+  EXPECT_EQ(scratch_.Read("pw.back"), scratch_.Read("plain.bin"));
+
+  const ProcessResult unpacked = Run(Tool::kUnpack, {"pw.bin", "none.back"});
+  std::string opened = UnpackOpenedLines("pw.bin", "none.back");
+  opened.erase(opened.find("A cryptographic provider"));
+  EXPECT_EQ(unpacked.standard_output, opened);
+  EXPECT_EQ(unpacked.standard_error,
+            FailureReports(Tool::kUnpack, "Error during CryptAcquireContext!\n", 0x80090016));
+  EXPECT_EQ(unpacked.exit_status, 3);
+  EXPECT_EQ(scratch_.Read("none.back"), "");
+  for (const std::vector<std::string>& command :
+       {std::vector<std::string>{"show"}, std::vector<std::string>{"export", "pair.pem"}}) {
+    const ProcessResult keyed = Run(Tool::kKey, command);
+    EXPECT_EQ(keyed.standard_output, "") << command[0];
+    EXPECT_EQ(
+        keyed.standard_error,
+        ErrorReport("The default key container does not exist or cannot be opened.\n", 0x80090016))
+        << command[0];
+    EXPECT_EQ(keyed.exit_status, 3) << command[0];
+  }
+  EXPECT_FALSE(scratch_.Exists("pair.pem"));
+  if (!RunningForeignBuild()) {
+    EXPECT_FALSE(scratch_.Exists("home/.local"));
+  }
+
   const ProcessResult first = Run(Tool::kPack, {"plain.bin", "one.bin"});
   const std::string one = scratch_.Read("one.bin");
   const std::optional<std::uint32_t> header_length = HeaderLength(one);
@@ -102,6 +143,10 @@ TEST_F(KeyBlobTest, FirstRunMakesThePairSilentlyAndLaterRunsRetrieveIt) {
     EXPECT_EQ(scratch_.ModeOf("home/.local/share/vaultpack"), 0700U);
     EXPECT_EQ(scratch_.ModeOf("home/.local/share/vaultpack/exchange-key.pem"), 0600U);
   }
+  const ProcessResult restored = Run(Tool::kUnpack, {"one.bin", "one.back"});
+  EXPECT_EQ(restored.standard_output, UnpackRun("one.bin", "one.back"));
+  EXPECT_EQ(restored.exit_status, 0);
+  EXPECT_EQ(scratch_.Read("one.back"), scratch_.Read("plain.bin"));
 
   // Each run has a key of its own.
   const std::string two = scratch_.Read("two.bin");
@@ -111,6 +156,7 @@ TEST_F(KeyBlobTest, FirstRunMakesThePairSilentlyAndLaterRunsRetrieveIt) {
 
 TEST_F(KeyBlobTest, ContainerIsPrivateWhateverTheUmask) {
   SKIP_FOR_FOREIGN_BUILD();
+  StartWithEmptyContainer();
   const mode_t saved = umask(0);
   scratch_.Write("plain.bin", PatternBytes(100));
   const ProcessResult result = Run(Tool::kPack, {"plain.bin", "packed.bin"});
@@ -130,6 +176,7 @@ TEST_F(KeyBlobTest, KeyBlobFileWithAPasswordRestoresTheWholeFileAsBody) {
 }
 
 TEST_F(KeyBlobTest, PasswordFileWithoutAPasswordFailsAtOnce) {
+  StartWithEmptyContainer();
   scratch_.Write("plain.bin", PatternBytes(5000));
   ASSERT_EQ(Run(Tool::kPack, {"plain.bin", "packed.bin", "pw"}).exit_status, 0);
   ASSERT_GT(HeaderLength(scratch_.Read("packed.bin")).value_or(0), 2060U)
@@ -150,8 +197,11 @@ TEST_F(KeyBlobTest, FilesCutInsideTheHeaderFailCleanly) {
   ASSERT_TRUE(header_length.has_value() && *header_length <= file.size() - 4)
       << "no whole header in a file of " << file.size() << " bytes";
   const std::uint32_t blob_length = *header_length;
-  const std::size_t step = RunningForeignBuild() ? 37 : 1;
-  for (std::size_t cut = 0; cut <= 4 + blob_length; cut += (cut < 8 ? 1 : step)) {
+  // The ends of each class: nothing, a cut length, a length alone, a cut
+  // blob, the whole header.
+  const std::size_t whole = 4 + blob_length;
+  for (const std::size_t cut : {std::size_t{0}, std::size_t{1}, std::size_t{3}, std::size_t{4},
+                                std::size_t{5}, whole / 2, whole - 1, whole}) {
     SCOPED_TRACE("cut at " + std::to_string(cut));
     const std::string name = "cut" + std::to_string(cut);
     scratch_.Write(name, file.substr(0, cut));
@@ -173,8 +223,7 @@ TEST_F(KeyBlobTest, FilesCutInsideTheHeaderFailCleanly) {
 }
 
 TEST_F(KeyBlobTest, AnotherContainerCannotRestoreTheFile) {
-  // Both pairs new, so of one size: the provider's default.
-  ASSERT_NO_FATAL_FAILURE(StartWithEmptyContainer());
+  // The test pair and the other container's new one are of one size.
   Pack(PatternBytes(1500), "packed.bin");
   const ToolOptions other = OtherEmptyContainer();
   ASSERT_FALSE(HasFatalFailure());

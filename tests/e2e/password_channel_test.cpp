@@ -74,6 +74,7 @@ TEST_F(PasswordChannel, TakesAPasswordOfTheLongestLength) {
 // An empty third argument is key-blob mode, as it always was, whatever the
 // channel holds.
 TEST_F(PasswordChannel, AnEmptyThirdArgumentStillMeansKeyBlobMode) {
+  PlantTestPair();
   const ProcessResult result =
       Run(Tool::kPack, {"plain.bin", "key-blob.bin", ""}, FromChannel("0", "pw\n"));
   EXPECT_EQ(result.exit_status, 0) << result.standard_error;

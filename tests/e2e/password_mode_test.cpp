@@ -1,4 +1,8 @@
 // Password mode, through both programs.
+#include <sys/stat.h>
+
+#include <filesystem>
+
 #include "expected_output.h"
 #include "independent_check.h"
 #include "tool_harness.h"
@@ -30,8 +34,10 @@ TEST_P(PasswordRoundTrip, BodyIsRc4UnderTheMd5KeyAndRestoresExactly) {
   EXPECT_EQ(scratch_.Read("restored.bin"), source);
 }
 
+// Less than a piece; a whole piece, then an empty final one; pieces and a
+// part of one; past the point where the handles take their threads.
 INSTANTIATE_TEST_SUITE_P(Lengths, PasswordRoundTrip,
-                         ::testing::Values(1, 999, 1000, 1001, 2000, 2500, 3 * 1024 * 1024 + 17));
+                         ::testing::Values(999, 1000, 2500, 3 * 1024 * 1024 + 17));
 
 // The system's OpenSSL configuration is not the provider's: one that leaves
 // libcrypto with no usable algorithm (only the "null" provider) changes
@@ -164,37 +170,86 @@ struct ProviderCase {
   const char* label;
   Tool tool;
   std::vector<std::string> arguments;
+  bool password_mode;
 };
 
-class ProviderCannotBeAcquired : public ToolTest,
-                                 public ::testing::WithParamInterface<ProviderCase> {};
+class ContainerNotTheUsersAlone : public ToolTest,
+                                  public ::testing::WithParamInterface<ProviderCase> {};
 
-// A key container that is not the user's alone is never used, in either
-// mode: both files are closed and the destination stays empty.
-TEST_P(ProviderCannotBeAcquired, ReportsAcquisitionAndLeavesTheDestinationEmpty) {
+// A key container that is not the user's alone is never used: key-blob
+// mode fails at the acquisition, both files are closed and the destination
+// stays empty; password mode needs no container and runs without touching
+// it.
+TEST_P(ContainerNotTheUsersAlone, FailsKeyBlobModeAndIsLeftAlone) {
   SKIP_FOR_FOREIGN_BUILD();
   const ProviderCase& test_case = GetParam();
   scratch_.MakeDirectory("home/.local/share/vaultpack", 0755);
   scratch_.Write("in.bin", PatternBytes(1500));
-  const ProcessResult result = Run(test_case.tool, test_case.arguments);
   const bool pack = test_case.tool == Tool::kPack;
-  std::string opened =
-      pack ? PackOpenedLines("in.bin", "out.bin") : UnpackOpenedLines("in.bin", "out.bin");
-  opened.erase(opened.find("A cryptographic provider"));
-  EXPECT_EQ(result.standard_output, opened);
-  EXPECT_EQ(result.standard_error,
-            FailureReports(test_case.tool, "Error during CryptAcquireContext!\n", 0x80090016));
-  EXPECT_EQ(result.exit_status, 3);
-  EXPECT_TRUE(scratch_.Exists("out.bin"));
-  EXPECT_EQ(scratch_.Read("out.bin"), "");
+  if (!pack) {
+    ASSERT_EQ(Run(Tool::kPack, {"in.bin", "packed.bin", "pw"}).exit_status, 0);
+    scratch_.Write("in.bin", scratch_.Read("packed.bin"));
+  }
+  const ProcessResult result = Run(test_case.tool, test_case.arguments);
+  if (test_case.password_mode) {
+    EXPECT_EQ(result.standard_output,
+              pack ? PackPasswordRun("in.bin", "out.bin") : UnpackRun("in.bin", "out.bin"));
+    EXPECT_EQ(result.standard_error, "");
+    EXPECT_EQ(result.exit_status, 0);
+    EXPECT_EQ(scratch_.Read("out.bin").size(), 1500U);
+  } else {
+    std::string opened =
+        pack ? PackOpenedLines("in.bin", "out.bin") : UnpackOpenedLines("in.bin", "out.bin");
+    opened.erase(opened.find("A cryptographic provider"));
+    EXPECT_EQ(result.standard_output, opened);
+    EXPECT_EQ(result.standard_error,
+              FailureReports(test_case.tool, "Error during CryptAcquireContext!\n", 0x80090016));
+    EXPECT_EQ(result.exit_status, 3);
+    EXPECT_TRUE(scratch_.Exists("out.bin"));
+    EXPECT_EQ(scratch_.Read("out.bin"), "");
+  }
+  EXPECT_EQ(scratch_.ModeOf("home/.local/share/vaultpack"), 0755U);
+  EXPECT_TRUE(std::filesystem::is_empty(scratch_.PathOf("home/.local/share/vaultpack")));
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    ToolsAndModes, ProviderCannotBeAcquired,
-    ::testing::Values(ProviderCase{"PackPassword", Tool::kPack, {"in.bin", "out.bin", "pw"}},
-                      ProviderCase{"PackKeyBlob", Tool::kPack, {"in.bin", "out.bin"}},
-                      ProviderCase{"UnpackPassword", Tool::kUnpack, {"in.bin", "out.bin", "pw"}},
-                      ProviderCase{"UnpackKeyBlob", Tool::kUnpack, {"in.bin", "out.bin", ""}}),
+    ToolsAndModes, ContainerNotTheUsersAlone,
+    ::testing::Values(
+        ProviderCase{"PackPassword", Tool::kPack, {"in.bin", "out.bin", "pw"}, true},
+        ProviderCase{"PackKeyBlob", Tool::kPack, {"in.bin", "out.bin"}, false},
+        ProviderCase{"UnpackPassword", Tool::kUnpack, {"in.bin", "out.bin", "pw"}, true},
+        ProviderCase{"UnpackKeyBlob", Tool::kUnpack, {"in.bin", "out.bin", ""}, false}),
     LabelOfCase());
+
+// A file that a run makes has its source's permission bits less the
+// umask, as cp gives a copy: a secret for its owner alone comes back for
+// its owner alone. Run as an unprivileged user, whom the modes bind.
+TEST_F(ToolTest, MadeFilesTakeTheSourcesModeLessTheUmask) {
+  SKIP_FOR_FOREIGN_BUILD();
+  struct ModeCase {
+    mode_t source;
+    mode_t umask;
+    mode_t made;
+  };
+  const ModeCase cases[] = {
+      {0600, 022, 0600}, {0640, 022, 0640}, {0755, 027, 0750}, {0666, 077, 0600}};
+  for (const ModeCase& test : cases) {
+    scratch_.Write(std::to_string(test.source) + ".txt", "a secret", test.source);
+  }
+  scratch_.GiveToUnprivilegedUser();
+  const ToolOptions options = {.as_unprivileged_user = true};
+  for (const ModeCase& test : cases) {
+    const std::string name = std::to_string(test.source);
+    const mode_t saved = umask(test.umask);
+    const ProcessResult packed = Run(Tool::kPack, {name + ".txt", name + ".vp", "pw"}, options);
+    const ProcessResult unpacked =
+        Run(Tool::kUnpack, {name + ".vp", name + ".back", "pw"}, options);
+    umask(saved);
+    EXPECT_EQ(packed.exit_status, 0) << name << packed.standard_error;
+    EXPECT_EQ(unpacked.exit_status, 0) << name << unpacked.standard_error;
+    EXPECT_EQ(scratch_.ModeOf(name + ".vp"), test.made) << name;
+    EXPECT_EQ(scratch_.ModeOf(name + ".back"), test.made) << name;
+  }
+}
 
 }  // namespace

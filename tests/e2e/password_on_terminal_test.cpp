@@ -1,7 +1,8 @@
 // The password channel on a terminal: the prompt shows, the password typed
 // never does, vaultpack asks twice and refuses two answers that differ,
 // vaultunpack asks once, and the terminal gets its echo back however the
-// tool ends, a signal at the prompt included. vaultkey asks for a backup's
+// tool ends, a signal at the prompt included (Ctrl-Z stops it with the
+// echo back, and going on turns it off again). vaultkey asks for a backup's
 // passphrase on its standard input's terminal with no variable set: twice
 // to write one, once to read one.
 #include <poll.h>
@@ -12,6 +13,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <fstream>
 
 #include "tool_harness.h"
 
@@ -54,9 +56,79 @@ class PasswordOnATerminal : public ToolTest {
     return child;
   }
 
-  // What the terminal shows until the text is there or the time is up.
-  std::string ShownUntil(std::string_view wanted) {
+  // Starts the tool as a job of its own in the foreground of a new
+  // pseudo-terminal, as a shell with job control starts one: its process
+  // group is not orphaned (the session's leader, which waits for it and
+  // ends with its status, stays outside the group), so that Ctrl-Z stops
+  // it. job gets the tool's process.
+  pid_t StartAsJob(Tool tool, const std::vector<std::string>& arguments, pid_t& job) {
+    std::vector<std::string> argv = {BuiltProgram(tool)};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    std::vector<std::string> environment = ToolEnvironment(home_);
+    environment.emplace_back("VAULTPACK_PASSWORD_FD=0");
+    std::vector<char*> argv_pointers = CStrings(argv);
+    std::vector<char*> environment_pointers = CStrings(environment);
+    int told[2] = {-1, -1};
+    EXPECT_EQ(pipe(told), 0);
+    const pid_t leader = forkpty(&terminal_, nullptr, nullptr, nullptr);
+    if (leader == 0) {
+      close(told[0]);
+      const pid_t tool_process = fork();
+      if (tool_process == 0) {
+        // In the foreground as a group of its own: SIGTTOU, which taking
+        // the terminal from the background would raise, is held back.
+        sigset_t held;
+        sigemptyset(&held);
+        sigaddset(&held, SIGTTOU);
+        sigprocmask(SIG_BLOCK, &held, nullptr);
+        if (setpgid(0, 0) != 0 || tcsetpgrp(STDIN_FILENO, getpid()) != 0 ||
+            chdir(scratch_.path().c_str()) != 0) {
+          _exit(125);
+        }
+        sigprocmask(SIG_UNBLOCK, &held, nullptr);
+        for (const int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGTSTP}) {
+          std::signal(signal_number, SIG_DFL);
+        }
+        execve(argv_pointers[0], argv_pointers.data(), environment_pointers.data());
+        _exit(127);
+      }
+      const ssize_t ignored = write(told[1], &tool_process, sizeof tool_process);
+      (void)ignored;
+      int status = 0;
+      waitpid(tool_process, &status, 0);
+      _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 128);
+    }
+    close(told[1]);
+    job = -1;
+    EXPECT_EQ(read(told[0], &job, sizeof job), static_cast<ssize_t>(sizeof job));
+    close(told[0]);
+    return leader;
+  }
+
+  // Whether the process is stopped, as /proc tells its state.
+  static bool Stopped(pid_t process) {
+    std::ifstream status("/proc/" + std::to_string(process) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(status)), std::istreambuf_iterator<char>());
+    const std::size_t after_name = text.rfind(") ");
+    return after_name != std::string::npos && after_name + 2 < text.size() &&
+           text[after_name + 2] == 'T';
+  }
+
+  // Waits until the condition holds or the time is up, reading what the
+  // terminal shows meanwhile.
+  template <typename Condition>
+  bool Eventually(Condition condition) {
     const auto deadline = steady_clock::now() + std::chrono::seconds(20);
+    while (!condition() && steady_clock::now() < deadline) {
+      ShownUntil("\x01never", std::chrono::milliseconds(10));
+    }
+    return condition();
+  }
+
+  // What the terminal shows until the text is there or the time is up.
+  std::string ShownUntil(std::string_view wanted,
+                         steady_clock::duration patience = std::chrono::seconds(20)) {
+    const auto deadline = steady_clock::now() + patience;
     while (shown_.find(wanted) == std::string::npos && steady_clock::now() < deadline) {
       pollfd wait{terminal_, POLLIN, 0};
       if (poll(&wait, 1, 50) > 0) {
@@ -91,11 +163,14 @@ class PasswordOnATerminal : public ToolTest {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
 
+  // Waits for the tool's end, then reads what it wrote before it: on a busy
+  // machine it may end before the first look.
   int Finish(pid_t child) {
     int status = 0;
     while (waitpid(child, &status, WNOHANG) == 0) {
       ShownUntil("\x01never");
     }
+    ShownUntil("\x01never");
     return status;
   }
 
@@ -150,7 +225,7 @@ TEST_F(PasswordOnATerminal, VaultunpackAsksOnce) {
 // once to read it back into another container; two answers that differ
 // write nothing; it never shows.
 TEST_F(PasswordOnATerminal, VaultkeyAsksTwiceToWriteABackupAndOnceToReadIt) {
-  ASSERT_EQ(Run(Tool::kKey, {"create"}).exit_status, 0);
+  PlantTestPair();
   const std::string pair = Run(Tool::kKey, {"show"}).standard_output;
   const auto typed_export = [&](const char* file, std::string_view again) {
     shown_.clear();
@@ -181,10 +256,11 @@ TEST_F(PasswordOnATerminal, VaultkeyAsksTwiceToWriteABackupAndOnceToReadIt) {
   EXPECT_EQ(Run(Tool::kKey, {"show"}).standard_output, pair);
 }
 
-// A signal at the prompt ends the tool as that signal does, and the
-// terminal has its echo back.
+// A signal at the prompt whose default action ends the tool ends it as
+// that signal does, and the terminal has its echo back.
 TEST_F(PasswordOnATerminal, ASignalAtThePromptGivesTheEchoBack) {
-  for (const int signal_number : {SIGTERM, SIGINT, SIGHUP}) {
+  for (const int signal_number : {SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM,
+                                  SIGXCPU, SIGVTALRM, SIGPROF, SIGRTMIN + 1}) {
     shown_.clear();
     const pid_t child = Start(Tool::kPack, {"plain.bin", "typed.bin"});
     ShownUntil("Password: ");
@@ -197,6 +273,27 @@ TEST_F(PasswordOnATerminal, ASignalAtThePromptGivesTheEchoBack) {
     terminal_ = -1;
   }
   EXPECT_FALSE(scratch_.Exists("typed.bin"));
+}
+
+// Ctrl-Z at the prompt stops the tool with the echo back; once it goes on,
+// the echo is off again and the password typed then protects the file.
+TEST_F(PasswordOnATerminal, CtrlZAtThePromptStopsWithTheEchoBack) {
+  pid_t job = -1;
+  const pid_t leader = StartAsJob(Tool::kPack, {"plain.bin", "typed.bin"}, job);
+  ASSERT_GT(job, 0);
+  ShownUntil("Password: ");
+  ASSERT_FALSE(Echoes());
+  Type("\x1a");
+  EXPECT_TRUE(Eventually([&] { return Stopped(job) && Echoes(); })) << shown_;
+  ASSERT_EQ(kill(job, SIGCONT), 0);
+  EXPECT_TRUE(Eventually([&] { return !Stopped(job) && !Echoes(); })) << shown_;
+  Type(std::string(kPassword) + "\r");
+  ShownUntil("again: ");
+  Type(std::string(kPassword) + "\r");
+  const int status = Finish(leader);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << shown_;
+  EXPECT_EQ(shown_.find(kPassword), std::string::npos) << shown_;
+  EXPECT_EQ(scratch_.Read("typed.bin"), scratch_.Read("argument.bin"));
 }
 
 }  // namespace

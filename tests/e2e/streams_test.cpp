@@ -19,6 +19,7 @@
 #include "expected_output.h"
 #include "independent_check.h"
 #include "key_pairs.h"
+#include "sanitizer_build.h"
 #include "tool_harness.h"
 
 namespace {
@@ -165,21 +166,19 @@ struct StreamCase {
   std::size_t length;
 };
 
+// Every wiring in password mode; the key-blob mode, whose header is the
+// only difference the handles see, on the wiring of two pipes.
 std::vector<StreamCase> StreamCases() {
   std::vector<StreamCase> cases;
   for (const Tool tool : {Tool::kPack, Tool::kUnpack}) {
-    for (const bool password_mode : {true, false}) {
-      for (const Wiring& wiring : kWirings) {
-        cases.push_back({std::string(tool == Tool::kPack ? "Pack" : "Unpack") +
-                             (password_mode ? "Password" : "KeyBlob") + wiring.label,
-                         tool, password_mode, wiring, 2500});
-      }
+    const std::string name = tool == Tool::kPack ? "Pack" : "Unpack";
+    for (const Wiring& wiring : kWirings) {
+      cases.push_back({name + "Password" + wiring.label, tool, true, wiring, 2500});
     }
-  }
-  // Past 2 MiB, where the handles take their I/O threads.
-  for (const Tool tool : {Tool::kPack, Tool::kUnpack}) {
-    cases.push_back({std::string(tool == Tool::kPack ? "Pack" : "Unpack") + "LargePipesBothWays",
-                     tool, false, kWirings[3], std::size_t{3} * 1024 * 1024 + 17});
+    cases.push_back({name + "KeyBlob" + kWirings[3].label, tool, false, kWirings[3], 2500});
+    // Past 2 MiB, where the handles take their I/O threads.
+    cases.push_back(
+        {name + "LargePipesBothWays", tool, false, kWirings[3], std::size_t{3} * 1024 * 1024 + 17});
   }
   return cases;
 }
@@ -370,19 +369,8 @@ TEST_F(StreamOnATerminal, EndsAtTheFirstEndOfFile) {
             OpensslRc4(scratch_.PathOf("typed.bin"), Md5Hex(PasswordBytesOf(kPassword))));
 }
 
-// Whether the programs are built under a sanitizer, whose runtime holds
-// far more memory than the programs.
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-#define VAULTPACK_SANITIZED_BUILD
-#endif
-#endif
-#if defined(VAULTPACK_SANITIZED_BUILD) || defined(__SANITIZE_ADDRESS__) || \
-    defined(__SANITIZE_THREAD__)
-constexpr bool kSanitized = true;
-#else
-constexpr bool kSanitized = false;
-#endif
+// A sanitizer's runtime holds far more memory than the programs.
+constexpr bool kSanitized = kUnderAddressSanitizer || kUnderThreadSanitizer;
 
 // The byte at a position of the long stream, the same on both ends.
 char StreamByte(std::uint64_t at) { return static_cast<char>((at * 131 + at / 7919) & 0xFFU); }

@@ -1,8 +1,12 @@
 #include "tool_harness.h"
 
+#include <sys/stat.h>
+
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+
+#include "key_pairs.h"
 
 namespace {
 
@@ -81,21 +85,54 @@ ProcessResult ToolTest::Run(Tool tool, const std::vector<std::string>& arguments
   return RunProgram(ToolPath(tool), arguments, process);
 }
 
-void ToolTest::StartWithEmptyContainer() const {
-  if (!RunningForeignBuild()) {
-    std::filesystem::remove_all(ContainerPath());
-    return;
-  }
+namespace {
+
+// Runs the foreign build's set-up helper with each list of arguments.
+void RunContainerHelper(const std::vector<std::vector<std::string>>& runs,
+                        const ProcessOptions& process) {
   const std::string helper = EnvironmentValue("VAULTPACK_KEY_CONTAINER_HELPER");
   ASSERT_FALSE(helper.empty()) << "VAULTPACK_KEY_CONTAINER_HELPER names no set-up helper";
-  const ProcessOptions process = {.environment = RunEnvironment(home_),
-                                  .working_directory = scratch_.path()};
-  for (const std::vector<std::string>& arguments :
-       {std::vector<std::string>{"--delete"}, std::vector<std::string>{}}) {
+  for (const std::vector<std::string>& arguments : runs) {
     const ProcessResult result = RunProgram(helper, arguments, process);
     ASSERT_EQ(result.exit_status, 0) << helper << " " << (arguments.empty() ? "" : arguments[0])
                                      << ": " << result.standard_error;
   }
+}
+
+}  // namespace
+
+void ToolTest::StartWithEmptyContainer() const {
+  if (!RunningForeignBuild()) {
+    StartWithNoContainer();
+    // Each directory on the way as the tools make it, for the user alone.
+    for (const char* directory : {"/.local", "/.local/share", "/.local/share/vaultpack"}) {
+      const std::string path = home_ + directory;
+      ASSERT_TRUE(std::filesystem::is_directory(path) || mkdir(path.c_str(), 0700) == 0) << path;
+    }
+    return;
+  }
+  RunContainerHelper({{"--delete"}, {}},
+                     {.environment = RunEnvironment(home_), .working_directory = scratch_.path()});
+}
+
+void ToolTest::StartWithNoContainer() const {
+  if (!RunningForeignBuild()) {
+    std::filesystem::remove_all(home_ + "/.local");
+    return;
+  }
+  RunContainerHelper({{"--delete"}},
+                     {.environment = RunEnvironment(home_), .working_directory = scratch_.path()});
+}
+
+void ToolTest::PlantTestPair() const {
+  if (!RunningForeignBuild()) {
+    std::filesystem::remove_all(ContainerPath());
+    ::PlantTestPair(home_);
+    return;
+  }
+  scratch_.Write("test-pair.blob", PrivateKeyBlobOf(TestPairPem()));
+  RunContainerHelper({{"--plant", "test-pair.blob"}},
+                     {.environment = RunEnvironment(home_), .working_directory = scratch_.path()});
 }
 
 std::vector<std::string> ToolTest::EnvironmentOfRuns() const { return RunEnvironment(home_); }

@@ -43,10 +43,20 @@ class ToolTest : public ::testing::Test {
   std::vector<std::string> EnvironmentOfRuns() const;
   static std::string ProgramOf(Tool tool);
 
-  // Starts the user's key container over, empty, as a new user has it: for
-  // the Linux build the test's own container is removed; a foreign build's
-  // one container is deleted and created anew by the set-up helper.
+  // Starts the user's key container over, empty: for the Linux build the
+  // test's own container is made anew, for the user alone; a foreign
+  // build's one container is deleted and created anew by the set-up helper.
   void StartWithEmptyContainer() const;
+
+  // Takes the user's key container away, as a new user has none (for the
+  // Linux build, with every folder the tools make on the way to it).
+  void StartWithNoContainer() const;
+
+  // Gives the user's key container the test pair (tool_runs.h), for a test
+  // that needs a pair but is not about making one: the test's own
+  // container for the Linux build; a foreign build's one container made
+  // anew with it by the set-up helper.
+  void PlantTestPair() const;
 
   // The key-exchange pair's file in the test's own container.
   std::string KeyFilePath() const;

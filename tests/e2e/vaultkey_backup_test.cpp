@@ -5,6 +5,7 @@
 // comes through the password channel, here standard input.
 #include <filesystem>
 #include <sstream>
+#include <stdexcept>
 
 #include "key_pairs.h"
 #include "tool_harness.h"
@@ -59,13 +60,13 @@ class VaultkeyBackup : public ToolTest {
     if (RunningForeignBuild()) {
       EXPECT_EQ(Key({"show"}).exit_status, 3);
     } else {
-      EXPECT_FALSE(std::filesystem::exists(ContainerPath()));
+      EXPECT_TRUE(std::filesystem::is_empty(ContainerPath()));
     }
   }
 };
 
 TEST_F(VaultkeyBackup, AnEncryptedExportOpensWithOpensslAndImportsElsewhere) {
-  ASSERT_EQ(Key({"create"}).exit_status, 0);
+  PlantTestPair();
   const std::string shown = Shown();
   ASSERT_EQ(Key({"export", "plain.pem"}).exit_status, 0);
   const ProcessResult exported =
@@ -210,7 +211,7 @@ TEST_F(VaultkeyBackup, RefusesWhatItCannotReadAndStoresNothing) {
 // whatever the damage makes of it (the padding, the key's DER or the pair's
 // numbers no longer come out), and nothing is stored.
 TEST_F(VaultkeyBackup, ADamagedBackupStoresNothing) {
-  ASSERT_EQ(Key({"create"}).exit_status, 0);
+  PlantTestPair();
   ASSERT_EQ(Key({"export", "--encrypt", "backup.pem"}, WithPassphrase(kPassphrase)).exit_status, 0);
   const std::string backup = scratch_.Read("backup.pem");
   StartWithEmptyContainer();
@@ -230,10 +231,81 @@ TEST_F(VaultkeyBackup, ADamagedBackupStoresNothing) {
   }
 }
 
+struct PaddingCase {
+  const char* label;
+  // What follows the key's DER, given the count that its block padding
+  // takes (2 to 16).
+  std::string (*padding)(std::size_t count);
+  bool taken;
+};
+
+// A test pair whose key leaves two bytes or more to the block padding, so
+// that every case can be made.
+const std::string& PairPaddedWithTwoOrMore() {
+  static const std::string& pair = []() -> const std::string& {
+    for (const int bits : {2048, 1024, 3072}) {
+      if (Pkcs8DerOf(RsaPemOfBits(bits)).size() % 16 != 15) {
+        return RsaPemOfBits(bits);
+      }
+    }
+    throw std::runtime_error("no test pair leaves room for the padding's cases");
+  }();
+  return pair;
+}
+
+class BackupPadding : public VaultkeyBackup, public ::testing::WithParamInterface<PaddingCase> {};
+
+// The padding of a backup's last block is judged byte by byte, the same on
+// both builds: each platform's own check of it differs (Wine's reads only
+// the last byte).
+TEST_P(BackupPadding, IsTakenWhole) {
+  const std::string& pair = PairPaddedWithTwoOrMore();
+  const std::size_t count = 16 - Pkcs8DerOf(pair).size() % 16;
+  scratch_.Write("in.pem", EncryptedPemWithPadding(pair, kPassphrase, GetParam().padding(count)));
+  const ProcessResult imported = Key({"import", "in.pem"}, WithPassphrase(kPassphrase));
+  if (GetParam().taken) {
+    EXPECT_EQ(imported.standard_output, ImportedLine(FingerprintOf(pair)));
+    EXPECT_EQ(imported.standard_error, "");
+    EXPECT_EQ(imported.exit_status, 0);
+    EXPECT_EQ(Shown(), FingerprintOf(pair) + "\n");
+  } else {
+    EXPECT_EQ(imported.standard_output, "");
+    EXPECT_EQ(imported.standard_error,
+              "The file in.pem cannot be decrypted with that passphrase: the passphrase is wrong, "
+              "or the file is damaged; nothing has been imported.\n");
+    EXPECT_EQ(imported.exit_status, 3);
+    ExpectNothingMade();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BackupPadding,
+    ::testing::Values(PaddingCase{"whole",
+                                  [](std::size_t count) {
+                                    return std::string(count, static_cast<char>(count));
+                                  },
+                                  true},
+                      PaddingCase{"zeros_before_the_count",
+                                  [](std::size_t count) {
+                                    return std::string(count - 1, '\0') + static_cast<char>(count);
+                                  },
+                                  false},
+                      PaddingCase{"a_count_of_zero",
+                                  [](std::size_t count) {
+                                    return std::string(count - 1, static_cast<char>(count)) + '\0';
+                                  },
+                                  false},
+                      PaddingCase{"a_count_beyond_a_block",
+                                  [](std::size_t count) {
+                                    return std::string(count + 16, static_cast<char>(count + 16));
+                                  },
+                                  false}),
+    LabelOfCase());
+
 // An encrypted export without a passphrase, with an empty one, or onto a
 // name that is there writes nothing, with status 2.
 TEST_F(VaultkeyBackup, AnEncryptedExportIsRefusedWithoutAPassphrase) {
-  ASSERT_EQ(Key({"create"}).exit_status, 0);
+  PlantTestPair();
   const ProcessResult none = Key({"export", "--encrypt", "backup.pem"});
   EXPECT_EQ(none.exit_status, 2);
   EXPECT_EQ(none.standard_error,

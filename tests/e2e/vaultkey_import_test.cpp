@@ -33,6 +33,24 @@ std::string AsUtf16(const std::string& text, bool little_endian) {
   return saved;
 }
 
+// The test pair in whichever of its two forms ends its base64 text with
+// padding (their DER lengths differ by 26, so one of them does).
+const std::string& PaddedPem() {
+  static const std::string pem = [] {
+    const std::string& pkcs8 = RsaPemOfBits(2048);
+    return pkcs8[pkcs8.rfind("\n-----END") - 1] == '=' ? pkcs8 : PemAs(pkcs8, PemForm::kPkcs1);
+  }();
+  return pem;
+}
+
+// The PEM text with its block's base64 text changed at its end: the last
+// characters taken away, then the text inserted.
+std::string AtTheEndOfTheBase64(const std::string& pem, std::size_t taken_away,
+                                const std::string& inserted) {
+  const std::size_t end = pem.rfind("\n-----END");
+  return pem.substr(0, end - taken_away) + inserted + pem.substr(end);
+}
+
 class VaultkeyImport : public ToolTest {
  protected:
   void SetUp() override { StartWithEmptyContainer(); }
@@ -41,13 +59,13 @@ class VaultkeyImport : public ToolTest {
     return Run(Tool::kKey, arguments, options);
   }
 
-  // Nothing was made: no container for the Linux build, no pair in the
-  // one container of a foreign build.
+  // Nothing was made: nothing in the empty container for the Linux build,
+  // no pair in the one container of a foreign build.
   void ExpectNothingMade() {
     if (RunningForeignBuild()) {
       EXPECT_EQ(Key({"show"}).exit_status, 3);
     } else {
-      EXPECT_FALSE(std::filesystem::exists(ContainerPath()));
+      EXPECT_TRUE(std::filesystem::is_empty(ContainerPath()));
     }
   }
 };
@@ -92,6 +110,10 @@ INSTANTIATE_TEST_SUITE_P(
                   [](const std::string& pem) { return PemAs(pem, PemForm::kPkcs1); }},
         TakenCase{"crlf_line_ends", 2048,
                   [](const std::string& pem) { return WithCarriageReturns(pem); }},
+        TakenCase{"white_space_after_the_padding", 2048,
+                  [](const std::string& /*pem*/) {
+                    return AtTheEndOfTheBase64(PaddedPem(), 0, " \t \r\n\n");
+                  }},
         TakenCase{"text_before_the_block", 2048,
                   [](const std::string& pem) {
                     return "Bag Attributes\n    localKeyID: 01 02 03\nKey Attributes: <none>\n" +
@@ -176,6 +198,47 @@ INSTANTIATE_TEST_SUITE_P(
                     [] { return Pkcs8Block("MIIE*vQIBADANBgkqhkiG9w0BAQEFAASC"); },
                     "holds a damaged private key.\n"},
         RefusedCase{"cut_short", [] { return Pkcs8Block("MIIEvQIBADANBgkqhkiG9w0BAQEFAASC"); },
+                    "holds a damaged private key.\n"},
+        // Base64 is judged before the platform decodes it, whose decoders
+        // differ in what they pass over after the padding.
+        RefusedCase{"base64_data_after_the_padding",
+                    [] { return AtTheEndOfTheBase64(PaddedPem(), 0, "AAAA"); },
+                    "holds a damaged private key.\n"},
+        RefusedCase{"base64_a_pad_too_many",
+                    [] { return AtTheEndOfTheBase64(PaddedPem(), 0, "="); },
+                    "holds a damaged private key.\n"},
+        RefusedCase{"base64_a_mark_after_the_padding",
+                    [] { return AtTheEndOfTheBase64(PaddedPem(), 0, "!"); },
+                    "holds a damaged private key.\n"},
+        RefusedCase{"base64_a_control_byte_after_the_padding",
+                    [] { return AtTheEndOfTheBase64(PaddedPem(), 0, "\x0b"); },
+                    "holds a damaged private key.\n"},
+        RefusedCase{"base64_a_null_byte_after_the_padding",
+                    [] { return AtTheEndOfTheBase64(PaddedPem(), 0, std::string(1, '\0')); },
+                    "holds a damaged private key.\n"},
+        RefusedCase{"base64_a_byte_beyond_ascii_after_the_padding",
+                    [] { return AtTheEndOfTheBase64(PaddedPem(), 0, "\x80"); },
+                    "holds a damaged private key.\n"},
+        RefusedCase{"base64_without_its_padding",
+                    [] {
+                      const std::string& pem = PaddedPem();
+                      const std::size_t end = pem.rfind("\n-----END");
+                      const std::size_t pads = pem[end - 2] == '=' ? 2 : 1;
+                      return AtTheEndOfTheBase64(pem, pads, "");
+                    },
+                    "holds a damaged private key.\n"},
+        RefusedCase{"base64_a_pad_inside_the_text",
+                    [] {
+                      std::string pem = PaddedPem();
+                      pem[pem.find('\n') + 10] = '=';
+                      return pem;
+                    },
+                    "holds a damaged private key.\n"},
+        RefusedCase{"base64_data_after_an_encrypted_keys_padding",
+                    [] {
+                      return AtTheEndOfTheBase64(
+                          PemAs(RsaPemOfBits(2048), PemForm::kEncryptedPkcs8), 0, "=junk!");
+                    },
                     "holds a damaged private key.\n"},
         RefusedCase{"openssh_block",
                     [] {
@@ -278,6 +341,7 @@ TEST_F(VaultkeyImport, APairMovedToAnotherHomeRestoresItsFiles) {
   const ToolOptions other = {.home = scratch_.PathOf("other")};
   const std::string source = PatternBytes(2500, 9);
   scratch_.Write("plain.bin", source);
+  PlantTestPair();
   ASSERT_EQ(Run(Tool::kPack, {"plain.bin", "packed.bin"}).exit_status, 0);
   ASSERT_EQ(Key({"export", "moved.pem"}).exit_status, 0);
 
@@ -294,7 +358,7 @@ TEST_F(VaultkeyImport, APairMovedToAnotherHomeRestoresItsFiles) {
 // an import from /dev/stdin in another home.
 TEST_F(VaultkeyImport, APairMovesThroughAPipe) {
   SKIP_FOR_FOREIGN_BUILD();
-  ASSERT_EQ(Key({"create"}).exit_status, 0);
+  PlantTestPair();
   scratch_.MakeDirectory("other", 0700);
   ProcessOptions options;
   options.environment = ToolEnvironment(home_);

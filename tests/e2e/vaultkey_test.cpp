@@ -1,5 +1,6 @@
-// vaultkey: the usage text, create, show and export, against the real
-// program; OpenSSL on its own checks the pair and its fingerprint.
+// vaultkey: the usage text, help and version, create, show and export,
+// against the real program; OpenSSL on its own checks the pair and its
+// fingerprint.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -19,10 +20,13 @@ class VaultkeyTest : public ToolTest {
     return Run(Tool::kKey, arguments, options);
   }
 
-  // Creates the pair and returns its line as show prints it.
-  std::string CreateAndShow(const ToolOptions& options = {}) {
-    const ProcessResult created = Key({"create"}, options);
-    EXPECT_EQ(created.exit_status, 0) << created.standard_error;
+  // Gives the container the test pair (the unprivileged user's, for runs as
+  // that user) and returns its line as show prints it.
+  std::string PlantAndShow(const ToolOptions& options = {}) {
+    PlantTestPair();
+    if (options.as_unprivileged_user) {
+      scratch_.GiveToUnprivilegedUser("home");
+    }
     const ProcessResult shown = Key({"show"}, options);
     EXPECT_EQ(shown.exit_status, 0) << shown.standard_error;
     std::string line = shown.standard_output;
@@ -48,17 +52,56 @@ TEST_P(VaultkeyUsage, ShowsTheUsageTextAndTouchesNothing) {
   if (!RunningForeignBuild()) {
     EXPECT_FALSE(std::filesystem::exists(ContainerPath()));
   }
+  // No argument became a file.
+  for (const std::string& argument : GetParam().arguments) {
+    EXPECT_FALSE(scratch_.Exists(argument)) << argument;
+  }
 }
 
-INSTANTIATE_TEST_SUITE_P(Commands, VaultkeyUsage,
-                         ::testing::Values(UsageCase{"none", {}}, UsageCase{"unknown", {"list"}},
-                                           UsageCase{"upper_case", {"SHOW"}},
-                                           UsageCase{"export_without_file", {"export"}},
-                                           UsageCase{"import_without_file", {"import"}},
-                                           UsageCase{"create_with_more", {"create", "now"}},
-                                           UsageCase{"export_with_two_files",
-                                                     {"export", "a.pem", "b.pem"}}),
-                         LabelOfCase());
+INSTANTIATE_TEST_SUITE_P(
+    Commands, VaultkeyUsage,
+    ::testing::Values(
+        UsageCase{"none", {}}, UsageCase{"unknown", {"list"}}, UsageCase{"upper_case", {"SHOW"}},
+        UsageCase{"export_without_file", {"export"}}, UsageCase{"import_without_file", {"import"}},
+        UsageCase{"create_with_more", {"create", "now"}},
+        UsageCase{"export_with_two_files", {"export", "a.pem", "b.pem"}},
+        // A file name that starts with "-" is taken
+        // for an option, which is not one there.
+        UsageCase{"encrypted_export_without_file", {"export", "--encrypt"}},
+        UsageCase{"export_to_an_option", {"export", "-x"}},
+        UsageCase{"encrypted_export_to_an_option", {"export", "--encrypt", "--x"}},
+        UsageCase{"export_with_an_unknown_option", {"export", "--encrypted", "a.pem"}},
+        UsageCase{"import_from_an_option", {"import", "-"}},
+        UsageCase{"help_with_more", {"--help", "show"}}),
+    LabelOfCase());
+
+// The conventions of a command-line program: help on standard output and
+// the project's version, both ending with 0.
+struct ConventionCase {
+  const char* label;
+  std::vector<std::string> arguments;
+  std::string standard_output;
+};
+
+class VaultkeyConventions : public VaultkeyTest,
+                            public ::testing::WithParamInterface<ConventionCase> {};
+
+TEST_P(VaultkeyConventions, AnswerWithSuccessAndTouchNothing) {
+  const ProcessResult result = Key(GetParam().arguments);
+  EXPECT_EQ(result.standard_output, GetParam().standard_output);
+  EXPECT_EQ(result.standard_error, "");
+  EXPECT_EQ(result.exit_status, 0);
+  if (!RunningForeignBuild()) {
+    EXPECT_FALSE(std::filesystem::exists(ContainerPath()));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Options, VaultkeyConventions,
+    ::testing::Values(ConventionCase{"help", {"--help"}, kVaultkeyUsage},
+                      ConventionCase{"short_help", {"-h"}, kVaultkeyUsage},
+                      ConventionCase{"version", {"--version"}, "vaultkey " VAULTPACK_VERSION "\n"}),
+    LabelOfCase());
 
 // The usage path waits for no key: with standard input a pipe that stays
 // open and empty, it ends at once.
@@ -127,8 +170,7 @@ TEST_F(VaultkeyTest, ExportWritesThePairForTheUserAlone) {
     scratch_.GiveToUnprivilegedUser();
   }
   const ToolOptions options = {.as_unprivileged_user = unprivileged};
-  StartWithEmptyContainer();
-  const std::string line = CreateAndShow(options);
+  const std::string line = PlantAndShow(options);
 
   const ProcessResult exported = Key({"export", "pair.pem"}, options);
   EXPECT_EQ(exported.standard_output, ExportedLine("pair.pem"));
@@ -141,6 +183,10 @@ TEST_F(VaultkeyTest, ExportWritesThePairForTheUserAlone) {
     EXPECT_EQ(scratch_.ModeOf("pair.pem"), 0600U);
     EXPECT_EQ(pem, scratch_.Read("home/.local/share/vaultpack/exchange-key.pem"));
   }
+  // A name that starts with "-" is given by its path.
+  const ProcessResult dashed = Key({"export", "./-x.pem"}, options);
+  EXPECT_EQ(dashed.exit_status, 0) << dashed.standard_error;
+  EXPECT_EQ(scratch_.Read("-x.pem"), pem);
 }
 
 // What the export finds under its name, made by the test.
@@ -159,7 +205,7 @@ TEST_P(VaultkeyExportRefuses, ANameThatIsThereAndLeavesItAsItWas) {
   if (GetParam().linux_only) {
     SKIP_FOR_FOREIGN_BUILD();
   }
-  CreateAndShow();
+  PlantAndShow();
   GetParam().make(scratch_);
   struct stat before {};
   ASSERT_EQ(lstat(scratch_.PathOf("there").c_str(), &before), 0);
@@ -211,7 +257,7 @@ INSTANTIATE_TEST_SUITE_P(
 // written: the PEM goes there alone, and every other line to standard error.
 TEST_F(VaultkeyTest, ExportToTheStandardOutputWritesThePemAlone) {
   SKIP_FOR_FOREIGN_BUILD();
-  const std::string line = CreateAndShow();
+  const std::string line = PlantAndShow();
   for (const std::string name : {"/dev/stdout", "/dev/fd/1"}) {
     const ProcessResult exported = Key({"export", name});
     EXPECT_EQ(exported.standard_output,
@@ -231,7 +277,8 @@ struct ContainerDamage {
   const char* place;                               // below the home
   std::function<void(const std::string&)> damage;  // of the place's path, as root
   const char* what;                                // after the path
-  std::string mend;                                // the command, with <path> for the path
+  std::string mend;    // the command, with <path> for the path; empty: no command
+  const char* advice;  // what is said instead of a command
   std::uint32_t code;
   bool mend_works_unprivileged;
 };
@@ -244,7 +291,7 @@ TEST_P(VaultkeyNamesTheFault, WithThePathAndTheMend) {
   const ContainerDamage& damage = GetParam();
   scratch_.GiveToUnprivilegedUser();
   const ToolOptions options = {.as_unprivileged_user = true};
-  const std::string line = CreateAndShow(options);
+  const std::string line = PlantAndShow(options);
   const std::string path = scratch_.PathOf(std::string("home/") + damage.place);
   damage.damage(path);
   const auto with_path = [&path](std::string text) {
@@ -257,9 +304,11 @@ TEST_P(VaultkeyNamesTheFault, WithThePathAndTheMend) {
   const bool container = std::string(damage.place).ends_with("vaultpack");
   const ProcessResult shown = Key({"show"}, options);
   EXPECT_EQ(shown.standard_output, "");
+  const std::string tail =
+      mend.empty() ? std::string(damage.advice) : "; \"" + mend + "\" mends it.\n";
   EXPECT_EQ(shown.standard_error,
             ErrorReport(std::string(container ? "The key container " : "The key file ") + path +
-                            with_path(damage.what) + "; \"" + mend + "\" mends it.\n",
+                            with_path(damage.what) + tail,
                         damage.code));
   EXPECT_EQ(shown.exit_status, 3);
   if (damage.mend_works_unprivileged) {
@@ -278,24 +327,27 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         ContainerDamage{"container_open_to_others", ".local/share/vaultpack",
                         [](const std::string& path) { chmod(path.c_str(), 0755); },
-                        " is open to group or others (0755)", "chmod 700 <path>", 0x80090016, true},
+                        " is open to group or others (0755)", "chmod 700 <path>", "", 0x80090016,
+                        true},
         ContainerDamage{"key_file_open_to_others", kKeyFilePlace,
                         [](const std::string& path) { chmod(path.c_str(), 0644); },
-                        " is open to group or others (0644)", "chmod 600 <path>", 0x8009001a, true},
+                        " is open to group or others (0644)", "chmod 600 <path>", "", 0x8009001a,
+                        true},
         ContainerDamage{"key_file_unreadable", kKeyFilePlace,
                         [](const std::string& path) { chmod(path.c_str(), 0200); },
-                        " cannot be read by you (0200)", "chmod 600 <path>", 0x8009001a, true},
+                        " cannot be read by you (0200)", "chmod 600 <path>", "", 0x8009001a, true},
         ContainerDamage{"key_file_of_another_user", kKeyFilePlace,
                         [](const std::string& path) { ASSERT_EQ(chown(path.c_str(), 0, 0), 0); },
-                        " belongs to user 0, not to you (user 65534)", "sudo chown 65534 <path>",
-                        0x8009001a, false},
+                        " belongs to user 0, not to you (user 65534)", "",
+                        "; run as user 0, or point HOME at a home of your own.\n", 0x8009001a,
+                        false},
         ContainerDamage{"key_file_a_link", kKeyFilePlace,
                         [](const std::string& path) {
                           ASSERT_EQ(rename(path.c_str(), (path + ".real").c_str()), 0);
                           ASSERT_EQ(symlink((path + ".real").c_str(), path.c_str()), 0);
                         },
                         " is a symbolic link (to <path>.real)",
-                        "cp --remove-destination <path>.real <path>", 0x8009001a, true}),
+                        "cp --remove-destination <path>.real <path>", "", 0x8009001a, true}),
     LabelOfCase());
 
 // A pair put into the container by hand whose numbers make no pair (e = 1:
@@ -303,7 +355,7 @@ INSTANTIATE_TEST_SUITE_P(
 // where it is loaded, by the tools with their own texts as by vaultkey.
 TEST_F(VaultkeyTest, APairPutInByHandWithExponentOneIsRefusedWhereItIsLoaded) {
   SKIP_FOR_FOREIGN_BUILD();
-  CreateAndShow();
+  PlantAndShow();
   const std::string key_file = "home/.local/share/vaultpack/exchange-key.pem";
   scratch_.Write(key_file,
                  PemWithChangedNumber(scratch_.Read(key_file), NumberChange::kExponentOne), 0600);
@@ -321,7 +373,7 @@ TEST_F(VaultkeyTest, APairPutInByHandWithExponentOneIsRefusedWhereItIsLoaded) {
 }
 
 TEST_F(VaultkeyTest, ExportIntoAMissingFolderFails) {
-  CreateAndShow();
+  PlantAndShow();
   const ProcessResult exported = Key({"export", "missing/pair.pem"});
   EXPECT_EQ(exported.standard_output, "");
   EXPECT_EQ(exported.standard_error,

@@ -1,7 +1,10 @@
-// A source that another program truncates or extends while a run reads
-// it: the run reads another length than the front end measured, and fails
-// at its read step (ERROR_HANDLE_EOF for less, ERROR_MORE_DATA for more)
-// instead of reporting a success for a destination that is not the source.
+// A source that another program truncates, extends or rewrites in place
+// while a run reads it: the run reads another length than the front end
+// measured, or finds the file's times moved once it has read the last
+// piece, and fails at its read step (ERROR_HANDLE_EOF for less,
+// ERROR_MORE_DATA for more, ERROR_FILE_INVALID for a file written in
+// place) instead of reporting a success for a destination that is neither
+// the old source nor the new one.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -17,6 +20,7 @@ namespace {
 constexpr const char* kPassword = "changing-password";
 constexpr std::uint32_t kHandleEof = 0x26;
 constexpr std::uint32_t kMoreData = 0xea;
+constexpr std::uint32_t kFileInvalid = 0x3ee;
 // Past the length at which a reader takes its I/O thread.
 constexpr std::size_t kPlaintextLength = std::size_t{3} * 1024 * 1024 + 123;
 
@@ -42,6 +46,16 @@ const Change kChanges[] = {
        close(descriptor);
      },
      kMoreData},
+    // As dd conv=notrunc does: 4 bytes that the run has read, 4 it has not.
+    {"rewritten in place",
+     [](const std::string& path) {
+       const int descriptor = open(path.c_str(), O_WRONLY | O_CLOEXEC);
+       ASSERT_GE(descriptor, 0);
+       EXPECT_EQ(pwrite(descriptor, "ABCD", 4, 10), 4);
+       EXPECT_EQ(pwrite(descriptor, "WXYZ", 4, kPlaintextLength - 10), 4);
+       close(descriptor);
+     },
+     kFileInvalid},
 };
 
 class ChangingSource : public ScratchTest {};
@@ -57,6 +71,7 @@ TEST_F(ChangingSource, SourceChangedDuringTheRunFailsAtTheReadStep) {
         unlink(scratch_.PathOf(made).c_str());
       }
       ASSERT_EQ(Run(Tool::kPack, {"plain.bin", "password.bin", kPassword}).exit_status, 0);
+      PlantTestPair(home_);
       ASSERT_EQ(Run(Tool::kPack, {"plain.bin", "key-blob.bin"}).exit_status, 0);
       const std::string source = SourceOf(run);
 

@@ -82,7 +82,7 @@ TEST_P(ParallelWriters, NeverInterleaveAndTheOneFileRestores) {
   const bool password_mode = GetParam().password_mode;
   scratch_.Write("plain.bin", PatternBytes(std::size_t{4} * 1024 * 1024, 23));
   if (!password_mode) {
-    ASSERT_EQ(Run(Tool::kPack, {"plain.bin", "pair-maker.bin"}).exit_status, 0);
+    PlantTestPair(home_);
   }
   std::vector<std::vector<std::string>> runs(6, {"plain.bin", "shared.bin"});
   if (password_mode) {
@@ -141,8 +141,7 @@ TEST_F(Concurrency, EightFirstRunsOnAnEmptyContainerShareOnePair) {
 
 // A run that has passed the destination guard takes the destination later,
 // and by then another run may have filled it: the later run is then refused
-// at the open, and the other's file stays whole. (The first open of the
-// name is the front end's look at whether it is standard output.)
+// at the open, and the other's file stays whole.
 TEST_F(Concurrency, WriterThatPassedTheGuardNeverOverwritesAnotherRunsFile) {
   scratch_.Write("long.bin", PatternBytes(300000, 25));
   scratch_.Write("short.bin", PatternBytes(5000, 26));
@@ -150,7 +149,7 @@ TEST_F(Concurrency, WriterThatPassedTheGuardNeverOverwritesAnotherRunsFile) {
   const ProcessResult late = Run(Tool::kPack, {"short.bin", "shared.bin", kPassword},
                                  {{"VAULTPACK_FAULT", "open"},
                                   {"VAULTPACK_FAULT_PATH", "shared.bin"},
-                                  {"VAULTPACK_FAULT_AT", "2"},
+                                  {"VAULTPACK_FAULT_AT", "1"},
                                   {"VAULTPACK_FAULT_ACTION", "stop"}},
                                  [&](pid_t) {
                                    first = Run(Tool::kPack, {"long.bin", "shared.bin", kPassword});

@@ -19,7 +19,7 @@
 
 #include "fault_fixture.h"
 #include "process_runner.h"
-#include "thread_sanitizer.h"
+#include "sanitizer_build.h"
 
 namespace {
 
@@ -46,6 +46,7 @@ class Environment : public testing::Test {
   void SetUp() override {
     scratch_.Write("plain.bin", PatternBytes(30000, 41));
     ASSERT_EQ(Run(Tool::kPack, {"plain.bin", "password.bin", kPassword}).exit_status, 0);
+    PlantTestPair(home_);
     ASSERT_EQ(Run(Tool::kPack, {"plain.bin", "key-blob.bin"}).exit_status, 0);
   }
 
@@ -326,16 +327,16 @@ TEST_F(Environment, FileSizeLimitFailsTheWriteThatPassesIt) {
 // every run ends with one of its own statuses: success, refused, or a
 // failure that it reports.
 TEST_F(Environment, AddressSpaceLimitsEndEveryRunWithAStatusOfItsOwn) {
-#if defined(__SANITIZE_ADDRESS__)
-  GTEST_SKIP() << "AddressSanitizer reserves far more address space than any limit tried here";
-#endif
+  if (kUnderAddressSanitizer) {
+    GTEST_SKIP() << "AddressSanitizer reserves far more address space than any limit tried here";
+  }
   if (kUnderThreadSanitizer) {
     GTEST_SKIP() << "ThreadSanitizer reserves far more address space than any limit tried here";
   }
   const std::size_t lowest = LowestStartingLimit();
   ASSERT_LT(lowest, kHighestLimit)
       << "the program does not start under " << kHighestLimit << " bytes";
-  for (std::size_t limit = lowest; limit <= kHighestLimit; limit += kLimitStep) {
+  for (const std::size_t limit : AddressSpaceLimits(lowest, kHighestLimit)) {
     for (const ToolMode& run : kToolModes) {
       const std::string name = NameOf(run) + " under " + std::to_string(limit) + " bytes";
       unlink(scratch_.PathOf("limited.out").c_str());
@@ -359,13 +360,13 @@ TEST_F(Environment, AddressSpaceLimitsEndEveryRunWithAStatusOfItsOwn) {
 
 // The same for a first run, which makes and stores the key-exchange pair.
 TEST_F(Environment, AddressSpaceLimitsEndEveryFirstRunWithAStatusOfItsOwn) {
-#if defined(__SANITIZE_ADDRESS__)
-  GTEST_SKIP() << "AddressSanitizer reserves far more address space than any limit tried here";
-#endif
+  if (kUnderAddressSanitizer) {
+    GTEST_SKIP() << "AddressSanitizer reserves far more address space than any limit tried here";
+  }
   if (kUnderThreadSanitizer) {
     GTEST_SKIP() << "ThreadSanitizer reserves far more address space than any limit tried here";
   }
-  for (std::size_t limit = LowestStartingLimit(); limit <= kHighestLimit; limit += 8 * kLimitStep) {
+  for (const std::size_t limit : AddressSpaceLimits(LowestStartingLimit(), kHighestLimit)) {
     const std::string name = "a first run under " + std::to_string(limit) + " bytes";
     std::filesystem::remove_all(home_);
     unlink(scratch_.PathOf("first.kb").c_str());

@@ -75,6 +75,15 @@ std::string SourceOf(const ToolMode& run) {
   return run.password_mode ? "password.bin" : "key-blob.bin";
 }
 
+std::vector<std::size_t> AddressSpaceLimits(std::size_t lowest, std::size_t highest) {
+  std::vector<std::size_t> limits = {lowest};
+  for (std::size_t above = std::size_t{128} * 1024; lowest + above < highest; above *= 2) {
+    limits.push_back(lowest + above);
+  }
+  limits.push_back(highest);
+  return limits;
+}
+
 std::string LittleEndian32(std::uint32_t value) {
   std::string bytes(4, '\0');
   for (std::size_t n = 0; n < 4; ++n) {

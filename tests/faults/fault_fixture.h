@@ -62,6 +62,11 @@ std::vector<std::string> ModeArguments(const ToolMode& run, const std::string& s
 // key-blob.bin.
 std::string SourceOf(const ToolMode& run);
 
+// The address-space limits a sweep tries, from the lowest at which the
+// program starts: that one, then 128 KiB, 256 KiB, ... above it (each step
+// twice the last), and the highest.
+std::vector<std::size_t> AddressSpaceLimits(std::size_t lowest, std::size_t highest);
+
 // The 4 bytes of a little-endian length.
 std::string LittleEndian32(std::uint32_t value);
 

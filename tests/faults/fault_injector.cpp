@@ -6,8 +6,8 @@
 //
 // Chosen by the environment:
 //   VAULTPACK_FAULT         the operation: open, read, write, close, fstat, stat,
-//                           lstat, mkdir, link, fsync, getrandom, malloc, calloc, new and
-//                           new_array (the non-throwing operator new and new[]),
+//                           lstat, mkdir, link, fsync, syncfs, getrandom, malloc, calloc,
+//                           new and new_array (the non-throwing operator new and new[]),
 //                           new_throwing, or a
 //                           libcrypto function by its name (RAND_bytes, ...)
 //   VAULTPACK_FAULT_AT      which matching call fails, counting from 1 (default 1)
@@ -399,6 +399,15 @@ ssize_t getrandom(void* buffer, std::size_t length, unsigned int flags) {
 int fsync(int descriptor) {
   VAULTPACK_NEXT(fsync);
   if (Strikes("fsync", __builtin_return_address(0), PathOf(descriptor), -1)) {
+    errno = settings.error_number;
+    return -1;
+  }
+  return next(descriptor);
+}
+
+int syncfs(int descriptor) {
+  VAULTPACK_NEXT(syncfs);
+  if (Strikes("syncfs", __builtin_return_address(0), PathOf(descriptor), -1)) {
     errno = settings.error_number;
     return -1;
   }

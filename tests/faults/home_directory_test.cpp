@@ -1,7 +1,7 @@
 // The home the key container goes into. A run with another user's home (as
-// root under `sudo -E`, or a user given root's) makes nothing there: storing
-// a pair fails with NTE_BAD_KEYSET, while password mode, which needs no
-// pair, works. A run without a usable HOME takes the home from the user
+// root under `sudo -E`, or a user given root's) makes nothing there: making
+// the container fails with NTE_BAD_KEYSET, while password mode, which needs
+// no container, works. A run without a usable HOME takes the home from the user
 // database.
 #include <gtest/gtest.h>
 #include <pwd.h>
@@ -70,8 +70,8 @@ TEST_P(ForeignHome, NothingIsMadeThereAndNoPairIsStored) {
   } else {
     EXPECT_EQ(packed.exit_status, 3);
     EXPECT_EQ(packed.standard_error,
-              FailureReports(Tool::kPack, "Could not create a user public key.\n", kBadKeyset));
-    EXPECT_TRUE(packed.standard_output.ends_with("A session key has been created. \n"))
+              FailureReports(Tool::kPack, "Error during CryptAcquireContext!\n", kBadKeyset));
+    EXPECT_TRUE(packed.standard_output.ends_with("The destination file, out.bin, is open. \n"))
         << packed.standard_output;
   }
   EXPECT_EQ(TreeOf(home), before) << "something was made in another user's home";

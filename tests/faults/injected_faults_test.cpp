@@ -19,7 +19,7 @@
 #include "fault_fixture.h"
 #include "files/file_object.h"
 #include "provider/crypt_objects.h"
-#include "thread_sanitizer.h"
+#include "sanitizer_build.h"
 
 namespace {
 
@@ -111,10 +111,9 @@ const FaultCase kCases[] = {
     {"PackOpenSource",            P, PW, {"open", 2, kSourceName, -1, "EACCES"},                               "Error opening source plaintext file!\n",                5,               "",                                   Left::kNoFile},
     {"PackStatSource",            P, PW, {"fstat", 4, kSourceName, -1, "EIO"},                                 "Error opening source plaintext file!\n",                0x45d,           "",                                   Left::kNoFile},
     {"PackSourceBuffer",          P, PW, {"new_array", 2, nullptr, kFileBufferSize},                           "Error opening source plaintext file!\n",                8,               "",                                   Left::kNoFile},
-    {"PackOpenDestination",       P, PW, {"open", 2, kDestinationName, -1, "EROFS"},                           "Error opening destination file!\n",                     0x13,            kSourceLine,                          Left::kNoFile},
+    {"PackOpenDestination",       P, PW, {"open", 1, kDestinationName, -1, "EROFS"},                           "Error opening destination file!\n",                     0x13,            kSourceLine,                          Left::kNoFile},
     {"PackStatDestination",       P, PW, {"fstat", 1, kDestinationName, -1, "EIO"},                            "Error opening destination file!\n",                     0x45d,           kSourceLine},
-    {"PackDestinationObject",     P, PW, NewFault(Object::kFile, 5),                                           "Error opening destination file!\n",                     8,               kSourceLine},
-    {"PackAcquireContainer",      P, PW, {"lstat", 1, kContainerPath, -1, "EACCES"},                           "Error during CryptAcquireContext!\n",                   0x80090016,      kDestinationLine},
+    {"PackDestinationObject",     P, PW, NewFault(Object::kFile, 4),                                           "Error opening destination file!\n",                     8,               kSourceLine},
     {"PackAcquireMemory",         P, PW, NewFault(Object::kProvider, 1),                                       "Error during CryptAcquireContext!\n",                   kNteNoMemory,    kDestinationLine},
     {"PackHashObject",            P, PW, NewFault(Object::kHash, 1),                                           "Error during CryptCreateHash!\n",                       kNteNoMemory,    kAcquired},
     {"PackHashInit",              P, PW, {"MD5_Init"},                                                         "Error during CryptCreateHash!\n",                       kNteFail,        kAcquired},
@@ -151,18 +150,17 @@ const FaultCase kCases[] = {
     {"PackKeyBlobWriteAtClose",   P, KB, {"write", kKeyBlobWritesThrough + 2, kDestinationName, -1, "ENOSPC"}, "Error writing ciphertext.\n",                           0x70,            kPackBuffer},
     {"PackKeyBlobClose",          P, KB, {"close", 1, kDestinationName, -1, "EIO"},                            "Error writing ciphertext.\n",                           0x45d,           kPackBuffer},
 
-    // vaultpack, key-blob mode, first run: the pair is made and stored
+    // vaultpack, key-blob mode, first run: the container is made, then the pair is made and stored
+    {"PackMakeContainer",         P, KB, {"mkdir", 1, ".local", -1, "EACCES"},                                 "Error during CryptAcquireContext!\n",                   5,               kDestinationLine,                     Left::kPrefix, Container::kEmpty},
     {"PackNewPairGenerate",       P, KB, {"EVP_PKEY_generate"},                                                "Could not create a user public key.\n",                 kNteFail,        "A session key has been created. \n", Left::kPrefix, Container::kEmpty},
     {"PackNewPairContext",        P, KB, {"EVP_PKEY_CTX_new_from_name"},                                       "Could not create a user public key.\n",                 kNteFail,        "A session key has been created. \n", Left::kPrefix, Container::kEmpty},
-    {"PackNewPairDirectory",      P, KB, {"mkdir", 1, ".local", -1, "EACCES"},                                 "Could not create a user public key.\n",                 5,               "A session key has been created. \n", Left::kPrefix, Container::kEmpty},
     {"PackNewPairFileOpen",       P, KB, {"open", 2, kContainerPath, -1, "ENOSPC"},                            "Could not create a user public key.\n",                 0x70,            "A session key has been created. \n", Left::kPrefix, Container::kEmpty},
     {"PackNewPairFileWrite",      P, KB, {"write", 1, kContainerPath, -1, "ENOSPC"},                           "Could not create a user public key.\n",                 0x70,            "A session key has been created. \n", Left::kPrefix, Container::kEmpty},
     {"PackNewPairFileSync",       P, KB, {"fsync", 1, kContainerPath, -1, "EIO"},                              "Could not create a user public key.\n",                 0x45d,           "A session key has been created. \n", Left::kPrefix, Container::kEmpty},
 
     // vaultunpack, password mode
     {"UnpackOpenSource",          U, PW, {"open", 2, kSourceName, -1, "EACCES"},                               "Error opening source encrypted file!\n",                5,               "",                                   Left::kNoFile},
-    {"UnpackOpenDestination",     U, PW, {"open", 2, kDestinationName, -1, "EROFS"},                           "Error opening destination file!\n",                     0x13,            kSourceLine,                          Left::kNoFile},
-    {"UnpackAcquireContainer",    U, PW, {"lstat", 1, kContainerPath, -1, "EACCES"},                           "Error during CryptAcquireContext!\n",                   0x80090016,      kDestinationLine},
+    {"UnpackOpenDestination",     U, PW, {"open", 1, kDestinationName, -1, "EROFS"},                           "Error opening destination file!\n",                     0x13,            kSourceLine,                          Left::kNoFile},
     {"UnpackHashInit",            U, PW, {"MD5_Init"},                                                         "Error during CryptCreateHash!\n",                       kNteFail,        kAcquired},
     {"UnpackHashData",            U, PW, {"MD5_Update"},                                                       "Error during CryptHashData!\n",                         kNteFail,        kAcquired},
     {"UnpackDeriveFinal",         U, PW, {"MD5_Final"},                                                        "Error during CryptDeriveKey!\n",                        kNteFail,        kAcquired},
@@ -175,6 +173,7 @@ const FaultCase kCases[] = {
     {"UnpackCloseDestination",    U, PW, {"close", 1, kDestinationName, -1, "EIO"},                            "Error writing plaintext.\n",                            0x45d,           kAcquired},
 
     // vaultunpack, key-blob mode
+    {"UnpackAcquireContainer",    U, KB, {"lstat", 1, kContainerPath, -1, "EACCES"},                           "Error during CryptAcquireContext!\n",                   0x80090016,      kDestinationLine},
     {"UnpackReadBlobLength",      U, KB, {"read", 1, kSourceName, -1, "EIO"},                                  "Error reading key BLOB length!\n",                      0x45d,           kAcquired},
     {"UnpackBlobBuffer",          U, KB, {"malloc", 1, nullptr, kBlobLength},                                  "Memory allocation error.\n",                            kOutOfMemory,    kAcquired},
     {"UnpackReadBlob",            U, KB, {"read", 2, kSourceName, -1, "EIO"},                                  "Error reading key BLOB!\n",                             0x45d,           kAcquired,                            Left::kPrefix, Container::kWithPair, Source::kHeaderOnly},
@@ -256,14 +255,12 @@ std::size_t SizeOf(Object object) {
   return 0;
 }
 
-// The objects a run allocates, in order: the standard output's and the
-// standard input's handles, which the front end holds the names against
-// (the destination, not there yet, is not opened for that), the source
-// probe's file, the source and the destination, the provider, then the
-// keys.
+// The objects a run allocates, in order: the standard input's handle,
+// which the front end holds the source's name against, the source probe's
+// file, the source and the destination, the provider, then the keys.
 std::vector<Object> AllocationOrder(Tool tool, Mode mode) {
-  std::vector<Object> order = {Object::kFile, Object::kFile, Object::kFile,
-                               Object::kFile, Object::kFile, Object::kProvider};
+  std::vector<Object> order = {Object::kFile, Object::kFile, Object::kFile, Object::kFile,
+                               Object::kProvider};
   if (mode == Mode::kPassword) {
     order.insert(order.end(), {Object::kHash, Object::kKey, Object::kKeystream});
   } else if (tool == Tool::kPack) {
@@ -337,7 +334,7 @@ void ExpectOnlyWhatWasWritten(const FaultCase& test, const std::string& left) {
 }
 
 // The faults that the injector can reach in a ThreadSanitizer build, whose
-// runtime takes allocations and fstat calls first (thread_sanitizer.h).
+// runtime takes allocations and fstat calls first (sanitizer_build.h).
 bool ReachableUnderThreadSanitizer(const Fault& fault) {
   const std::string operation = fault.operation;
   return operation != "malloc" && operation != "calloc" && operation != "new" &&

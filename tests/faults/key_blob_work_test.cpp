@@ -18,6 +18,7 @@ class KeyBlobWork : public ScratchTest {
  protected:
   void SetUp() override {
     scratch_.Write("plain.bin", PatternBytes(5000, 29));
+    PlantTestPair(home_);
     ASSERT_EQ(Run(Tool::kPack, {"plain.bin", "packed.bin"}).exit_status, 0);
   }
 

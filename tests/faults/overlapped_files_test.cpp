@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "fault_fixture.h"
-#include "thread_sanitizer.h"
+#include "sanitizer_build.h"
 
 namespace {
 
@@ -51,6 +51,7 @@ class OverlappedRun : public testing::Test {
   void SetUp() override {
     scratch_.Write("plain.bin", PatternBytes(kSourceLength, 61));
     ASSERT_EQ(Run(Tool::kPack, {"plain.bin", "password.bin", kPassword}).exit_status, 0);
+    PlantTestPair(home_);
     ASSERT_EQ(Run(Tool::kPack, {"plain.bin", "key-blob.bin"}).exit_status, 0);
   }
 
@@ -108,14 +109,14 @@ class OverlappedRun : public testing::Test {
   bool leak_check_ = true;     // a sanitized build's leak check at the exit
 };
 
-// Every length around the point where the handles take their threads
-// gives what a normal run gives: vaultpack's body is the one keystream over
-// the source (the start of it the same as that of a shorter source, which
-// no thread touched), and both tools restore the source in both modes.
+// Both sides of the point where the handles take their threads give what
+// a normal run gives: vaultpack's body is the one keystream over the source
+// (the start of it the same as that of a shorter source, which no thread
+// touched), and both tools restore the source in both modes. The lengths
+// past it, through the threads' slots, are the unit tests'.
 TEST_F(OverlappedRun, LengthsAroundTheThresholdRoundTrip) {
-  const std::uint64_t lengths[] = {2 * kMiB - 1, 2 * kMiB, 2 * kMiB + 4001, 2 * kMiB + 267144,
-                                   6 * kMiB + 17};
-  const std::string plain = PatternBytes(6 * kMiB + 17, 62);
+  const std::uint64_t lengths[] = {2 * kMiB - 1, 2 * kMiB};
+  const std::string plain = PatternBytes(2 * kMiB, 62);
   scratch_.Write("short.bin", plain.substr(0, 1 << 20));
   ASSERT_EQ(Run(Tool::kPack, {"short.bin", "short.pw", kPassword}).exit_status, 0);
   const std::string short_body = scratch_.Read("short.pw");
@@ -319,13 +320,13 @@ TEST_F(OverlappedRun, RunThatCannotHaveItsThreadsIsANormalRun) {
 // on a large file ends with one of its own statuses; where the threads'
 // memory or stacks cannot be had, the handles work without them.
 TEST_F(OverlappedRun, AddressSpaceLimitsEndEveryLargeRunWithAStatusOfItsOwn) {
-#if defined(__SANITIZE_ADDRESS__)
-  GTEST_SKIP() << "AddressSanitizer reserves far more address space than any limit tried here";
-#endif
+  if (kUnderAddressSanitizer) {
+    GTEST_SKIP() << "AddressSanitizer reserves far more address space than any limit tried here";
+  }
   if (kUnderThreadSanitizer) {
     GTEST_SKIP() << "ThreadSanitizer reserves far more address space than any limit tried here";
   }
-  constexpr std::size_t kStep = std::size_t{512} * 1024;
+  constexpr std::size_t kStep = std::size_t{128} * 1024;
   constexpr std::size_t kHighest = std::size_t{16} * 1024 * 1024;
   const auto limited = [](std::size_t limit) {
     return std::vector<std::string>{"/usr/bin/prlimit", "--as=" + std::to_string(limit), "--"};
@@ -335,7 +336,7 @@ TEST_F(OverlappedRun, AddressSpaceLimitsEndEveryLargeRunWithAStatusOfItsOwn) {
     lowest += kStep;
   }
   ASSERT_LT(lowest, kHighest) << "the program does not start under " << kHighest << " bytes";
-  for (std::size_t limit = lowest; limit <= kHighest; limit += kStep) {
+  for (const std::size_t limit : AddressSpaceLimits(lowest, kHighest)) {
     for (const ToolMode& run : kToolModes) {
       const std::string name = NameOf(run) + " under " + std::to_string(limit) + " bytes";
       std::filesystem::remove(scratch_.PathOf("limited.out"));

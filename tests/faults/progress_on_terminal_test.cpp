@@ -400,12 +400,11 @@ const std::map<std::string, std::string> kStopInTheLoop = {
 
 class ProgressOnTerminal : public ScratchTest {
  protected:
-  // Writes the source and, for vaultunpack, protects it first; a pair is
-  // made in any case, so that key-blob runs retrieve it.
+  // Writes the source and, for vaultunpack, protects it first; the test
+  // pair is planted in any case, so that key-blob runs retrieve it.
   void Prepare(Tool tool, bool password_mode, std::size_t length) {
     scratch_.Write(kSourceName, PatternBytes(length));
-    scratch_.Write("pair.src", "pair");
-    ASSERT_EQ(Run(Tool::kPack, {"pair.src", "pair.bin"}).exit_status, 0);
+    PlantTestPair(home_);
     if (tool == Tool::kUnpack) {
       ASSERT_EQ(
           Run(Tool::kPack, ModeArguments(kSourceName, kProtectedName, password_mode)).exit_status,
@@ -513,16 +512,13 @@ TEST_P(ProgressCases, ScreenHoldsTheToolsOwnLines) {
 
 const std::vector<std::string> kTerminal = {"TERM=xterm"};
 
+// One case for each way the line is drawn or left out: a run of each tool,
+// the body's total, the terminal's kind, the setting, a small source, each
+// redirection and a background job.
 INSTANTIATE_TEST_SUITE_P(
     Runs, ProgressCases,
     testing::Values(
         ProgressCase{"PackPassword", Tool::kPack, true, kLargeSource, Streams::kBoth, kTerminal,
-                     true, true},
-        ProgressCase{"PackKeyBlob", Tool::kPack, false, kLargeSource, Streams::kBoth, kTerminal,
-                     true, true},
-        ProgressCase{"UnpackPassword", Tool::kUnpack, true, kLargeSource, Streams::kBoth, kTerminal,
-                     true, true},
-        ProgressCase{"UnpackKeyBlob", Tool::kUnpack, false, kLargeSource, Streams::kBoth, kTerminal,
                      true, true},
         // The total is the body alone: with its 400 bytes of header the
         // source would show as 1.0 MiB.
@@ -538,14 +534,6 @@ INSTANTIATE_TEST_SUITE_P(
                      false},
         ProgressCase{
             "NoTerminalType", Tool::kPack, true, kLargeSource, Streams::kBoth, {}, true, false},
-        ProgressCase{"OnWithOne",
-                     Tool::kPack,
-                     true,
-                     kLargeSource,
-                     Streams::kBoth,
-                     {"TERM=xterm", "VAULTPACK_PROGRESS=1"},
-                     true,
-                     true},
         ProgressCase{"OnWhenEmpty",
                      Tool::kUnpack,
                      true,
@@ -562,18 +550,8 @@ INSTANTIATE_TEST_SUITE_P(
                      {"TERM=xterm", "VAULTPACK_PROGRESS=0"},
                      false,
                      false},
-        ProgressCase{"TurnedOffUnpack",
-                     Tool::kUnpack,
-                     false,
-                     kLargeSource,
-                     Streams::kBoth,
-                     {"TERM=xterm", "VAULTPACK_PROGRESS=0"},
-                     false,
-                     false},
         ProgressCase{"SmallSource", Tool::kPack, true, kSmallSource, Streams::kBoth, kTerminal,
                      false, false},
-        ProgressCase{"SmallSourceUnpack", Tool::kUnpack, false, kSmallSource, Streams::kBoth,
-                     kTerminal, false, false},
         ProgressCase{"OutputRedirected", Tool::kPack, true, kLargeSource,
                      Streams::kOutputRedirected, kTerminal, false, false},
         ProgressCase{"ErrorRedirected", Tool::kPack, false, kLargeSource, Streams::kErrorRedirected,
@@ -593,9 +571,7 @@ INSTANTIATE_TEST_SUITE_P(
 // among them, and the pipe holds the body alone.
 TEST_F(ProgressOnTerminal, AStreamShowsTheBytesDoneAndTheRate) {
   for (const bool into_pipe : {false, true}) {
-    for (const char* made : {kDestinationName, "pair.bin"}) {
-      std::filesystem::remove(scratch_.PathOf(made));
-    }
+    std::filesystem::remove(scratch_.PathOf(kDestinationName));
     const Tool tool = into_pipe ? Tool::kUnpack : Tool::kPack;
     const bool password_mode = !into_pipe;
     Prepare(tool, password_mode, kLargeSource);

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <string>
 #include <thread>
+#include <utility>
 
 #include "fault_fixture.h"
 
@@ -134,6 +135,7 @@ TEST_F(RealFault, SourceNameTooLongCountsAsEmpty) {
 // A header whose length no key pair makes is refused as a failed
 // allocation, and nothing is allocated for it.
 TEST_F(RealFault, BlobLengthBeyondAnyPairIsRefusedWithoutAllocating) {
+  scratch_.MakeDirectory("home/.local/share/vaultpack", 0700);
   scratch_.Write("huge.bin", LittleEndian32(0xFFFFFFFFU) + PatternBytes(100));
   const std::string trace = scratch_.PathOf("allocations.txt");
   const ProcessResult result =
@@ -173,6 +175,8 @@ class ReadOnlyContainer : public testing::Test {
 };
 
 TEST_F(ReadOnlyContainer, PairStoredBeforeStillWrapsAndUnwraps) {
+  PlantTestPair(scratch_.PathOf("user/home"));
+  scratch_.GiveToUnprivilegedUser("user");
   ASSERT_EQ(Run(Tool::kPack, {"plain.bin", "first.bin"}).exit_status, 0);
   MakeReadOnly("user/home/.local/share/vaultpack");
   const ProcessResult packed = Run(Tool::kPack, {"plain.bin", "second.bin"});
@@ -188,12 +192,15 @@ TEST_F(ReadOnlyContainer, NoPairCanBeStoredInAReadOnlyContainer) {
   scratch_.MakeDirectory("user/home/.local/share/vaultpack");
   scratch_.GiveToUnprivilegedUser("user/home");
   ASSERT_EQ(chmod(scratch_.PathOf("user/home/.local/share/vaultpack").c_str(), 0700), 0);
-  for (const char* read_only : {"user/home/.local/share/vaultpack", "user/home/.local/share"}) {
+  // A container that is there but read-only fails where the pair is stored;
+  // one that cannot be made fails where it is made, at the acquisition.
+  for (const auto& [read_only, failing_step] :
+       {std::pair<const char*, const char*>{"user/home/.local/share/vaultpack",
+                                            "Could not create a user public key.\n"},
+        {"user/home/.local/share", "Error during CryptAcquireContext!\n"}}) {
     MakeReadOnly(read_only);
     const ProcessResult result = Run(Tool::kPack, {"plain.bin", "out.bin"});
-    EXPECT_EQ(result.standard_error,
-              FailureReports(Tool::kPack, "Could not create a user public key.\n", 5))
-        << read_only;
+    EXPECT_EQ(result.standard_error, FailureReports(Tool::kPack, failing_step, 5)) << read_only;
     EXPECT_EQ(result.exit_status, 3);
     EXPECT_FALSE(scratch_.Exists("user/home/.local/share/vaultpack/exchange-key.pem"));
     ASSERT_EQ(chmod(scratch_.PathOf(read_only).c_str(), 0700), 0);

@@ -115,7 +115,7 @@ class Secrets : public ScratchTest {
  protected:
   void SetUp() override {
     scratch_.Write("plain.bin", PatternBytes(300000, 11));
-    // The pair is made once, by a first run.
+    PlantTestPair(home_);
     ASSERT_EQ(Run(Tool::kPack, {"plain.bin", "first.bin"}).exit_status, 0);
     ASSERT_EQ(Run(Tool::kPack, {"plain.bin", "password.bin", kPassword}).exit_status, 0);
   }
@@ -368,12 +368,14 @@ struct ExitCase {
 // text and the bytes its key is made from. Of a long one, the tails: the
 // allocator's own bookkeeping may overwrite the start of a freed block. A
 // short one is looked for whole, as it stands in a string object's own
-// buffer.
+// buffer, and without its first code unit or byte too: clearing such an
+// object zeroes that one alone, and a copy of it left behind (a moved-from
+// temporary's, on the stack) keeps the rest.
 std::vector<std::string> PasswordForms(const std::string& password) {
   const std::string text = Utf16Le(password);
   const std::string bytes = PasswordBytesOf(password);
   if (password.size() <= 10) {
-    return {text, bytes};
+    return {text, bytes, text.substr(2), bytes.substr(1)};
   }
   return {text.substr(text.size() - 20), bytes.substr(bytes.size() - 10)};
 }

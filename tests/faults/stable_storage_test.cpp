@@ -1,11 +1,18 @@
 // A success is on stable storage: each tool flushes its destination once,
 // after the last write and before the success lines, and the folder too
-// when the run made the file; vaultkey's export does the same. A flush
-// that fails is a write failure, and a destination that holds nothing to
-// flush (a pipe, a character device) is not flushed. The flushes are seen
-// through the fault injector: counted in its trace, and failed.
+// when the run made the file (the folder that really holds it, where the
+// name was a link), or the file system where that folder cannot be opened;
+// vaultkey's export does the same. A flush that fails is a write failure,
+// and a destination that holds nothing to flush (a pipe, a character
+// device) is not flushed. The flushes are seen through the fault injector:
+// counted in its trace, and failed.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <array>
+#include <climits>
+#include <cstdlib>
 #include <map>
 #include <string>
 #include <vector>
@@ -45,6 +52,7 @@ class StableStorage : public ScratchTest {
   void SetUp() override {
     scratch_.Write("plain.bin", PatternBytes(kPlaintextLength, 51));
     ASSERT_EQ(Run(Tool::kPack, {"plain.bin", "password.bin", kPassword}).exit_status, 0);
+    PlantTestPair(home_);
     ASSERT_EQ(Run(Tool::kPack, {"plain.bin", "key-blob.bin"}).exit_status, 0);
     scratch_.MakeDirectory("made");
   }
@@ -95,6 +103,59 @@ TEST_F(StableStorage, FailedFlushOfTheFileOrItsFolderIsAWriteFailure) {
       unlink(scratch_.PathOf(made).c_str());
     }
   }
+}
+
+// A new name is flushed in the folder that holds it. Through the user's
+// own link to a missing file, that is the folder the link points into. In
+// a folder the user may write in but not read, which cannot be opened,
+// the file system is flushed (syncfs) instead, and when that fails too the
+// run fails at the write step. Run as an unprivileged user, whom the
+// folder's mode binds.
+TEST_F(StableStorage, TheNewNameIsFlushedWhereItIsMadeOrTheFileSystemIs) {
+  ASSERT_EQ(geteuid(), 0U) << "the test runs the tool as another user";
+  // A home without a container: the key container that SetUp made is
+  // root's.
+  const auto run = [this](const std::string& destination,
+                          const std::map<std::string, std::string>& fault) {
+    ProcessOptions options;
+    options.environment = FaultEnvironment("/nonexistent", fault);
+    options.working_directory = scratch_.path();
+    options.as_unprivileged_user = true;
+    return RunProcess(ToolCommand(Tool::kPack, {"plain.bin", destination, kPassword}), options);
+  };
+  scratch_.MakeDirectory("elsewhere", 0700);
+  scratch_.MakeDirectory("write-only", 0300);
+  scratch_.GiveToUnprivilegedUser("made");
+  scratch_.GiveToUnprivilegedUser("elsewhere");
+  scratch_.GiveToUnprivilegedUser("write-only");
+  ASSERT_EQ(symlink("../elsewhere/target.out", scratch_.PathOf("made/link.out").c_str()), 0);
+  ASSERT_EQ(lchown(scratch_.PathOf("made/link.out").c_str(), kUnprivilegedId, kUnprivilegedId), 0);
+  std::array<char, PATH_MAX> elsewhere{};
+  ASSERT_NE(realpath(scratch_.PathOf("elsewhere").c_str(), elsewhere.data()), nullptr);
+
+  const std::string link_trace = scratch_.PathOf("made/link.trace");
+  const ProcessResult through_link = run("made/link.out", TraceFlushes(link_trace));
+  EXPECT_EQ(through_link.exit_status, 0) << through_link.standard_error;
+  EXPECT_EQ(TraceOf("made/link.trace"),
+            FlushLine(1, "made/link.out") + FlushLine(2, elsewhere.data()));
+  EXPECT_TRUE(scratch_.Read("elsewhere/target.out") == scratch_.Read("password.bin"));
+
+  const std::string traced = "write-only/traced.out";
+  ProcessResult unreadable = run(traced, TraceFlushes(scratch_.PathOf("write-only/fsync.trace")));
+  EXPECT_EQ(unreadable.exit_status, 0) << unreadable.standard_error;
+  unreadable = run("write-only/synced.out",
+                   {{"VAULTPACK_FAULT", "syncfs"},
+                    {"VAULTPACK_FAULT_AT", "1000000"},
+                    {"VAULTPACK_FAULT_TRACE", scratch_.PathOf("write-only/syncfs.trace")}});
+  EXPECT_EQ(unreadable.exit_status, 0) << unreadable.standard_error;
+  EXPECT_EQ(TraceOf("write-only/fsync.trace"), FlushLine(1, traced));
+  EXPECT_EQ(TraceOf("write-only/syncfs.trace"), "syncfs 1 write-only/synced.out -1\n");
+
+  const ProcessResult failed = run(
+      "write-only/failed.out", {{"VAULTPACK_FAULT", "syncfs"}, {"VAULTPACK_FAULT_ERRNO", "EIO"}});
+  EXPECT_EQ(failed.exit_status, 3);
+  EXPECT_EQ(failed.standard_error,
+            FailureReports(Tool::kPack, WriteFailure(Tool::kPack), kIoDevice));
 }
 
 // A pipe or a character device holds nothing to flush: no fsync, and the

@@ -139,11 +139,11 @@ TEST_F(VaultkeyStore, NothingIsMadeInAnotherUsersHome) {
   scratch_.Write("in.pem", NewRsaPem(2048, PemForm::kPkcs8));
   scratch_.GiveToUnprivilegedUser("home");
   const std::set<std::string> before = TreeOf(home_);
-  for (const auto& [arguments, message] :
-       std::vector<std::pair<std::vector<std::string>, const char*>>{
-           {{"import", "in.pem"}, kCannotStorePair}, {{"create"}, kCannotCreatePair}}) {
+  // The container is missing, and cannot be made there.
+  for (const std::vector<std::string>& arguments :
+       std::vector<std::vector<std::string>>{{"import", "in.pem"}, {"create"}}) {
     const ProcessResult result = Key(arguments, {});
-    EXPECT_EQ(result.standard_error, ErrorReport(message, kBadKeyset)) << arguments[0];
+    EXPECT_EQ(result.standard_error, ErrorReport(kCannotMakeContainer, kBadKeyset)) << arguments[0];
     EXPECT_EQ(result.exit_status, 3);
   }
   EXPECT_EQ(TreeOf(home_), before) << "something was made in another user's home";

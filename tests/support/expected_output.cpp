@@ -9,6 +9,22 @@ std::string ErrorReport(std::string_view message, std::uint32_t code) {
          number + ".\n";
 }
 
+std::string PlantedRefusal(PlantedKind what, const std::string& name) {
+  constexpr const char* kShared = ", in a folder where everyone may make names: ";
+  switch (what) {
+    case PlantedKind::kFile:
+      return "The file " + name + " belongs to another user" + kShared +
+             "it is left as it is and nothing is written.\n";
+    case PlantedKind::kFifo:
+      return "The name " + name + " is another user's FIFO" + kShared +
+             "nothing is written into it.\n";
+    case PlantedKind::kLink:
+      break;
+  }
+  return "The name " + name + " is another user's symbolic link" + kShared +
+         "it is not followed and nothing is written.\n";
+}
+
 std::string_view FailureMessage(Tool tool) {
   return tool == Tool::kPack ? "Error encrypting file!\n" : "Error decrypting file!\n";
 }

@@ -18,6 +18,10 @@ inline constexpr const char* kUnpackSourceEmpty = "Blad! Plik z danymi do deszyf
 inline constexpr const char* kUnpackDestinationNotEmpty =
     "Blad! Plik, do ktorego maja zostac zapisane zdeszyfrowane dane nie jest pusty";
 
+// The guard's line for a destination that another user planted.
+enum class PlantedKind { kFile, kFifo, kLink };
+std::string PlantedRefusal(PlantedKind what, const std::string& name);
+
 // The three lines that the tools write on standard error for one failure.
 std::string ErrorReport(std::string_view message, std::uint32_t code);
 

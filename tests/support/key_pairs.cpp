@@ -1,5 +1,7 @@
 #include "key_pairs.h"
 
+#include "tool_runs.h"
+
 #include <openssl/bio.h>
 #include <openssl/bn.h>
 #include <openssl/core_names.h>
@@ -7,6 +9,7 @@
 #include <openssl/evp.h>
 #include <openssl/param_build.h>
 #include <openssl/pem.h>
+#include <openssl/rand.h>
 #include <openssl/rsa.h>
 #include <openssl/x509.h>
 
@@ -273,7 +276,7 @@ const std::string& RsaPemOfBits(int bits) {
   static std::map<int, std::string> pairs;
   auto [place, made] = pairs.try_emplace(bits);
   if (made) {
-    place->second = NewRsaPem(bits, PemForm::kPkcs8);
+    place->second = bits == 3072 ? TestPairPem() : NewRsaPem(bits, PemForm::kPkcs8);
   }
   return place->second;
 }
@@ -312,6 +315,57 @@ std::string Der(const std::string& pem, Encode encode) {
 }
 
 }  // namespace
+
+std::string EncryptedPemWithPadding(const std::string& pem, const std::string& passphrase,
+                                    const std::string& padding) {
+  constexpr int kIterations = 2048;
+  constexpr std::size_t kBlock = 16;
+  const std::string plain = Pkcs8DerOf(pem) + padding;
+  if (plain.size() % kBlock != 0) {
+    throw std::runtime_error("the padding does not end a block");
+  }
+  std::array<unsigned char, kBlock> salt{};
+  std::array<unsigned char, kBlock> iv{};
+  std::array<unsigned char, 32> key{};
+  std::vector<unsigned char> encrypted(plain.size());
+  int written = 0;
+  EVP_CIPHER_CTX* context = EVP_CIPHER_CTX_new();
+  const bool enciphered =
+      RAND_bytes(salt.data(), static_cast<int>(salt.size())) == 1 &&
+      RAND_bytes(iv.data(), static_cast<int>(iv.size())) == 1 &&
+      PKCS5_PBKDF2_HMAC(passphrase.data(), static_cast<int>(passphrase.size()), salt.data(),
+                        static_cast<int>(salt.size()), kIterations, EVP_sha256(),
+                        static_cast<int>(key.size()), key.data()) == 1 &&
+      context != nullptr &&
+      EVP_EncryptInit_ex(context, EVP_aes_256_cbc(), nullptr, key.data(), iv.data()) == 1 &&
+      EVP_CIPHER_CTX_set_padding(context, 0) == 1 &&
+      EVP_EncryptUpdate(context, encrypted.data(), &written,
+                        reinterpret_cast<const unsigned char*>(plain.data()),
+                        static_cast<int>(plain.size())) == 1 &&
+      static_cast<std::size_t>(written) == plain.size();
+  EVP_CIPHER_CTX_free(context);
+  X509_ALGOR* scheme =
+      PKCS5_pbe2_set_iv(EVP_aes_256_cbc(), kIterations, salt.data(), static_cast<int>(salt.size()),
+                        iv.data(), NID_hmacWithSHA256);
+  X509_SIG* info = X509_SIG_new();
+  X509_ALGOR* info_scheme = nullptr;
+  ASN1_OCTET_STRING* info_encrypted = nullptr;
+  if (info != nullptr) {
+    X509_SIG_getm(info, &info_scheme, &info_encrypted);
+  }
+  const Bio memory(BIO_new(BIO_s_mem()));
+  const bool made = enciphered && scheme != nullptr && info != nullptr &&
+                    X509_ALGOR_copy(info_scheme, scheme) == 1 &&
+                    ASN1_OCTET_STRING_set(info_encrypted, encrypted.data(),
+                                          static_cast<int>(encrypted.size())) == 1 &&
+                    PEM_write_bio_PKCS8(memory.get(), info) == 1;
+  X509_SIG_free(info);
+  X509_ALGOR_free(scheme);
+  if (!made) {
+    throw std::runtime_error("encrypted PKCS #8 encoding failed");
+  }
+  return Contents(memory.get());
+}
 
 std::string Pkcs1DerOf(const std::string& pem) {
   return Der(pem, [](EVP_PKEY* pair, unsigned char** der) { return i2d_PrivateKey(pair, der); });

@@ -51,6 +51,13 @@ std::string PemAs(const std::string& pem, PemForm form);
 // The pair's private key as DER PKCS #8.
 std::string Pkcs8DerOf(const std::string& pem);
 
+// The pair's PKCS #8 as an encrypted PKCS #8 PEM key under the passphrase
+// (PBES2: PBKDF2 over hmacWithSHA256 with 2048 iterations, AES-256-CBC),
+// with the given bytes after its DER in place of the block padding; DER
+// and bytes together must fill whole blocks.
+std::string EncryptedPemWithPadding(const std::string& pem, const std::string& passphrase,
+                                    const std::string& padding);
+
 // The pair's private key as DER PKCS #1, and its public key as DER
 // SubjectPublicKeyInfo.
 std::string Pkcs1DerOf(const std::string& pem);

@@ -1,6 +1,11 @@
 #include "tool_runs.h"
 
+#include <sys/stat.h>
+
 #include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
 
 std::vector<std::string> ToolEnvironment(const std::string& home) {
   const char* path = std::getenv("PATH");
@@ -39,3 +44,29 @@ std::string BuiltProgram(Tool tool) {
 std::string ContainerOf(const std::string& home) { return home + "/" + kContainerPath; }
 
 std::string KeyFileOf(const std::string& home) { return ContainerOf(home) + "/" + kKeyFileName; }
+
+const std::string& TestPairPem() {
+  static const std::string pem = [] {
+    std::ifstream file(VAULTPACK_TEST_PAIR, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << file.rdbuf();
+    if (!file || bytes.str().empty()) {
+      throw std::runtime_error("cannot read " VAULTPACK_TEST_PAIR);
+    }
+    return bytes.str();
+  }();
+  return pem;
+}
+
+void PlantTestPair(const std::string& home) {
+  mkdir(home.c_str(), 0700);
+  std::string folder = home;
+  for (const char* part : {"/.local", "/share", "/vaultpack"}) {
+    folder += part;
+    mkdir(folder.c_str(), 0700);
+    chmod(folder.c_str(), 0700);
+  }
+  const std::string key_file = KeyFileOf(home);
+  std::ofstream(key_file, std::ios::binary | std::ios::trunc) << TestPairPem();
+  chmod(key_file.c_str(), 0600);
+}

@@ -29,3 +29,12 @@ inline constexpr const char* kKeyFileName = "exchange-key.pem";
 // file.
 std::string ContainerOf(const std::string& home);
 std::string KeyFileOf(const std::string& home);
+
+// A 3072-bit key-exchange pair kept with the tests, in the key file's own
+// form, for the tests whose container needs a pair but that are not about
+// making one: making a pair takes a run up to seconds.
+const std::string& TestPairPem();
+
+// Puts the test pair into the default container under home, as a run that
+// made it would leave it: the folders 0700, the key file 0600.
+void PlantTestPair(const std::string& home);

@@ -20,6 +20,8 @@ inline constexpr const char* kNoPairMessage =
     "The default key container holds no key-exchange pair: \"vaultkey create\" makes one, "
     "\"vaultkey import <file>\" takes one in.\n";
 inline constexpr const char* kCannotCreatePair = "Could not create a key-exchange pair.\n";
+inline constexpr const char* kCannotMakeContainer =
+    "The default key container cannot be created.\n";
 inline constexpr const char* kCannotStorePair =
     "The key-exchange pair cannot be stored in the default key container.\n";
 

@@ -26,7 +26,9 @@ constexpr DWORD kRc4KeyOf128Bits = 0x00800000;
 
 class ProviderTest : public testing::Test {
  protected:
-  void SetUp() override { ASSERT_TRUE(AcquireDefault(&provider_)) << std::hex << GetLastError(); }
+  void SetUp() override {
+    ASSERT_TRUE(AcquireWithoutContainer(&provider_)) << std::hex << GetLastError();
+  }
   void TearDown() override {
     for (const HCRYPTKEY key : keys_) {
       EXPECT_TRUE(CryptDestroyKey(key));
@@ -101,9 +103,9 @@ TEST_P(PasswordKeyDigest, DerivedKeyIsTheMd5Digest) {
 INSTANTIATE_TEST_SUITE_P(Rfc1321, PasswordKeyDigest, testing::ValuesIn(kRfc1321Suite));
 
 TEST_F(ProviderTest, PasswordAbcGivesThePublishedKeystream) {
-  const std::string bytes = PasswordBytes(u"abc");
-  ASSERT_EQ(bytes, std::string("a\0b", 3));
-  const HCRYPTKEY key = DeriveKey(Bytes(bytes.begin(), bytes.end()));
+  const PasswordBytes bytes(u"abc");
+  ASSERT_EQ(Bytes(bytes.View().begin(), bytes.View().end()), Bytes({'a', 0, 'b'}));
+  const HCRYPTKEY key = DeriveKey(Bytes(bytes.View().begin(), bytes.View().end()));
   const Bytes keystream = EncipherWhole(key, Bytes(16, 0));
   EXPECT_EQ(keystream, FromHex("a501f24dddb8ca3378500257fc367330"));
   EXPECT_EQ(keystream, Rc4Keystream(FromHex("70350f6027bce3713f6b76473084309b"), 16));
@@ -221,10 +223,15 @@ INSTANTIATE_TEST_SUITE_P(ProviderAcquire, RefusedContainer, testing::ValuesIn(kR
                            return std::string(case_info.param.name);
                          });
 
-TEST(ProviderAcquire, AbsentContainerIsTakenAndNothingIsCreated) {
+// An absent container is not opened, as the platform opens none; password
+// mode's provider needs none, and nothing is made for either.
+TEST(ProviderAcquire, AbsentContainerIsNotOpenedAndNothingIsCreated) {
   const PrivateHome home;
-  HCRYPTPROV provider = 0;
-  ASSERT_TRUE(AcquireDefault(&provider)) << std::hex << GetLastError();
+  HCRYPTPROV provider = 1;
+  EXPECT_FALSE(CryptAcquireContextW(&provider, nullptr, MS_ENHANCED_PROV_W, PROV_RSA_FULL, 0));
+  EXPECT_EQ(GetLastError(), NTE_BAD_KEYSET);
+  EXPECT_EQ(provider, 0U);
+  ASSERT_TRUE(AcquireWithoutContainer(&provider)) << std::hex << GetLastError();
   HCRYPTKEY key = 0;
   EXPECT_TRUE(CryptGenKey(provider, CALG_RC4, kExportableRc4KeyOf128Bits, &key));
   EXPECT_TRUE(CryptDestroyKey(key));
@@ -232,10 +239,10 @@ TEST(ProviderAcquire, AbsentContainerIsTakenAndNothingIsCreated) {
   EXPECT_TRUE(std::filesystem::is_empty(home.path()));
 }
 
-// In a home of another user's (root under `sudo -E`), the absent container
-// is taken, so password keys work, but no pair can be stored: that would
-// make the container in the other user's home. Nothing is made there.
-TEST(ProviderAcquire, NoPairIsStoredInAHomeOfAnotherUser) {
+// In a home of another user's (root under `sudo -E`), no container can be
+// made: that would put it in the other user's home. Nothing is made there,
+// and a provider without a container still serves password mode.
+TEST(ProviderAcquire, NoContainerIsMadeInAHomeOfAnotherUser) {
   struct Existing {
     const char* directories;  // inside the home, the other user's
     std::size_t entries;      // below the home, before and after
@@ -248,12 +255,11 @@ TEST(ProviderAcquire, NoPairIsStoredInAHomeOfAnotherUser) {
     for (; part.string().size() >= home.path().size(); part = part.parent_path()) {
       ASSERT_EQ(chown(part.c_str(), kOtherUser, kOtherUser), 0);
     }
-    HCRYPTPROV provider = 0;
-    ASSERT_TRUE(AcquireDefault(&provider)) << std::hex << GetLastError();
-    HCRYPTKEY key = 0;
-    EXPECT_FALSE(CryptGenKey(provider, AT_KEYEXCHANGE, CRYPT_EXPORTABLE, &key));
+    HCRYPTPROV provider = 1;
+    EXPECT_FALSE(AcquireDefault(&provider));
     EXPECT_EQ(GetLastError(), NTE_BAD_KEYSET) << existing.directories;
-    EXPECT_EQ(key, 0U);
+    EXPECT_EQ(provider, 0U);
+    ASSERT_TRUE(AcquireWithoutContainer(&provider)) << std::hex << GetLastError();
     EXPECT_TRUE(CryptReleaseContext(provider, 0));
     const auto entries = std::distance(std::filesystem::recursive_directory_iterator(home.path()),
                                        std::filesystem::recursive_directory_iterator());

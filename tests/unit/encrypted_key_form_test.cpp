@@ -4,6 +4,7 @@
 // EncryptedPrivateKeyInfo takes the counts both builds can run.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -114,8 +115,46 @@ TEST(CngCalls, AesCbcGivesThePublishedBlocks) {
   EXPECT_NE(BCryptDecrypt(key, cipher.data(), 48, nullptr, iv.data(), static_cast<ULONG>(iv.size()),
                           back.data(), 48, &length, BCRYPT_BLOCK_PADDING),
             STATUS_SUCCESS);
+
+  // Without the padding flag, whole blocks come back as they are, padding
+  // and all, and a part of a block is refused.
+  iv = FromHex("000102030405060708090a0b0c0d0e0f");
+  cipher[47] ^= 1U;
+  back.resize(48);
+  ASSERT_EQ(BCryptDecrypt(key, cipher.data(), 48, nullptr, iv.data(), static_cast<ULONG>(iv.size()),
+                          back.data(), static_cast<ULONG>(back.size()), &length, 0),
+            STATUS_SUCCESS);
+  ASSERT_EQ(length, 48U);
+  EXPECT_EQ(std::vector<UCHAR>(back.begin(), back.begin() + 32), plain);
+  EXPECT_EQ(std::vector<UCHAR>(back.begin() + 32, back.end()), std::vector<UCHAR>(16, 16));
+  EXPECT_EQ(BCryptDecrypt(key, cipher.data(), 40, nullptr, iv.data(), static_cast<ULONG>(iv.size()),
+                          back.data(), 48, &length, 0),
+            STATUS_INVALID_BUFFER_SIZE);
   EXPECT_EQ(BCryptDestroyKey(key), STATUS_SUCCESS);
   EXPECT_EQ(BCryptCloseAlgorithmProvider(aes, 0), STATUS_SUCCESS);
+}
+
+// The block padding is judged here, alike for every build: 1 to 16 bytes,
+// each of them holding their count.
+TEST(EncryptedKeyForm, BlockPaddingIsTakenWholeOrNotAtAll) {
+  const auto padded = [](std::size_t data, const std::vector<UCHAR>& padding) {
+    std::vector<UCHAR> blocks(data + padding.size(), 0x41);
+    std::copy(padding.begin(), padding.end(), blocks.begin() + static_cast<std::ptrdiff_t>(data));
+    return blocks;
+  };
+  EXPECT_EQ(UnpaddedLength(padded(15, {1})), 15U);
+  EXPECT_EQ(UnpaddedLength(padded(3, std::vector<UCHAR>(13, 13))), 3U);
+  EXPECT_EQ(UnpaddedLength(padded(16, std::vector<UCHAR>(16, 16))), 16U);
+  EXPECT_EQ(UnpaddedLength(std::vector<UCHAR>(16, 16)), 0U);
+  std::vector<UCHAR> zeros_then_count(12, 0);
+  zeros_then_count.push_back(13);
+  std::vector<UCHAR> one_byte_off(13, 13);
+  one_byte_off[4] = 12;
+  for (const std::vector<UCHAR>& refused :
+       {padded(3, zeros_then_count), padded(3, one_byte_off), padded(15, {0}),
+        padded(15, std::vector<UCHAR>(17, 17)), std::vector<UCHAR>(3, 4), std::vector<UCHAR>()}) {
+    EXPECT_FALSE(UnpaddedLength(refused).has_value()) << Hex(refused);
+  }
 }
 
 // Enciphered with a small count, a PrivateKeyInfo comes back under its

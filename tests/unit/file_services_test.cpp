@@ -220,6 +220,40 @@ TEST_F(FileServicesTest, DestinationIsOpenedWithoutTruncationAndWrittenFromTheSt
   EXPECT_EQ(scratch_.Read("destination"), piece + std::string(2000, 'x'));
 }
 
+// In a sticky folder that everyone may write in, the destination's open
+// refuses what another user put there as the kernel's protected_* rules
+// do where they are on, whatever they say: their FIFO, their file, their
+// link, and their file that one's own link leads to; nothing of it
+// changes. One's own file there opens. Root, who runs this, is held to the
+// rule too.
+TEST_F(FileServicesTest, DestinationOpenRefusesWhatAnotherUserPlanted) {
+  ASSERT_EQ(geteuid(), 0U) << "the test hands files to another user";
+  constexpr uid_t kOther = 65533;
+  const std::string shared = scratch_.PathOf("shared");
+  scratch_.MakeDirectory("shared");
+  ASSERT_EQ(chmod(shared.c_str(), 01777), 0);
+  ASSERT_EQ(mkfifo((shared + "/fifo").c_str(), 0666), 0);
+  scratch_.Write("shared/file", "", 0666);
+  scratch_.Write("shared/own", "", 0600);
+  ASSERT_EQ(symlink("file", (shared + "/link").c_str()), 0);
+  ASSERT_EQ(symlink("file", (shared + "/own-link").c_str()), 0);
+  for (const char* name : {"fifo", "file", "link"}) {
+    ASSERT_EQ(lchown((shared + "/" + name).c_str(), kOther, kOther), 0);
+  }
+  for (const char* name : {"fifo", "file", "link", "own-link"}) {
+    const HANDLE file = Open(shared + "/" + name, kDestinationForm);
+    EXPECT_EQ(file, INVALID_HANDLE_VALUE) << name;
+    EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED) << name;
+  }
+  struct stat file {};
+  ASSERT_EQ(stat((shared + "/file").c_str(), &file), 0);
+  EXPECT_EQ(file.st_size, 0);
+  EXPECT_EQ(file.st_uid, kOther);
+  const HANDLE own = Open(shared + "/own", kDestinationForm);
+  ASSERT_NE(own, INVALID_HANDLE_VALUE);
+  EXPECT_NE(CloseHandle(own), FALSE);
+}
+
 TEST_F(FileServicesTest, MissingDestinationIsCreatedEmpty) {
   const HANDLE file = Open(scratch_.PathOf("new"), kDestinationForm);
   ASSERT_NE(file, INVALID_HANDLE_VALUE);

@@ -143,6 +143,7 @@ DWORD ImportResult(HCRYPTPROV provider, const Bytes& blob) {
 
 TEST(FirstExchangePair, CreatedPrivateEvenUnderUmaskZero) {
   const PrivateHome home;
+  const mode_t saved_umask = umask(0);
   const HCRYPTPROV provider = AcquireDefault();
 
   HCRYPTKEY exchange = 5;
@@ -150,9 +151,8 @@ TEST(FirstExchangePair, CreatedPrivateEvenUnderUmaskZero) {
   EXPECT_EQ(GetLastError(), NTE_NO_KEY);
   EXPECT_EQ(exchange, 0U);
   EXPECT_EQ(ImportResult(provider, Bytes(396, 1)), NTE_NO_KEY);
-  EXPECT_FALSE(std::filesystem::exists(home.Container()));
+  EXPECT_TRUE(std::filesystem::is_empty(home.Container()));
 
-  const mode_t saved_umask = umask(0);
   const BOOL generated = CryptGenKey(provider, AT_KEYEXCHANGE, CRYPT_EXPORTABLE, &exchange);
   umask(saved_umask);
   ASSERT_TRUE(generated) << std::hex << GetLastError();

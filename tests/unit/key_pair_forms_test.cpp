@@ -1,6 +1,7 @@
 // The forms of a key-exchange pair that vaultkey reads and writes itself:
 // the platform's blobs, the DER of PKCS #8, PKCS #1 and the public key, and
-// PEM's armor. OpenSSL on its own gives what each must be.
+// PEM's armor and its base64 text. OpenSSL on its own gives what each must
+// be.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -11,6 +12,7 @@
 #include "forms/der_decoding.h"
 #include "forms/der_encoding.h"
 #include "forms/pem_armor.h"
+#include "forms/pem_base64.h"
 #include "forms/rsa_key_blob.h"
 #include "key_pairs.h"
 
@@ -207,5 +209,32 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<ArmorCase>& case_info) {
       return std::string(case_info.param.label);
     });
+
+// Base64 as PEM holds it, judged before any platform decodes it: the
+// alphabet, white space anywhere, padding only at the end of the last
+// group, and nothing else.
+TEST(PemBase64, TakesWholeGroupsAndWhiteSpaceAlone) {
+  using std::string_view_literals::operator""sv;
+  const std::pair<std::string_view, bool> cases[] = {
+      {"QUJD", true},          {"QUI=", true},     {"QQ==", true}, {"QUJD\nRA==\n", true},
+      {" Q U\tJ\r\nD ", true}, {"QQ=\n=\n", true}, {"", false},    {" \n", false},
+      {"QUJ", false},       // not a whole group
+      {"QUJDR", false},     // a digit alone
+      {"Q===", false},      // three pads
+      {"QUJD=", false},     // a pad after a whole group
+      {"QQ==QUJD", false},  // data after the padding
+      {"QQ===", false},     // a pad too many
+      {"QQ==x", false},     // a digit after the padding
+      {"QQ==!", false},     // a mark outside the alphabet
+      {"QQ==\x0b", false},  // a control byte that is no white space
+      {"QQ==\0"sv, false},  // a null byte
+      {"QQ==\x80", false},  // a byte beyond ASCII
+      {"QU=D", false},      // a pad inside a group
+      {"QU*D", false},      // a mark outside the alphabet inside
+  };
+  for (const auto& [text, taken] : cases) {
+    EXPECT_EQ(IsPemBase64(text), taken) << testing::PrintToString(std::string(text));
+  }
+}
 
 }  // namespace

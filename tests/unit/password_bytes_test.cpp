@@ -11,6 +11,12 @@ namespace {
 
 using std::string_view_literals::operator""sv;
 
+std::string BytesOf(std::u16string_view password) {
+  const PasswordBytes bytes(password);
+  EXPECT_TRUE(bytes.Made());
+  return {bytes.View().begin(), bytes.View().end()};
+}
+
 struct PasswordCase {
   const char* name;
   std::u16string_view password;
@@ -32,7 +38,7 @@ const PasswordCase kPasswordCases[] = {
 class PasswordBytesRule : public testing::TestWithParam<PasswordCase> {};
 
 TEST_P(PasswordBytesRule, FirstNBytesOfTheLittleEndianEncoding) {
-  EXPECT_EQ(PasswordBytes(GetParam().password), GetParam().bytes);
+  EXPECT_EQ(BytesOf(GetParam().password), GetParam().bytes);
 }
 
 INSTANTIATE_TEST_SUITE_P(PasswordBytes, PasswordBytesRule, testing::ValuesIn(kPasswordCases),
@@ -43,8 +49,8 @@ INSTANTIATE_TEST_SUITE_P(PasswordBytes, PasswordBytesRule, testing::ValuesIn(kPa
 // Only the first half of the encoding counts, so the second half of an
 // ASCII password does not change the key.
 TEST(PasswordBytes, SecondHalfOfAnAsciiPasswordDoesNotCount) {
-  EXPECT_EQ(PasswordBytes(u"abcd"), PasswordBytes(u"abXY"));
-  EXPECT_NE(PasswordBytes(u"abcd"), PasswordBytes(u"aXcd"));
+  EXPECT_EQ(BytesOf(u"abcd"), BytesOf(u"abXY"));
+  EXPECT_NE(BytesOf(u"abcd"), BytesOf(u"aXcd"));
 }
 
 }  // namespace

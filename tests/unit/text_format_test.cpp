@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -53,6 +54,20 @@ TEST(TextFormat, PlaceholderIsReplacedInsideTheMessage) {
 
 TEST(TextFormat, PercentSignsInsideTheValueAreKeptAsTheyAre) {
   EXPECT_EQ(Joined(FillText(u"file %s open", u"100%d %s.txt")), u"file 100%d %s.txt open");
+}
+
+// A name on a terminal: C0, DEL, C1 and the bytes of C1 that are not
+// UTF-8 become '?'; everything else, the other bytes that are not UTF-8
+// among it, stays.
+TEST(TerminalControls, ShowAsQuestionMarks) {
+  // U+DC9B and U+DCA0 stand for the bytes 9b and a0, which are not UTF-8.
+  const std::u16string name =
+      u"a\u001b[2J\u0007\u007f\u009b" + std::u16string{0xdc9b, 0xdca0} + u"\u00e9\u202e.txt";
+  std::array<char16_t, 64> shown{};
+  EXPECT_EQ(ControlsShownAsQuestionMarks(name, shown),
+            u"a?[2J????" + std::u16string{0xdca0} + u"\u00e9\u202e.txt");
+  std::array<char16_t, 3> short_buffer{};
+  EXPECT_EQ(ControlsShownAsQuestionMarks(name, short_buffer), u"a?[");
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include "crypto/rc4.h"
 #include "scratch_directory.h"
+#include "steps/container_acquisition.h"
 
 Bytes FromHex(std::string_view hex) {
   Bytes bytes;
@@ -32,7 +33,14 @@ Bytes Rc4Keystream(const Bytes& key, std::size_t length) {
 }
 
 BOOL AcquireDefault(HCRYPTPROV* provider) {
-  return CryptAcquireContextW(provider, nullptr, MS_ENHANCED_PROV_W, PROV_RSA_FULL, 0);
+  return AcquireDefaultContainer(*provider, ContainerUse::kMakeIfMissing).code == ERROR_SUCCESS
+             ? TRUE
+             : FALSE;
+}
+
+BOOL AcquireWithoutContainer(HCRYPTPROV* provider) {
+  return AcquireDefaultContainer(*provider, ContainerUse::kNone).code == ERROR_SUCCESS ? TRUE
+                                                                                       : FALSE;
 }
 
 HCRYPTPROV AcquireDefault() {

@@ -31,10 +31,14 @@ Bytes Pattern(std::size_t length);
 // The first bytes of the keystream of our own RC4 under the key.
 Bytes Rc4Keystream(const Bytes& key, std::size_t length);
 
-// Acquires the user's default container as the tools do.
+// Acquires the user's default container as vaultpack's key-blob mode does:
+// made when missing.
 BOOL AcquireDefault(HCRYPTPROV* provider);
 // The same, expecting it to succeed.
 HCRYPTPROV AcquireDefault();
+
+// Acquires a provider without a container, as password mode does.
+BOOL AcquireWithoutContainer(HCRYPTPROV* provider);
 
 // Enciphers (or deciphers) the data as the tools do: pieces of 1000 bytes in
 // a buffer a little longer, the first short one (possibly empty) final. Each

@@ -1,10 +1,11 @@
 // Test set-up helper for the Windows build, for what vaultkey does not do:
 // it creates the user's default key container empty (vaultkey create makes
-// a pair in it at once), deletes the container with its pair, and restores
-// a key-blob-mode file apart from the tools.
+// a pair in it at once), deletes the container with its pair, makes it anew
+// with a given pair, and restores a key-blob-mode file apart from the tools.
 //
 //   make_key_container
 //   make_key_container --delete
+//   make_key_container --plant PRIVATE-KEY-BLOB
 //   make_key_container --unwrap PROTECTED PLAIN
 //
 // --unwrap restores a key-blob-mode file with the container's exchange pair,
@@ -69,6 +70,46 @@ int DeleteContainer() {
   return 0;
 }
 
+int CreateContainer() {
+  HCRYPTPROV provider = 0;
+  if (CryptAcquireContextW(&provider, nullptr, MS_ENHANCED_PROV_W, PROV_RSA_FULL,
+                           CRYPT_NEWKEYSET) == FALSE) {
+    if (GetLastError() != static_cast<DWORD>(NTE_EXISTS)) {
+      return Fail("CryptAcquireContextW(CRYPT_NEWKEYSET)");
+    }
+    return 0;
+  }
+  CryptReleaseContext(provider, 0);
+  return 0;
+}
+
+// The container made anew, holding the pair of the private-key blob as its
+// exchange pair.
+int PlantPair(const wchar_t* blob_name) {
+  std::vector<BYTE> blob;
+  if (!ReadWholeFile(blob_name, blob)) {
+    return Fail("reading the private-key blob");
+  }
+  if (const int status = DeleteContainer(); status != 0) {
+    return status;
+  }
+  HCRYPTPROV provider = 0;
+  if (CryptAcquireContextW(&provider, nullptr, MS_ENHANCED_PROV_W, PROV_RSA_FULL,
+                           CRYPT_NEWKEYSET) == FALSE) {
+    return Fail("CryptAcquireContextW(CRYPT_NEWKEYSET)");
+  }
+  HCRYPTKEY pair = 0;
+  int status = 0;
+  if (CryptImportKey(provider, blob.data(), static_cast<DWORD>(blob.size()), 0, CRYPT_EXPORTABLE,
+                     &pair) == FALSE) {
+    status = Fail("CryptImportKey(PRIVATEKEYBLOB)");
+  } else {
+    CryptDestroyKey(pair);
+  }
+  CryptReleaseContext(provider, 0);
+  return status;
+}
+
 int UnwrapFile(const wchar_t* protected_name, const wchar_t* plain_name) {
   std::vector<BYTE> file;
   if (!ReadWholeFile(protected_name, file) || file.size() < 4) {
@@ -112,7 +153,8 @@ int UnwrapFile(const wchar_t* protected_name, const wchar_t* plain_name) {
 }
 
 int Usage() {
-  std::fputs("usage: make_key_container [--delete | --unwrap PROTECTED PLAIN]\n", stderr);
+  std::fputs("usage: make_key_container [--delete | --plant BLOB | --unwrap PROTECTED PLAIN]\n",
+             stderr);
   return 1;
 }
 
@@ -122,20 +164,14 @@ int wmain(int argc, wchar_t** argv) {
   if (argc == 2 && std::wstring(argv[1]) == L"--delete") {
     return DeleteContainer();
   }
+  if (argc == 3 && std::wstring(argv[1]) == L"--plant") {
+    return PlantPair(argv[2]);
+  }
   if (argc == 4 && std::wstring(argv[1]) == L"--unwrap") {
     return UnwrapFile(argv[2], argv[3]);
   }
   if (argc != 1) {
     return Usage();
   }
-  HCRYPTPROV provider = 0;
-  if (CryptAcquireContextW(&provider, nullptr, MS_ENHANCED_PROV_W, PROV_RSA_FULL,
-                           CRYPT_NEWKEYSET) == FALSE) {
-    if (GetLastError() != static_cast<DWORD>(NTE_EXISTS)) {
-      return Fail("CryptAcquireContextW(CRYPT_NEWKEYSET)");
-    }
-    return 0;
-  }
-  CryptReleaseContext(provider, 0);
-  return 0;
+  return CreateContainer();
 }

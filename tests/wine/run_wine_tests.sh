@@ -37,6 +37,8 @@ console_mode_around=$mingw_build/tests/wine/console_mode_around.exe
 pipe_server=$mingw_build/tests/wine/pipe_server.exe
 # A program's command line read from outside while it runs.
 read_command_line=$mingw_build/tests/wine/read_command_line.exe
+# A file opened for writing as another Windows program would.
+open_for_writing=$mingw_build/tests/wine/open_for_writing.exe
 linux_pack=$linux_build/src/vaultpack/vaultpack
 linux_unpack=$linux_build/src/vaultunpack/vaultunpack
 linux_key=$linux_build/src/vaultkey/vaultkey
@@ -45,7 +47,7 @@ linux_key=$linux_build/src/vaultkey/vaultkey
 source "$repo/tests/support/check_counts.sh"
 
 for tool in "$win_pack" "$win_unpack" "$win_key" "$helper" "$no_handles_launcher" "$device_rule" \
-  "$console_mode_around" "$pipe_server" "$read_command_line"; do
+  "$console_mode_around" "$pipe_server" "$read_command_line" "$open_for_writing"; do
   if [[ ! -f $tool ]]; then
     echo "missing $tool: build the mingw preset first" >&2
     echo "0 passed, 1 failed"
@@ -54,51 +56,16 @@ for tool in "$win_pack" "$win_unpack" "$win_key" "$helper" "$no_handles_launcher
 done
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/vaultpack-wine.XXXXXX")
-export WINEPREFIX=$work/prefix
-export WINEDEBUG=-all
-export WINEDLLOVERRIDES="mscoree,mshtml="
-export LC_ALL=C.UTF-8
-server_started=0
-# Debian's Wine puts the server's socket into a directory wine-XXXXXX under
-# TMPDIR, names it in the prefix's file "wineserver", and leaves it behind.
-# A run that lost TMPDIR would look for it under /tmp instead.
-server_directory() {
-  local name
-  name=$(cat "$WINEPREFIX/wineserver" 2>/dev/null) || return 1
-  [[ $name =~ ^wine-[A-Za-z0-9]+$ ]] && echo "$name"
-}
+# shellcheck source=wine_prefix.sh
+source "$repo/tests/wine/wine_prefix.sh"
 finish() {
-  local name base
-  if [[ $server_started == 1 ]]; then
-    name=$(server_directory)
-    for base in "${TMPDIR:-/tmp}" /tmp; do
-      if [[ -n $name && -d $base/$name ]]; then
-        TMPDIR=$base wineserver -k >/dev/null 2>&1
-        TMPDIR=$base wineserver -w >/dev/null 2>&1
-        rm -rf "${base:?}/$name"
-      fi
-    done
-  fi
+  wine_prefix_stop
   rm -rf "$work"
 }
 trap finish EXIT
 trap 'exit 130' INT TERM
 
-# The persistent server comes first, so that wineboot's services (which keep
-# the standard streams they were started with) belong to it and stay up for the
-# whole suite: a service started later by a test's program would hold that
-# test's output pipes open.
-echo "Setting up a Wine prefix in $WINEPREFIX"
-mkdir -p "$WINEPREFIX"
-# Console programs need no display: the null display driver, in place before
-# the prefix is set up, keeps the desktop that wineboot starts from trying X11,
-# which fails without a display and reports that the desktop did not start.
-printf '%s\n' 'WINE REGISTRY Version 2' '#arch=win64' '' \
-  '[Software\\Wine\\Drivers]' '"Graphics"="null"' >"$WINEPREFIX/user.reg"
-wineserver -p
-server_started=1
-if ! wineboot -i >"$work/wineboot.log" 2>&1 </dev/null; then
-  cat "$work/wineboot.log" >&2
+if ! wine_prefix_start "$work/prefix"; then
   echo "0 passed, 1 failed"
   exit 1
 fi
@@ -121,15 +88,17 @@ win() { timeout 60 wine "$@"; }
 
 # --- the user's default key container -----------------------------------------
 
+# Password mode needs no container (CRYPT_VERIFYCONTEXT) and makes none, so
+# show still finds none afterwards.
 printf 'probe' >probe.txt
 win "$win_pack" probe.txt probe.bin secret >no-container.out 2>no-container.err
 status=$?
-expected_err=$'An error occurred in the program. \nError during CryptAcquireContext!\n\nError number 80090016.\n'
-expected_err+=$'An error occurred in the program. \nError encrypting file!\n\nError number 80090016.\n'
-if [[ $status == 3 && $(<no-container.err) == "${expected_err%$'\n'}" && ! -s probe.bin ]]; then
-  pass "without a default container the provider is not acquired (80090016)"
+win "$win_unpack" probe.bin probe.back secret >no-container.back.out 2>&1
+back_status=$?
+if [[ $status == 0 && ! -s no-container.err && $back_status == 0 && $(<probe.back) == probe ]]; then
+  pass "without a default container password mode protects and restores"
 else
-  fail "without a default container the provider is not acquired (80090016)" "status $status"
+  fail "without a default container password mode protects and restores" "status $status, $back_status"
 fi
 win "$win_key" show >no-container.show.out 2>no-container.show.err
 status=$?
@@ -554,6 +523,57 @@ else
   rm -f flush-pair.pem flush.trace
 fi
 
+# --- a source rewritten during a run -------------------------------------------
+
+ensure_server "a source rewritten during a run"
+
+# Another program writes 4 bytes that the run has read and 4 that it has not,
+# in place, while the run is held at its destination, a FIFO that is read
+# only once that is done. Under Wine the run's share mode keeps a Windows
+# writer out; a Linux program's writes reach the file all the same, and both
+# builds fail the run at the read step with 3ee, with the same report.
+rewritten_run() {  # rewritten_run WINDOWS(0|1) PROGRAM...: the run's status
+  local windows=$1 reader run status
+  shift
+  head -c 8000000 /dev/urandom >rewritten.src
+  rm -f rewritten.fifo
+  mkfifo rewritten.fifo
+  "$@" rewritten.src rewritten.fifo pw </dev/null >rewritten.out 2>rewritten.err &
+  run=$!
+  exec {reader}<rewritten.fifo
+  head -c 10 <&"$reader" >/dev/null
+  if [[ $windows == 1 ]]; then
+    win "$open_for_writing" rewritten.src </dev/null >rewritten.writer 2>&1
+  fi
+  printf 'ABCD' | dd of=rewritten.src bs=1 seek=10 conv=notrunc status=none
+  printf 'WXYZ' | dd of=rewritten.src bs=1 seek=7999990 conv=notrunc status=none
+  cat <&"$reader" >/dev/null
+  exec {reader}<&-
+  wait "$run"
+  status=$?
+  rm -f rewritten.src rewritten.fifo
+  return "$status"
+}
+printf '%s\n' 'An error occurred in the program. ' 'Error reading plaintext!' '' 'Error number 3ee.' \
+  'An error occurred in the program. ' 'Error encrypting file!' '' 'Error number 3ee.' >rewritten.expected
+rewritten_run 1 win "$win_pack"
+status=$?
+check "while vaultpack.exe reads its source, a Windows writer is kept out (20)" \
+  test "$(tr -d '\r' <rewritten.writer)" = 20
+if [[ $status == 3 ]] && cmp -s rewritten.err rewritten.expected; then
+  pass "a source rewritten in place during a vaultpack.exe run fails it at the read step (3ee)"
+else
+  fail "a source rewritten in place during a vaultpack.exe run fails it at the read step (3ee)" \
+    "status $status, $(head -c 300 rewritten.err | tr '\n' ' ')"
+fi
+if [[ $have_linux == 1 ]]; then
+  rewritten_run 0 "$linux_pack"
+  status=$?
+  check "  ... and the Linux build reports it the same way" test "$status" = 3 -a \
+    "$(<rewritten.err)" = "$(<rewritten.expected)"
+fi
+rm -f rewritten.out rewritten.err rewritten.expected rewritten.writer
+
 # --- the console -------------------------------------------------------------
 
 ensure_server "the console"
@@ -869,7 +889,7 @@ fi
 # Every run reached the one server started above: a run that lost TMPDIR
 # would have started a server of its own under /tmp.
 if [[ $(realpath -m "${TMPDIR:-/tmp}") != /tmp ]]; then
-  name=$(server_directory)
+  name=$(wine_server_directory)
   check "every run used the suite's one wine server" test -n "$name" -a ! -e "/tmp/$name"
 fi
 

@@ -1,7 +1,5 @@
 #include "steps/password_key.h"
 
-#include <new>
-
 #include "steps/routine_steps.h"
 #include "text/password_bytes.h"
 
@@ -16,17 +14,16 @@ bool DerivePasswordKey(HCRYPTPROV provider, std::u16string_view password,
   }
   PrintProgress(texts.hash_created);
 
-  // The bytes are a copy of the password's; memory that runs out for the
-  // copy fails this step.
-  std::string bytes;
-  try {
-    bytes = PasswordBytes(password);
-  } catch (const std::bad_alloc&) {
-    return FailStep(texts.hash_data_failed, E_OUTOFMEMORY);
+  // The bytes are made where they are hashed from and cleared once hashed;
+  // memory that runs out for them fails this step.
+  BOOL hashed = FALSE;
+  {
+    const PasswordBytes bytes(password);
+    if (!bytes.Made()) {
+      return FailStep(texts.hash_data_failed, E_OUTOFMEMORY);
+    }
+    hashed = CryptHashData(hash, bytes.View().data(), static_cast<DWORD>(bytes.View().size()), 0);
   }
-  const BOOL hashed = CryptHashData(hash, reinterpret_cast<const BYTE*>(bytes.data()),
-                                    static_cast<DWORD>(bytes.size()), 0);
-  ClearPasswordBytes(bytes);
   if (!CheckStep(hashed, texts.hash_data_failed)) {
     return false;
   }

@@ -39,6 +39,9 @@ bool RunPieceLoop(HeldSource& source, HANDLE destination, HCRYPTKEY key, BYTE* b
     if (const DWORD code = CompareWithExpected(read, final, length); code != ERROR_SUCCESS) {
       return FailStep(texts.read_failed, code);
     }
+    if (final != FALSE && SourceChangedInPlace(source)) {
+      return FailStep(texts.read_failed, ERROR_FILE_INVALID);
+    }
     if (!CheckStep(cipher(key, final, buffer, &count), texts.cipher_failed)) {
       return false;
     }

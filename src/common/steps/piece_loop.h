@@ -21,8 +21,10 @@ using PieceCipher = BOOL (*)(HCRYPTKEY key, BOOL final, BYTE* data, DWORD* count
 // least kPieceLength bytes; length is what is left of the source to stream
 // (also for the progress line on a terminal), none for a stream. A source that gives fewer
 // bytes than that (it shrank during the run) fails the read with
-// ERROR_HANDLE_EOF, one that gives more (it grew) with ERROR_MORE_DATA, so
-// that a run never ends as if a changed source were done. True only when
+// ERROR_HANDLE_EOF, one that gives more (it grew) with ERROR_MORE_DATA, and
+// a file that another program wrote into in place (SourceChangedInPlace,
+// looked at once the last piece is read) with ERROR_FILE_INVALID, so that
+// a run never ends as if a changed source were done. True only when
 // the last piece has been written; a stop from the console ends it between
 // pieces, false and unreported.
 bool RunPieceLoop(HeldSource& source, HANDLE destination, HCRYPTKEY key, BYTE* buffer,

@@ -4,6 +4,8 @@
 
 #include "console_lines.h"
 #include "device_destination.h"
+#include "planted_destination.h"
+#include "platform/copy_access.h"
 #include "report_error.h"
 #include "standard_streams.h"
 
@@ -53,7 +55,7 @@ BYTE* AllocateBuffer(std::size_t size, std::u16string_view failure_message) {
 
 bool OpenFilesAndAcquireProvider(const std::u16string& source, const std::u16string& destination,
                                  const SourceTexts& texts, const FoundFiles& found,
-                                 HeldByRoutine& held) {
+                                 ContainerUse use, HeldByRoutine& held) {
   // A stream was opened by the front end's guard, which read its first
   // piece: it is not opened again.
   if (!found.source.HandOver(held.source)) {
@@ -62,17 +64,39 @@ bool OpenFilesAndAcquireProvider(const std::u16string& source, const std::u16str
     if (!CheckStep(held.source.handle != INVALID_HANDLE_VALUE, texts.open_failed)) {
       return false;
     }
+    NoteSourceTimes(held.source);
   }
   PrintProgress(texts.opened, source);
-  return OpenDestination(destination, found.destination_is_output, held.destination) &&
-         AcquireProvider(held.provider);
+  return OpenDestination(destination, found.destination_is_output, held.source.handle,
+                         held.destination) &&
+         AcquireProvider(held.provider, use);
 }
 
-bool OpenDestination(const std::u16string& name, bool is_output, HANDLE& file) {
+namespace {
+
+// The destination by its name, made (when it is not there) with the
+// access that its source gives a copy.
+HANDLE OpenNamedDestination(const std::u16string& name, HANDLE source) {
+  PSECURITY_DESCRIPTOR access = CopyAccessOf(source);
+  SECURITY_ATTRIBUTES security = {sizeof(SECURITY_ATTRIBUTES), access, FALSE};
+  HANDLE file = CreateFileW(AsPlatformText(name), FILE_WRITE_DATA, FILE_SHARE_READ,
+                            access != nullptr ? &security : nullptr, OPEN_ALWAYS,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  const DWORD code = GetLastError();
+  LocalFree(access);
+  SetLastError(code);
+  return file;
+}
+
+}  // namespace
+
+bool OpenDestination(const std::u16string& name, bool is_output, HANDLE source, HANDLE& file) {
   constexpr std::u16string_view kFailure = u"Error opening destination file!\n";
-  file = is_output ? DuplicateStandardHandle(STD_OUTPUT_HANDLE)
-                   : CreateFileW(AsPlatformText(name), FILE_WRITE_DATA, FILE_SHARE_READ, nullptr,
-                                 OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  file =
+      is_output ? DuplicateStandardHandle(STD_OUTPUT_HANDLE) : OpenNamedDestination(name, source);
+  if (file == INVALID_HANDLE_VALUE && !is_output && RefusePlantedAfterOpen(name, GetLastError())) {
+    return false;
+  }
   if (!CheckStep(file != INVALID_HANDLE_VALUE, kFailure) || RefuseOpenedDevice(name, file)) {
     return false;
   }
@@ -88,16 +112,19 @@ bool OpenDestination(const std::u16string& name, bool is_output, HANDLE& file) {
   return true;
 }
 
-bool AcquireProvider(HCRYPTPROV& provider) {
-  if (!CheckStep(CryptAcquireContextW(&provider, nullptr, MS_ENHANCED_PROV_W, PROV_RSA_FULL, 0),
-                 u"Error during CryptAcquireContext!\n")) {
-    return false;
+bool AcquireProvider(HCRYPTPROV& provider, ContainerUse use) {
+  const ContainerAcquisition acquired = AcquireDefaultContainer(provider, use);
+  if (acquired.code != ERROR_SUCCESS) {
+    return FailStep(u"Error during CryptAcquireContext!\n", acquired.code);
   }
   PrintProgress(u"A cryptographic provider has been acquired. \n");
   return true;
 }
 
-void ReleaseBuffer(BYTE*& buffer) {
+void ReleaseBuffer(BYTE*& buffer, std::size_t size) {
+  if (buffer != nullptr) {
+    SecureZeroMemory(buffer, size);
+  }
   std::free(buffer);
   buffer = nullptr;
 }

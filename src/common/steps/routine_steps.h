@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "platform/platform.h"
+#include "steps/container_acquisition.h"
 #include "steps/found_files.h"
 
 // Writes a progress line to standard output; an empty line writes nothing.
@@ -73,29 +74,32 @@ struct SourceTexts {
 // Steps 1 to 3 of both tools, each with its progress line or its report:
 // opens the source for reading, readers sharing, or takes over the stream
 // that the front end opened; opens the destination (OpenDestination);
-// acquires the provider (AcquireProvider).
+// acquires the provider for the container's use (AcquireProvider).
 bool OpenFilesAndAcquireProvider(const std::u16string& source, const std::u16string& destination,
                                  const SourceTexts& texts, const FoundFiles& found,
-                                 HeldByRoutine& held);
+                                 ContainerUse use, HeldByRoutine& held);
 
 // Opens the destination (step 2 of both tools): for writing, readers
-// sharing, created when missing and never truncated, or, when it is the
-// process's standard output, as a handle of that one's own; then prints
-// its progress line. A destination that another run filled after the front
+// sharing, created when missing (with the access that the source gives a
+// copy, CopyAccessOf) and never truncated, or, when it is the process's
+// standard output, as a handle of that one's own; then prints its
+// progress line. A destination that another run filled after the front
 // end found it empty is closed again untouched and refused as
 // ERROR_FILE_EXISTS: once open, no one else may write it, so nothing is
 // ever written over (a pipe or a terminal holds nothing that could be).
-// One that the open shows to be a device is closed and refused
-// (RefuseOpenedDevice).
-bool OpenDestination(const std::u16string& name, bool is_output, HANDLE& file);
+// One that another user planted after the guard looked is refused by the
+// open (RefusePlantedAfterOpen), one that the open shows to be a device is
+// closed and refused (RefuseOpenedDevice).
+bool OpenDestination(const std::u16string& name, bool is_output, HANDLE source, HANDLE& file);
 
-// Acquires the provider on the user's default key container (step 3 of
-// both tools), creating nothing, and prints its progress line.
-bool AcquireProvider(HCRYPTPROV& provider);
+// Acquires the provider (step 3 of both tools) for the use of the user's
+// default key container, and prints its progress line; a container made
+// on the way has no line of its own.
+bool AcquireProvider(HCRYPTPROV& provider, ContainerUse use);
 
-// Frees a buffer if one was allocated and sets the pointer to null; its
-// bytes are not overwritten.
-void ReleaseBuffer(BYTE*& buffer);
+// Frees a buffer of the given size if one was allocated, and sets the
+// pointer to null. Its bytes, which may be plaintext, are cleared first.
+void ReleaseBuffer(BYTE*& buffer, std::size_t size);
 
 // Closes a file handle if it was opened and clears it; the result is not
 // checked (a source).

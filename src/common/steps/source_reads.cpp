@@ -27,7 +27,28 @@ BOOL FillFromStream(HeldSource& source, BYTE* data, DWORD length, DWORD& count) 
   return TRUE;
 }
 
+// A file's last write and last change, as the platform tells them.
+std::optional<std::pair<std::int64_t, std::int64_t>> TimesOf(HANDLE file) {
+  FILE_BASIC_INFO information{};
+  if (GetFileInformationByHandleEx(file, FileBasicInfo, &information, sizeof information) ==
+      FALSE) {
+    return std::nullopt;
+  }
+  return std::pair{static_cast<std::int64_t>(information.LastWriteTime.QuadPart),
+                   static_cast<std::int64_t>(information.ChangeTime.QuadPart)};
+}
+
 }  // namespace
+
+void NoteSourceTimes(HeldSource& source) {
+  if (!IsStream(source.handle)) {
+    source.times_before = TimesOf(source.handle);
+  }
+}
+
+bool SourceChangedInPlace(const HeldSource& source) {
+  return source.times_before.has_value() && TimesOf(source.handle) != source.times_before;
+}
 
 bool IsStream(HANDLE source) {
   const DWORD type = GetFileType(source);

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <utility>
 
 #include "platform/platform.h"
 
@@ -40,7 +41,19 @@ struct HeldSource {
   bool stream = false;
   std::span<const BYTE> read_before;
   bool ended = false;
+  // A file's last write and last change before its first read
+  // (NoteSourceTimes), none for a stream or a file that did not tell them.
+  std::optional<std::pair<std::int64_t, std::int64_t>> times_before;
 };
+
+// Notes the source file's times, before anything is read from it.
+void NoteSourceTimes(HeldSource& source);
+
+// Whether another program wrote into the source file during the run, in
+// place as well as at its end: either of its times has moved since they
+// were noted (as tar finds a file changed as it read it). False for a
+// source without noted times.
+bool SourceChangedInPlace(const HeldSource& source);
 
 // ReadFile for a routine's source: up to length bytes into data, fewer
 // only at the source's end.

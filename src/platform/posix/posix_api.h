@@ -79,6 +79,19 @@ struct BY_HANDLE_FILE_INFORMATION {
   DWORD nFileIndexLow;
 };
 
+// What a file handle's file tells of its times, in 100-nanosecond units
+// since 1601: the last write of its contents and the last change of them
+// or of its attributes.
+enum FILE_INFO_BY_HANDLE_CLASS { FileBasicInfo = 0 };
+
+struct FILE_BASIC_INFO {
+  LARGE_INTEGER CreationTime;
+  LARGE_INTEGER LastAccessTime;
+  LARGE_INTEGER LastWriteTime;
+  LARGE_INTEGER ChangeTime;
+  DWORD FileAttributes;
+};
+
 // The process's standard handles.
 inline constexpr DWORD STD_INPUT_HANDLE = static_cast<DWORD>(-10);
 inline constexpr DWORD STD_OUTPUT_HANDLE = static_cast<DWORD>(-11);
@@ -208,6 +221,7 @@ inline constexpr DWORD ERROR_INVALID_NAME = 0x7b;
 inline constexpr DWORD ERROR_FILENAME_EXCED_RANGE = 0xce;
 inline constexpr DWORD ERROR_FILE_TOO_LARGE = 0xdf;
 inline constexpr DWORD ERROR_DIRECTORY = 0x10b;
+inline constexpr DWORD ERROR_FILE_INVALID = 0x3ee;
 inline constexpr DWORD ERROR_IO_DEVICE = 0x45d;
 inline constexpr DWORD ERROR_NO_DATA = 0xe8;
 inline constexpr DWORD ERROR_PIPE_NOT_CONNECTED = 0xe9;
@@ -260,6 +274,9 @@ BOOL GetFileAttributesExW(LPCWSTR name, GET_FILEEX_INFO_LEVELS level, void* info
 DWORD GetFileType(HANDLE file);
 BOOL GetConsoleMode(HANDLE console, DWORD* mode);
 BOOL GetFileInformationByHandle(HANDLE file, BY_HANDLE_FILE_INFORMATION* information);
+// Of the classes only FileBasicInfo is taken.
+BOOL GetFileInformationByHandleEx(HANDLE file, FILE_INFO_BY_HANDLE_CLASS information_class,
+                                  void* information, DWORD length);
 HANDLE GetStdHandle(DWORD which);
 
 // Another handle of the calling process's own for what a handle stands

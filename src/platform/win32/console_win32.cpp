@@ -189,6 +189,13 @@ void WriteConsoleText(ConsoleStream stream, std::u16string_view text) {
   }
 }
 
+bool ConsoleStreamIsTerminal(ConsoleStream stream) {
+  const LastErrorKeeper keeper;
+  const auto lock = progress.Lock();
+  HANDLE handle = StreamHandle(stream);
+  return IsUsableHandle(handle) && IsConsole(handle);
+}
+
 void WriteConsoleBytes(ConsoleStream stream, std::string_view bytes) {
   const LastErrorKeeper keeper;
   const auto lock = progress.LockAndErase();

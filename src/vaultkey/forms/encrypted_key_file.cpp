@@ -1,5 +1,6 @@
 #include "forms/encrypted_key_file.h"
 
+#include <algorithm>
 #include <array>
 
 #include "text/utf_text.h"
@@ -7,7 +8,8 @@
 namespace {
 
 constexpr std::size_t kSaltLength = 16;
-constexpr std::size_t kIvLength = 16;
+constexpr std::size_t kBlockLength = 16;  // AES's
+constexpr std::size_t kIvLength = kBlockLength;
 constexpr std::size_t kLongestKey = 32;
 
 bool Succeeded(NTSTATUS status) { return status >= 0; }
@@ -89,8 +91,26 @@ SecretBytes PassphraseBytes(std::u16string_view passphrase) {
   return bytes;
 }
 
+std::optional<std::size_t> UnpaddedLength(std::span<const BYTE> deciphered) {
+  if (deciphered.empty()) {
+    return std::nullopt;
+  }
+  const std::size_t count = deciphered.back();
+  if (count == 0 || count > kBlockLength || count > deciphered.size()) {
+    return std::nullopt;
+  }
+  const std::span<const BYTE> padding = deciphered.last(count);
+  if (!std::all_of(padding.begin(), padding.end(), [count](BYTE byte) { return byte == count; })) {
+    return std::nullopt;
+  }
+  return deciphered.size() - count;
+}
+
 Deciphering DecipherPrivateKey(const Pbes2Form& form, std::span<const BYTE> passphrase,
                                SecretBytes& plain, NTSTATUS& status) {
+  if (form.encrypted.empty() || form.encrypted.size() % kBlockLength != 0) {
+    return Deciphering::kWrongOrDamaged;
+  }
   Algorithm aes;
   SymmetricKey key;
   status = MakeKey(form, passphrase, aes, key);
@@ -104,11 +124,16 @@ Deciphering DecipherPrivateKey(const Pbes2Form& form, std::span<const BYTE> pass
   status =
       BCryptDecrypt(key.Get(), Bytes(form.encrypted), static_cast<ULONG>(form.encrypted.size()),
                     nullptr, iv.data(), static_cast<ULONG>(iv.size()), deciphered.data(),
-                    static_cast<ULONG>(deciphered.size()), &length, BCRYPT_BLOCK_PADDING);
+                    static_cast<ULONG>(deciphered.size()), &length, 0);
   if (!Succeeded(status)) {
-    return Deciphering::kWrongOrDamaged;
+    return Deciphering::kFailed;
   }
   deciphered.Shorten(length);
+  const std::optional<std::size_t> unpadded = UnpaddedLength(deciphered.span());
+  if (!unpadded.has_value()) {
+    return Deciphering::kWrongOrDamaged;
+  }
+  deciphered.Shorten(*unpadded);
   plain = std::move(deciphered);
   return Deciphering::kDone;
 }

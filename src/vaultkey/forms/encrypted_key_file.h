@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -25,6 +26,13 @@ enum class Deciphering {
   kFailed,          // a call of the platform failed; status tells
 };
 
+// The length of deciphered blocks without their block padding: 1 to 16
+// bytes at the end, each of them holding that count. Nothing when the end
+// is not such a padding.
+std::optional<std::size_t> UnpaddedLength(std::span<const BYTE> deciphered);
+
+// Deciphers the form's blocks as they are and judges their padding here,
+// the same on every build (the platforms' own checks of it differ).
 Deciphering DecipherPrivateKey(const Pbes2Form& form, std::span<const BYTE> passphrase,
                                SecretBytes& plain, NTSTATUS& status);
 

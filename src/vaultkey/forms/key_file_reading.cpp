@@ -6,6 +6,7 @@
 
 #include "forms/der_decoding.h"
 #include "forms/pem_armor.h"
+#include "forms/pem_base64.h"
 #include "forms/rsa_key_blob.h"
 
 namespace {
@@ -44,12 +45,12 @@ KeyFileReading FromKeyReading(KeyReading reading) {
   return KeyFileReading::kDamaged;
 }
 
-// The DER bytes of the block's base64 text, or nothing when it does not
-// decode.
+// The DER bytes of the block's base64 text, or nothing when it is not
+// base64 as PEM holds it or does not decode.
 bool DecodeBase64(std::string_view base64, SecretBytes& der) {
   DWORD length = 0;
   const auto characters = static_cast<DWORD>(base64.size());
-  if (base64.empty() ||
+  if (!IsPemBase64(base64) ||
       CryptStringToBinaryA(base64.data(), characters, CRYPT_STRING_BASE64, nullptr, &length,
                            nullptr, nullptr) == FALSE ||
       length == 0) {

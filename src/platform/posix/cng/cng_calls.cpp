@@ -1,7 +1,8 @@
 // CNG's calls as the platform answers them, over libcrypto: PBKDF2 through
 // PKCS5_PBKDF2_HMAC (what `openssl kdf PBKDF2` runs), AES in CBC mode with
-// the block padding through EVP, random bytes from RAND_bytes. Handles are
-// pointers to tagged objects; a key's secret is cleared when it goes.
+// or without the block padding through EVP, random bytes from RAND_bytes.
+// Handles are the addresses of live objects; a key's secret is cleared when
+// it goes.
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
 #include <openssl/rand.h>
@@ -15,23 +16,20 @@
 #include <string_view>
 
 #include "posix_api.h"
+#include "system/live_objects.h"
 
 namespace {
 
-constexpr std::uint32_t kAlgorithmTag = 0x434e4741;  // "CNGA"
-constexpr std::uint32_t kKeyTag = 0x434e474b;        // "CNGK"
 constexpr ULONG kAesBlock = 16;
 
 enum class AlgorithmKind { kHmacSha1, kHmacSha256, kAes, kRandom };
 
-struct CngAlgorithm {
-  std::uint32_t tag = kAlgorithmTag;
+struct CngAlgorithm : LiveObject<LiveKind::kCngAlgorithm> {
   AlgorithmKind kind = AlgorithmKind::kRandom;
   bool cipher_block_chaining = false;
 };
 
-struct CngKey {
-  std::uint32_t tag = kKeyTag;
+struct CngKey : LiveObject<LiveKind::kCngKey> {
   std::array<UCHAR, 32> secret{};
   ULONG length = 0;
   ~CngKey() { OPENSSL_cleanse(secret.data(), secret.size()); }
@@ -41,14 +39,10 @@ struct CngKey {
 };
 
 CngAlgorithm* AlgorithmOf(BCRYPT_HANDLE handle) {
-  auto* algorithm = static_cast<CngAlgorithm*>(handle);
-  return algorithm != nullptr && algorithm->tag == kAlgorithmTag ? algorithm : nullptr;
+  return LiveObjectAt<CngAlgorithm, LiveKind::kCngAlgorithm>(handle);
 }
 
-CngKey* KeyOf(BCRYPT_KEY_HANDLE handle) {
-  auto* key = static_cast<CngKey*>(handle);
-  return key != nullptr && key->tag == kKeyTag ? key : nullptr;
-}
+CngKey* KeyOf(BCRYPT_KEY_HANDLE handle) { return LiveObjectAt<CngKey, LiveKind::kCngKey>(handle); }
 
 std::u16string_view TextOf(LPCWSTR text) {
   return text == nullptr ? std::u16string_view() : std::u16string_view(text);
@@ -69,8 +63,9 @@ const EVP_CIPHER* CipherOf(const CngKey& key) {
 
 using CipherContext = std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)>;
 
-// One whole message through AES-CBC with the block padding; the IV becomes
-// the last ciphertext block, as the platform leaves it.
+// One whole message through AES-CBC, with the block padding or (flags 0)
+// whole blocks as they are; the IV becomes the last ciphertext block, as
+// the platform leaves it.
 NTSTATUS RunCipher(BCRYPT_KEY_HANDLE handle, bool encrypt, PUCHAR input, ULONG input_length,
                    PUCHAR iv, ULONG iv_length, PUCHAR output, ULONG output_length, ULONG* result,
                    ULONG flags) {
@@ -78,12 +73,16 @@ NTSTATUS RunCipher(BCRYPT_KEY_HANDLE handle, bool encrypt, PUCHAR input, ULONG i
   if (key == nullptr) {
     return STATUS_INVALID_HANDLE;
   }
-  if (result == nullptr || flags != BCRYPT_BLOCK_PADDING || iv == nullptr ||
-      iv_length != kAesBlock || (input == nullptr && input_length != 0) ||
-      (!encrypt && input_length % kAesBlock != 0) || input_length > INT_MAX - kAesBlock) {
+  const bool padded = flags == BCRYPT_BLOCK_PADDING;
+  if (result == nullptr || (flags != 0 && !padded) || iv == nullptr || iv_length != kAesBlock ||
+      (input == nullptr && input_length != 0) || input_length > INT_MAX - kAesBlock) {
     return STATUS_INVALID_PARAMETER;
   }
-  const ULONG needed = encrypt ? (input_length / kAesBlock + 1) * kAesBlock : input_length;
+  if ((!encrypt || !padded) && input_length % kAesBlock != 0) {
+    return padded ? STATUS_INVALID_PARAMETER : STATUS_INVALID_BUFFER_SIZE;
+  }
+  const ULONG needed =
+      encrypt && padded ? (input_length / kAesBlock + 1) * kAesBlock : input_length;
   if (output == nullptr) {
     *result = needed;
     return STATUS_SUCCESS;
@@ -93,16 +92,17 @@ NTSTATUS RunCipher(BCRYPT_KEY_HANDLE handle, bool encrypt, PUCHAR input, ULONG i
     return STATUS_BUFFER_TOO_SMALL;
   }
   const CipherContext context(EVP_CIPHER_CTX_new(), EVP_CIPHER_CTX_free);
+  // Deciphering in place overwrites the last ciphertext block, the next IV.
   std::array<UCHAR, kAesBlock> next_iv{};
-  if (encrypt || input_length == 0) {
-    next_iv.fill(0);
-  } else {
+  if (!encrypt && input_length != 0) {
     std::copy_n(input + input_length - kAesBlock, kAesBlock, next_iv.begin());
   }
   int written = 0;
   int last = 0;
-  if (context == nullptr || EVP_CipherInit_ex(context.get(), CipherOf(*key), nullptr,
-                                              key->secret.data(), iv, encrypt ? 1 : 0) != 1) {
+  if (context == nullptr ||
+      EVP_CipherInit_ex(context.get(), CipherOf(*key), nullptr, key->secret.data(), iv,
+                        encrypt ? 1 : 0) != 1 ||
+      EVP_CIPHER_CTX_set_padding(context.get(), padded ? 1 : 0) != 1) {
     return STATUS_NO_MEMORY;
   }
   if (EVP_CipherUpdate(context.get(), output, &written, input, static_cast<int>(input_length)) !=
@@ -113,9 +113,10 @@ NTSTATUS RunCipher(BCRYPT_KEY_HANDLE handle, bool encrypt, PUCHAR input, ULONG i
     return STATUS_INVALID_PARAMETER;
   }
   *result = static_cast<ULONG>(written + last);
-  if (encrypt) {
+  // Nothing enciphered leaves the IV as it was.
+  if (encrypt && *result >= kAesBlock) {
     std::copy_n(output + *result - kAesBlock, kAesBlock, iv);
-  } else {
+  } else if (!encrypt && input_length != 0) {
     std::copy_n(next_iv.begin(), kAesBlock, iv);
   }
   return STATUS_SUCCESS;
@@ -156,7 +157,6 @@ NTSTATUS BCryptCloseAlgorithmProvider(BCRYPT_ALG_HANDLE algorithm, ULONG flags) 
   if (held == nullptr || flags != 0) {
     return STATUS_INVALID_HANDLE;
   }
-  held->tag = 0;
   delete held;
   return STATUS_SUCCESS;
 }
@@ -264,7 +264,6 @@ NTSTATUS BCryptDestroyKey(BCRYPT_KEY_HANDLE key) {
   if (held == nullptr) {
     return STATUS_INVALID_HANDLE;
   }
-  held->tag = 0;
   delete held;
   return STATUS_SUCCESS;
 }

@@ -118,16 +118,18 @@ bool StartReadingAheadOfFirstBuffer(FileObject& file) {
   return true;
 }
 
-// Flushes the file, and the folder that holds it when the handle's open
-// made it, to stable storage.
+// Flushes the file, and the new name of a file that the handle's open
+// made: its folder, or the whole file system where the folder could not be
+// opened.
 DWORD SyncFileAndFolder(const FileObject& file) {
   if (const DWORD code = SyncDescriptor(file.descriptor); code != ERROR_SUCCESS) {
     return code;
   }
-  if (file.folder_code != ERROR_SUCCESS) {
-    return file.folder_code;
+  if (file.folder_descriptor >= 0) {
+    return SyncDescriptor(file.folder_descriptor);
   }
-  return file.folder_descriptor >= 0 ? SyncDescriptor(file.folder_descriptor) : ERROR_SUCCESS;
+  return file.syncs_file_system && syncfs(file.descriptor) != 0 ? ErrorCodeFromErrno(errno)
+                                                                : ERROR_SUCCESS;
 }
 
 DWORD ReadBuffered(FileObject& file, unsigned char* data, std::size_t wanted, std::size_t& got) {
@@ -313,7 +315,6 @@ BOOL CloseHandle(HANDLE handle) {
   if (file->folder_descriptor >= 0) {
     close(file->folder_descriptor);
   }
-  file->tag = 0;
   delete file;
   return code == ERROR_SUCCESS ? TRUE : FailWith(code);
 }

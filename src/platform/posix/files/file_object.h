@@ -12,12 +12,20 @@
 #include "files/read_ahead.h"
 #include "files/write_behind.h"
 #include "posix_api.h"
+#include "system/live_objects.h"
 
-struct FileObject {
+struct FileObject : LiveObject<LiveKind::kFile> {
   static constexpr std::size_t kBufferCapacity = std::size_t{256} * 1024;
-  static constexpr std::uint32_t kTag = 0x46494c45;  // marks a live file object
 
-  std::uint32_t tag = kTag;
+  FileObject() = default;
+  FileObject(const FileObject&) = delete;
+  FileObject& operator=(const FileObject&) = delete;
+  // The buffer may have held plaintext.
+  ~FileObject() {
+    if (buffer != nullptr) {
+      SecureZeroMemory(buffer.get(), kBufferCapacity);
+    }
+  }
 
   int descriptor = -1;
   bool readable = false;
@@ -46,12 +54,11 @@ struct FileObject {
   bool standard = false;
 
   // A writer whose open made the file keeps the folder that holds it open,
-  // so that flushing the file makes its new name durable too. -1 for a
-  // file that was there already, or a folder that could not be opened
-  // (folder_code then says why, or is ERROR_SUCCESS for one the user may
-  // write in but not read, which no one can flush).
+  // so that flushing the file makes its new name durable too; -1 for a
+  // file that was there already. Where that folder could not be opened,
+  // the flush syncs the file's whole file system instead.
   int folder_descriptor = -1;
-  DWORD folder_code = ERROR_SUCCESS;
+  bool syncs_file_system = false;
 };
 
 // This file layer has I/O threads (io_thread_policy.h says when a handle
@@ -70,8 +77,11 @@ inline constexpr std::uint64_t kOverlapFrom = std::uint64_t{2} * 1024 * 1024;
 // are refused at once if they are refused at all.
 inline constexpr std::uint64_t kWriteThroughLength = 4096;
 
-// The file object behind a handle, or null for a handle that is not one.
-FileObject* FileFromHandle(HANDLE handle);
+// The file object behind a handle, or null for a handle that is not a live
+// one.
+inline FileObject* FileFromHandle(HANDLE handle) {
+  return LiveObjectAt<FileObject, LiveKind::kFile>(handle);
+}
 
 // Writes out every byte that a writer holds back, in its buffer or in its
 // I/O thread's slots (the thread stays for later writes), so that the file

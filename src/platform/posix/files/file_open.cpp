@@ -1,6 +1,8 @@
 // CreateFileW over open(2), with the share modes kept among our own openers
-// by open-file-description locks. A writer that makes its file keeps the
-// file's folder open, for FlushFileBuffers. DuplicateHandle over dup(2).
+// by open-file-description locks, and the rule of names that other users
+// plant (planted_names.h) for every open that may create. A writer that
+// makes its file keeps the file's folder open, for FlushFileBuffers.
+// DuplicateHandle over dup(2).
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,6 +13,7 @@
 #include <new>
 
 #include "files/file_object.h"
+#include "files/planted_names.h"
 #include "posix_api.h"
 #include "process/security_descriptor.h"
 #include "system/error_codes.h"
@@ -56,51 +59,116 @@ DWORD LockForShareMode(int descriptor, bool writable, DWORD share) {
   return refused ? ERROR_SHARING_VIOLATION : ERROR_SUCCESS;
 }
 
-// How often a create that may find its file there tries again, when the
-// name is there for the exclusive create and gone for the plain open.
+// How often a create that may find its file there tries again, when what
+// it found was gone or had changed before it could be opened.
 constexpr int kCreationAttempts = 3;
 
-// Opens as the flags ask and tells whether this open made the file. A
-// create that may find the file there (OPEN_ALWAYS, CREATE_ALWAYS) is made
-// exclusive first, and opens what is there only when that finds a file.
-int OpenTellingCreation(const char* path, int flags, mode_t mode, bool& created) {
-  created = false;
+// How a creating open came to its file.
+struct Creation {
+  bool created = false;       // this open made the file
+  bool through_link = false;  // the name was a link, followed to its file
+};
+
+bool SameFile(int descriptor, const struct stat& entry) {
+  struct stat opened {};
+  return fstat(descriptor, &opened) == 0 && opened.st_dev == entry.st_dev &&
+         opened.st_ino == entry.st_ino;
+}
+
+int Refused(int descriptor) {
+  if (descriptor >= 0) {
+    close(descriptor);
+  }
+  errno = EACCES;
+  return -1;
+}
+
+// Follows a link that the rule lets this open follow: to the file there,
+// or to a new one that it makes. What it finds must pass the rule in the
+// folder that really holds it.
+int OpenThroughLink(const char* path, int flags, mode_t mode, Creation& creation) {
+  struct stat target {};
+  const bool missing = stat(path, &target) != 0 && errno == ENOENT;
+  const int descriptor = open(path, flags, mode);
+  if (descriptor < 0) {
+    return -1;
+  }
+  creation.through_link = true;
+  creation.created = missing;
+  return PlantedBehind(descriptor) != PlantedName::kNone ? Refused(descriptor) : descriptor;
+}
+
+// A create that may find its file there (OPEN_ALWAYS, CREATE_ALWAYS): an
+// exclusive create first, which follows no link; a name that is there is
+// opened only as the rule of planted names allows, and with O_CREAT kept,
+// so that the kernel's own rules apply too where they are on. Another
+// user's name is refused with EACCES, as the kernel refuses it.
+int OpenMayCreate(const char* path, int flags, mode_t mode, Creation& creation) {
+  for (int attempt = 0; attempt < kCreationAttempts; ++attempt) {
+    const int made = open(path, flags | O_EXCL | O_NOFOLLOW, mode);
+    if (made >= 0 || errno != EEXIST) {
+      creation.created = made >= 0;
+      return made;
+    }
+    struct stat entry {};
+    if (lstat(path, &entry) != 0) {
+      if (errno == ENOENT) {
+        continue;
+      }
+      return -1;
+    }
+    if (PlantedAtName(path, entry) != PlantedName::kNone) {
+      return Refused(-1);
+    }
+    if (S_ISLNK(entry.st_mode)) {
+      return OpenThroughLink(path, flags, mode, creation);
+    }
+    const int found = open(path, flags | O_NOFOLLOW, mode);
+    if (found < 0) {
+      if (errno == ELOOP) {
+        continue;  // a link now
+      }
+      return -1;
+    }
+    if (SameFile(found, entry)) {
+      return found;
+    }
+    // Another file than the one looked at: this open may have made it.
+    creation.created = true;
+    return PlantedBehind(found) != PlantedName::kNone ? Refused(found) : found;
+  }
+  errno = EEXIST;
+  return -1;
+}
+
+// Opens as the flags ask and tells how the open came to its file.
+int OpenTellingCreation(const char* path, int flags, mode_t mode, Creation& creation) {
   if ((flags & O_CREAT) == 0) {
     return open(path, flags);
   }
   if ((flags & O_EXCL) == 0) {
-    for (int attempt = 0; attempt < kCreationAttempts; ++attempt) {
-      const int made = open(path, flags | O_EXCL, mode);
-      if (made >= 0 || errno != EEXIST) {
-        created = made >= 0;
-        return made;
-      }
-      const int found = open(path, flags & ~O_CREAT);
-      if (found >= 0 || errno != ENOENT) {
-        return found;
-      }
-    }
+    return OpenMayCreate(path, flags, mode, creation);
   }
-  // An exclusive create, or a name that an exclusive create finds and an
-  // open does not: a symbolic link to nothing, whose target this makes.
   const int descriptor = open(path, flags, mode);
-  created = descriptor >= 0;
+  creation.created = descriptor >= 0;
   return descriptor;
 }
 
-// Opens the folder that holds a file this open made. A folder that the
-// user may write in but not read is left unopened, with no code: there is
-// nothing that could flush it.
-void KeepFolder(const char* path, FileObject& file) {
+// Opens the folder that holds a file this open made, so that the flush
+// makes the new name last: the folder of the name, or for a name that was
+// a link the folder that really holds the file. Where that folder cannot
+// be opened (one the user may write in but not read, among others), the
+// flush syncs the file's whole file system instead.
+void KeepFolder(const char* path, const Creation& creation, FileObject& file) {
   std::array<char, PATH_MAX> folder{};
-  if (!FolderOfPath(path, folder)) {
-    file.folder_code = ERROR_FILENAME_EXCED_RANGE;
-    return;
+  std::array<char, PATH_MAX> resolved{};
+  const bool known = creation.through_link ? PathOfDescriptor(file.descriptor, resolved) &&
+                                                 FolderOfPath(resolved.data(), folder)
+                                           : FolderOfPath(path, folder);
+  if (known) {
+    file.folder_descriptor = open(folder.data(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   }
-  file.folder_descriptor = open(folder.data(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (file.folder_descriptor < 0 && errno != EACCES) {
-    file.folder_code = ErrorCodeFromErrno(errno);
-  }
+  file.syncs_file_system = file.folder_descriptor < 0;
 }
 
 // Whether the path names a FIFO, whose open waits until the other end is
@@ -154,18 +222,6 @@ DWORD MakeFileObject(int descriptor, bool readable, bool writable, const struct 
   return ERROR_SUCCESS;
 }
 
-}  // namespace
-
-FileObject* FileFromHandle(HANDLE handle) {
-  if (handle == nullptr || handle == INVALID_HANDLE_VALUE) {
-    return nullptr;
-  }
-  auto* file = static_cast<FileObject*>(handle);
-  return file->tag == FileObject::kTag ? file : nullptr;
-}
-
-namespace {
-
 // A handle for a file's attributes alone (O_PATH): nothing can be read or
 // written through it, and a FIFO or a device is not opened as one.
 HANDLE OpenForAttributes(const char* path) {
@@ -206,12 +262,12 @@ HANDLE CreateFileW(LPCWSTR name, DWORD access, DWORD share, SECURITY_ATTRIBUTES*
     return OpenForAttributes(path.Get());
   }
 
-  bool created = false;
+  Creation creation;
   int flags = OpenFlags(readable, writable, disposition);
   if (WaitsForTheOtherEnd(path.Get())) {
     flags &= ~O_NONBLOCK;
   }
-  const int descriptor = OpenTellingCreation(path.Get(), flags, creation_mode, created);
+  const int descriptor = OpenTellingCreation(path.Get(), flags, creation_mode, creation);
   if (descriptor < 0) {
     return FailOpen(-1, errno == ENOENT ? MissingFileCode(path.Get()) : ErrorCodeFromErrno(errno));
   }
@@ -230,8 +286,8 @@ HANDLE CreateFileW(LPCWSTR name, DWORD access, DWORD share, SECURITY_ATTRIBUTES*
       code != ERROR_SUCCESS || file == nullptr) {
     return FailOpen(descriptor, code);
   }
-  if (created && writable) {
-    KeepFolder(path.Get(), *file);
+  if (creation.created && writable) {
+    KeepFolder(path.Get(), creation, *file);
   }
   return file;
 }

@@ -3,7 +3,8 @@
 // and other character devices are character devices, FIFOs and sockets
 // pipes. GetConsoleMode: whether it is a terminal, the console here.
 // GetFileInformationByHandle: which file it is, its device as the volume
-// and its inode as the file's number.
+// and its inode as the file's number. GetFileInformationByHandleEx: its
+// times.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -74,5 +75,45 @@ BOOL GetFileInformationByHandle(HANDLE handle, BY_HANDLE_FILE_INFORMATION* infor
   const auto inode = static_cast<std::uint64_t>(status.st_ino);
   information->nFileIndexHigh = static_cast<DWORD>(inode >> 32U);
   information->nFileIndexLow = static_cast<DWORD>(inode & 0xFFFFFFFFU);
+  return TRUE;
+}
+
+namespace {
+
+// A time of the file's status in the platform's units: 100 nanoseconds
+// since the start of 1601.
+LARGE_INTEGER PlatformTime(const struct timespec& time) {
+  constexpr std::int64_t kSecondsFrom1601To1970 = 11644473600;
+  constexpr std::int64_t kUnitsPerSecond = 10000000;
+  LARGE_INTEGER units{};
+  units.QuadPart =
+      (static_cast<std::int64_t>(time.tv_sec) + kSecondsFrom1601To1970) * kUnitsPerSecond +
+      time.tv_nsec / 100;
+  return units;
+}
+
+}  // namespace
+
+BOOL GetFileInformationByHandleEx(HANDLE handle, FILE_INFO_BY_HANDLE_CLASS information_class,
+                                  void* information, DWORD length) {
+  FileObject* file = FileFromHandle(handle);
+  if (file == nullptr) {
+    return FailWith(ERROR_INVALID_HANDLE);
+  }
+  if (information_class != FileBasicInfo || information == nullptr ||
+      length < sizeof(FILE_BASIC_INFO)) {
+    return FailWith(ERROR_INVALID_PARAMETER);
+  }
+  struct stat status {};
+  if (fstat(file->descriptor, &status) != 0) {
+    return FailWithErrno(errno);
+  }
+  auto* basic = static_cast<FILE_BASIC_INFO*>(information);
+  *basic = FILE_BASIC_INFO{};
+  basic->LastAccessTime = PlatformTime(status.st_atim);
+  basic->LastWriteTime = PlatformTime(status.st_mtim);
+  basic->ChangeTime = PlatformTime(status.st_ctim);
+  basic->FileAttributes =
+      S_ISDIR(status.st_mode) ? FILE_ATTRIBUTE_DIRECTORY : FILE_ATTRIBUTE_NORMAL;
   return TRUE;
 }

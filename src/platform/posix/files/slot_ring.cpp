@@ -78,8 +78,18 @@ void PrefetchForCaller(const unsigned char* data, std::size_t length, bool for_w
   }
 }
 
+SlotRing::~SlotRing() {
+  Stop();
+  for (const std::unique_ptr<unsigned char[]>& memory : memory_) {
+    if (memory != nullptr) {
+      SecureZeroMemory(memory.get(), capacity_);
+    }
+  }
+}
+
 bool SlotRing::Start(std::unique_ptr<unsigned char[]>& first, std::size_t capacity,
                      std::size_t first_filled, const char* name, Work work, void* owner) noexcept {
+  capacity_ = capacity;
   for (std::size_t n = 1; n < slot_count_; ++n) {
     memory_[n].reset(new (std::nothrow) unsigned char[capacity]);
     if (memory_[n] == nullptr) {
@@ -87,7 +97,6 @@ bool SlotRing::Start(std::unique_ptr<unsigned char[]>& first, std::size_t capaci
     }
   }
   memory_[0] = std::move(first);
-  capacity_ = capacity;
   for (std::size_t n = 0; n < slot_count_; ++n) {
     slots_[n].bytes = memory_[n].get();
   }

@@ -44,7 +44,9 @@ class SlotRing {
   explicit SlotRing(std::size_t slot_count) noexcept : slot_count_(slot_count) {}
   SlotRing(const SlotRing&) = delete;
   SlotRing& operator=(const SlotRing&) = delete;
-  ~SlotRing() { Stop(); }
+  // Stops the thread; the slots' bytes, which may be plaintext, are cleared
+  // before they are freed.
+  ~SlotRing();
 
   // Takes first (of capacity bytes) as the first slot's memory, allocates
   // the others and starts the thread, named as ps -L and top -H show it (at

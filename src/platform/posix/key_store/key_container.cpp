@@ -71,13 +71,7 @@ std::optional<std::string> DefaultContainerDirectory() {
   return *home + "/.local/share/vaultpack";
 }
 
-bool ContainerAcquirable(const std::string& directory) {
-  struct stat status {};
-  if (lstat(directory.c_str(), &status) == 0) {
-    return S_ISDIR(status.st_mode) && OwnedAndPrivate(status);
-  }
-  return errno == ENOENT;
-}
+bool ContainerAcquirable(const std::string& directory) { return IsPrivateDirectory(directory); }
 
 DWORD LoadExchangePair(const std::string& directory, PkeyPointer& pair) {
   pair.reset();

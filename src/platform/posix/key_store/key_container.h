@@ -12,9 +12,9 @@
 // Where the container lives, or nothing without a usable home.
 std::optional<std::string> DefaultContainerDirectory();
 
-// Whether the provider may open the container: absent (password mode needs
-// no pair, and storing one makes it where it may), or a directory (not a
-// link) owned by the user that no one else may enter.
+// Whether the provider may open the container: a directory (not a link)
+// owned by the user that no one else may enter. One that is absent is not
+// opened, as the platform opens none (CRYPT_NEWKEYSET makes it).
 bool ContainerAcquirable(const std::string& directory);
 
 // Takes the container's pair into pair. ERROR_SUCCESS, NTE_NO_KEY when the

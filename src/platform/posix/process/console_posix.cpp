@@ -97,6 +97,11 @@ void WriteConsoleText(ConsoleStream stream, std::u16string_view text) {
   }
 }
 
+bool ConsoleStreamIsTerminal(ConsoleStream stream) {
+  const auto lock = progress.Lock();
+  return isatty(DescriptorOf(stream)) != 0;
+}
+
 void WriteConsoleBytes(ConsoleStream stream, std::string_view bytes) {
   const auto lock = progress.LockAndErase();
   WriteEvery(DescriptorOf(stream), bytes);

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <string>
@@ -92,19 +93,38 @@ void IgnoreRunEndingSignals() {
   std::signal(SIGXFSZ, SIG_IGN);
 }
 
+// Memory set aside at the start and given back at the first allocation
+// that fails, so that the exception that reports the failure can still be
+// made: the C++ runtime takes its own reserve for exceptions as the
+// program loads, and where the heap had no room then it has none, and a
+// failed allocation (the non-throwing forms of new among them, which
+// throw and catch inside) would end the program without a report. Taken
+// from the C library's allocator, which no exception stands behind.
+constexpr std::size_t kAllocationReserve = std::size_t{64} * 1024;
+void* allocation_reserve = nullptr;
+
+void GiveBackAllocationReserve() {
+  std::free(allocation_reserve);
+  allocation_reserve = nullptr;
+  std::set_new_handler(nullptr);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   OpenMissingStandardDescriptors();
   IgnoreRunEndingSignals();
   KeepMemoryPrivate();
+  // No memory could take the password in (the run must not go on without
+  // it, as key-blob mode would), or none is left to set aside.
+  allocation_reserve = std::calloc(1, kAllocationReserve);
+  if (password_lost || allocation_reserve == nullptr) {
+    ClearMovedPassword();
+    return ToolOutOfMemory();
+  }
+  std::set_new_handler(GiveBackAllocationReserve);
   std::vector<std::u16string> arguments;
   try {
-    if (password_lost) {
-      // No memory could take the password in: the run must not go on
-      // without it, as key-blob mode would.
-      throw std::bad_alloc();
-    }
     arguments.reserve(static_cast<std::size_t>(argc));
     // Decoded in place, so that no temporary copy of the password is left.
     for (int n = 1; n < argc; ++n) {
@@ -113,10 +133,12 @@ int main(int argc, char** argv) {
   } catch (const std::bad_alloc&) {
     ClearMovedPassword();
     ClearDecodedPassword(arguments);
+    GiveBackAllocationReserve();
     return ToolOutOfMemory();
   }
   ClearMovedPassword();
   const int status = ToolMain(arguments);
   ClearDecodedPassword(arguments);
+  GiveBackAllocationReserve();
   return status;
 }

@@ -1,7 +1,9 @@
 // Security descriptors on this back end. A file's access is its mode bits,
 // so only what those can say is taken: an owner that is the process's own
 // user, and a protected DACL whose entries all allow that user, which
-// becomes the owner's permission bits with none for group and others.
+// becomes the owner's permission bits with none for group and others. The
+// file layer makes one more kind itself, the mode of a copy's source
+// (platform/copy_access.h).
 #pragma once
 
 #include <sys/types.h>
@@ -16,7 +18,7 @@ struct DescriptorObject {
   std::uint32_t tag = kTag;
   bool names_owner = false;  // the owner is the process's user
   bool has_dacl = false;
-  mode_t mode = 0;  // the owner's bits that the DACL allows
+  mode_t mode = 0;  // the permission bits that the DACL allows
 };
 
 // The descriptor behind the platform's pointer; null for one this back

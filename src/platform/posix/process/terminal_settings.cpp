@@ -2,28 +2,24 @@
 
 #include <unistd.h>
 
+#include <cerrno>
+
 namespace {
 
-// The signals that end a program waiting at a terminal: Ctrl-C, a kill,
-// and the terminal going away.
-constexpr std::array<int, 3> kEndingSignals = {SIGINT, SIGTERM, SIGHUP};
+// The signals sent from outside whose default action ends the program
+// (beside the real-time ones), and the one that stops it from the
+// terminal. Faults of the program's own (SIGSEGV, SIGABRT, ...) are left
+// to their handlers, a sanitizer's among them.
+constexpr std::array kEndingSignals = {SIGHUP,  SIGINT,  SIGQUIT,   SIGTERM, SIGUSR1,
+                                       SIGUSR2, SIGALRM, SIGPIPE,   SIGXCPU, SIGXFSZ,
+                                       SIGPROF, SIGIO,   SIGVTALRM, SIGPWR};
 
-// The terminal and its settings from before the change, for the handler.
+// The terminal, its settings from before the change and the change's
+// form, for the handler.
 int changed_descriptor = -1;
 termios saved_settings{};
-
-// Gives the terminal its settings back, then ends the program as the
-// signal does by default. Only async-signal-safe calls.
-void RestoreTerminalAndEnd(int signal_number) {
-  tcsetattr(changed_descriptor, TCSANOW, &saved_settings);
-  struct sigaction default_action {};
-  default_action.sa_handler = SIG_DFL;
-  sigemptyset(&default_action.sa_mask);
-  sigaction(signal_number, &default_action, nullptr);
-  // Blocked while its handler runs, the signal ends the program as soon as
-  // the handler returns.
-  raise(signal_number);
-}
+TerminalSettingsChange::Form changed_form = TerminalSettingsChange::Form::kNoEcho;
+struct sigaction restoring {};
 
 termios Changed(const termios& settings, TerminalSettingsChange::Form form) {
   termios changed = settings;
@@ -38,27 +34,71 @@ termios Changed(const termios& settings, TerminalSettingsChange::Form form) {
   return changed;
 }
 
+// Takes the signal's default action now, from inside its handler.
+void TakeDefaultAction(int signal_number) {
+  struct sigaction default_action {};
+  default_action.sa_handler = SIG_DFL;
+  sigemptyset(&default_action.sa_mask);
+  sigaction(signal_number, &default_action, nullptr);
+  raise(signal_number);
+  sigset_t only{};
+  sigemptyset(&only);
+  sigaddset(&only, signal_number);
+  sigprocmask(SIG_UNBLOCK, &only, nullptr);
+}
+
+// Gives the terminal its settings back, then lets the signal do what it
+// does by default: end the program, or stop it; once a stopped program
+// goes on, the change is made again over the settings the terminal has
+// then. Only async-signal-safe calls.
+void RestoreTerminalFirst(int signal_number) {
+  const int saved_errno = errno;
+  tcsetattr(changed_descriptor, TCSANOW, &saved_settings);
+  TakeDefaultAction(signal_number);
+  // Here only after a stop, when the program has been continued.
+  sigaction(signal_number, &restoring, nullptr);
+  if (tcgetattr(changed_descriptor, &saved_settings) == 0) {
+    const termios changed = Changed(saved_settings, changed_form);
+    tcsetattr(changed_descriptor, TCSANOW, &changed);
+  }
+  errno = saved_errno;
+}
+
+// Every signal that the change guards: the ending ones, the real-time
+// ones, and Ctrl-Z's stop.
+template <typename Function>
+void ForEachGuardedSignal(Function function) {
+  for (const int signal_number : kEndingSignals) {
+    function(signal_number);
+  }
+  for (int signal_number = SIGRTMIN; signal_number <= SIGRTMAX; ++signal_number) {
+    function(signal_number);
+  }
+  function(SIGTSTP);
+}
+
 }  // namespace
 
 TerminalSettingsChange::TerminalSettingsChange(int descriptor, Form form) {
-  static_assert(kEndingSignals.size() == kSignalCount);
   if (isatty(descriptor) == 0 || tcgetattr(descriptor, &saved_settings) != 0) {
     return;
   }
   changed_descriptor = descriptor;
-  // While the terminal is changed, the ending signals restore it first. A
-  // signal the program was started with ignored stays ignored.
-  struct sigaction restoring {};
-  restoring.sa_handler = RestoreTerminalAndEnd;
+  changed_form = form;
+  // While the terminal is changed, the guarded signals restore it first,
+  // one at a time. A signal the program was started with ignored, or
+  // whose handler someone else set, stays as it was.
+  restoring = {};
+  restoring.sa_handler = RestoreTerminalFirst;
+  restoring.sa_flags = SA_RESTART;
   sigemptyset(&restoring.sa_mask);
-  for (const int signal_number : kEndingSignals) {
-    sigaddset(&restoring.sa_mask, signal_number);
-  }
-  for (std::size_t n = 0; n < kEndingSignals.size(); ++n) {
-    installed_[n] = sigaction(kEndingSignals[n], nullptr, &previous_[n]) == 0 &&
-                    previous_[n].sa_handler != SIG_IGN &&
-                    sigaction(kEndingSignals[n], &restoring, nullptr) == 0;
-  }
+  ForEachGuardedSignal([](int signal_number) { sigaddset(&restoring.sa_mask, signal_number); });
+  ForEachGuardedSignal([this](int signal_number) {
+    auto& previous = previous_.at(static_cast<std::size_t>(signal_number));
+    installed_.at(static_cast<std::size_t>(signal_number)) =
+        sigaction(signal_number, nullptr, &previous) == 0 && previous.sa_handler == SIG_DFL &&
+        (previous.sa_flags & SA_SIGINFO) == 0 && sigaction(signal_number, &restoring, nullptr) == 0;
+  });
   const termios changed = Changed(saved_settings, form);
   tcsetattr(descriptor, TCSANOW, &changed);
   made_ = true;
@@ -69,9 +109,9 @@ TerminalSettingsChange::~TerminalSettingsChange() {
     return;
   }
   tcsetattr(changed_descriptor, TCSANOW, &saved_settings);
-  for (std::size_t n = 0; n < kEndingSignals.size(); ++n) {
-    if (installed_[n]) {
-      sigaction(kEndingSignals[n], &previous_[n], nullptr);
+  ForEachGuardedSignal([this](int signal_number) {
+    if (installed_.at(static_cast<std::size_t>(signal_number))) {
+      sigaction(signal_number, &previous_.at(static_cast<std::size_t>(signal_number)), nullptr);
     }
-  }
+  });
 }

@@ -1,7 +1,8 @@
 // A terminal's settings changed for a while (the key wait's single keys,
 // a password typed without echo) and given back on every path: when the
-// change ends, and when Ctrl-C, a kill or the terminal's hang-up ends the
-// program meanwhile.
+// change ends, and before any signal whose default action ends or stops
+// the program takes that action meanwhile (a stop by Ctrl-Z puts the
+// change back once the program goes on).
 #pragma once
 
 #include <termios.h>
@@ -27,9 +28,9 @@ class TerminalSettingsChange {
   bool Made() const { return made_; }
 
  private:
-  static constexpr std::size_t kSignalCount = 3;
-
   bool made_ = false;
-  std::array<struct sigaction, kSignalCount> previous_{};
-  std::array<bool, kSignalCount> installed_{};
+  // By signal number: the action before the change, and whether ours
+  // replaced it.
+  std::array<struct sigaction, NSIG> previous_{};
+  std::array<bool, NSIG> installed_{};
 };

@@ -7,40 +7,30 @@
 
 namespace {
 
-template <typename Object>
-Object* FromHandle(ULONG_PTR handle, ObjectTag tag) {
-  if (handle == 0) {
-    return nullptr;
-  }
-  auto* object = reinterpret_cast<Object*>(handle);  // NOLINT(performance-no-int-to-ptr)
-  return object->tag == tag ? object : nullptr;
+// A handle is an object's address, looked up before it is taken as one.
+template <typename Object, LiveKind kKind>
+Object* FromHandle(ULONG_PTR handle) {
+  return LiveObjectAt<Object, kKind>(
+      reinterpret_cast<const void*>(handle));  // NOLINT(performance-no-int-to-ptr)
 }
 
 }  // namespace
 
-HashObject::~HashObject() {
-  OPENSSL_cleanse(&state, sizeof state);
-  tag = ObjectTag::kNone;
-}
+HashObject::~HashObject() { OPENSSL_cleanse(&state, sizeof state); }
 
-KeyObject::~KeyObject() {
-  OPENSSL_cleanse(rc4_key.data(), rc4_key.size());
-  tag = ObjectTag::kNone;
-}
+KeyObject::~KeyObject() { OPENSSL_cleanse(rc4_key.data(), rc4_key.size()); }
 
 void KeyObject::RestartCipher() { cipher->Schedule(rc4_key); }
 
 ProviderObject* ProviderFromHandle(HCRYPTPROV handle) {
-  return FromHandle<ProviderObject>(handle, ObjectTag::kProvider);
+  return FromHandle<ProviderObject, LiveKind::kProvider>(handle);
 }
 
 HashObject* HashFromHandle(HCRYPTHASH handle) {
-  return FromHandle<HashObject>(handle, ObjectTag::kHash);
+  return FromHandle<HashObject, LiveKind::kHash>(handle);
 }
 
-KeyObject* KeyFromHandle(HCRYPTKEY handle) {
-  return FromHandle<KeyObject>(handle, ObjectTag::kKey);
-}
+KeyObject* KeyFromHandle(HCRYPTKEY handle) { return FromHandle<KeyObject, LiveKind::kKey>(handle); }
 
 KeyObject* NewSessionKey(const std::uint8_t* bytes, bool exportable) {
   auto* key = new (std::nothrow) KeyObject;

@@ -14,17 +14,9 @@
 #include "crypto/rc4.h"
 #include "crypto/unwrap_memo.h"
 #include "posix_api.h"
+#include "system/live_objects.h"
 
-// The tags that mark a live object of each kind behind a handle.
-enum class ObjectTag : std::uint32_t {
-  kNone = 0,
-  kProvider = 0x50524f56,
-  kHash = 0x48415348,
-  kKey = 0x4b455920,
-};
-
-struct ProviderObject {
-  ObjectTag tag = ObjectTag::kProvider;
+struct ProviderObject : LiveObject<LiveKind::kProvider> {
   std::string container_directory;  // the user's default key container
   // Acquired with CRYPT_VERIFYCONTEXT: no container, and keys that live
   // only as long as their handles.
@@ -37,8 +29,7 @@ struct ProviderObject {
   std::shared_ptr<UnwrapMemo> container_memo;
 };
 
-struct HashObject {
-  ObjectTag tag = ObjectTag::kHash;
+struct HashObject : LiveObject<LiveKind::kHash> {
   MD5_CTX state{};        // the running digest, cleared when the object goes
   bool finished = false;  // a key has been derived; no more data
   ~HashObject();
@@ -46,10 +37,9 @@ struct HashObject {
 
 enum class KeyKind { kSessionRc4, kExchangePair };
 
-struct KeyObject {
+struct KeyObject : LiveObject<LiveKind::kKey> {
   static constexpr std::size_t kRc4KeyLength = 16;
 
-  ObjectTag tag = ObjectTag::kKey;
   KeyKind kind = KeyKind::kSessionRc4;
   bool exportable = false;
   std::array<std::uint8_t, kRc4KeyLength> rc4_key{};  // a session key's bytes
@@ -62,7 +52,8 @@ struct KeyObject {
   void RestartCipher();
 };
 
-// The object behind a handle, or null when the handle is not one of them.
+// The object behind a handle, or null when the handle is not a live one of
+// them.
 ProviderObject* ProviderFromHandle(HCRYPTPROV handle);
 HashObject* HashFromHandle(HCRYPTHASH handle);
 KeyObject* KeyFromHandle(HCRYPTKEY handle);

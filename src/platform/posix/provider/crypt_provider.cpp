@@ -89,7 +89,6 @@ BOOL CryptReleaseContext(HCRYPTPROV provider, DWORD flags) {
   if (flags != 0) {
     return FailWith(NTE_BAD_FLAGS);
   }
-  object->tag = ObjectTag::kNone;
   delete object;
   return TRUE;
 }

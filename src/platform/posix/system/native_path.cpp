@@ -1,5 +1,8 @@
 #include "system/native_path.h"
 
+#include <unistd.h>
+
+#include <cstdio>
 #include <span>
 #include <string_view>
 
@@ -33,5 +36,16 @@ bool FolderOfPath(const char* path, std::array<char, PATH_MAX>& folder) {
   }
   name.copy(folder.data(), length);
   folder.at(length) = '\0';
+  return true;
+}
+
+bool PathOfDescriptor(int descriptor, std::array<char, PATH_MAX>& path) {
+  std::array<char, 32> link{};
+  std::snprintf(link.data(), link.size(), "/proc/self/fd/%d", descriptor);
+  const ssize_t length = readlink(link.data(), path.data(), path.size());
+  if (length <= 0 || static_cast<std::size_t>(length) >= path.size() || path[0] != '/') {
+    return false;
+  }
+  path.at(static_cast<std::size_t>(length)) = '\0';
   return true;
 }

@@ -24,3 +24,8 @@ class NativePath {
 // The folder that holds what a path names, copied into folder: "." for a
 // bare name, "/" for a name in the root. False when it does not fit.
 bool FolderOfPath(const char* path, std::array<char, PATH_MAX>& folder);
+
+// The path of the file that an open descriptor stands for, as /proc tells
+// it (the folder that really holds it, whatever links the name went
+// through). False when it cannot be told or does not fit.
+bool PathOfDescriptor(int descriptor, std::array<char, PATH_MAX>& path);
