@@ -166,6 +166,7 @@ DWORD ReadBuffered(FileObject& file, unsigned char* data, std::size_t wanted, st
       }
       file.window_begin = 0;
       file.window_end = count;
+      file.buffer_held = std::max(file.buffer_held, count);
       if (first_of_large && count == FileObject::kBufferCapacity &&
           StartReadingAheadOfFirstBuffer(file)) {
         continue;
@@ -194,6 +195,7 @@ DWORD WriteBuffered(FileObject& file, const unsigned char* data, std::size_t len
     const std::size_t take = std::min(length, FileObject::kBufferCapacity - file.pending);
     std::memcpy(file.buffer.get() + file.pending, data, take);
     file.pending += take;
+    file.buffer_held = std::max(file.buffer_held, file.pending);
     data += take;
     length -= take;
     if (file.pending == FileObject::kBufferCapacity) {
