@@ -64,10 +64,6 @@ struct FileObject : LiveObject<LiveKind::kFile> {
   bool syncs_file_system = false;
 };
 
-// This file layer has I/O threads (io_thread_policy.h says when a handle
-// takes one).
-inline constexpr bool kOverlappedFiles = true;
-
 // How many bytes make a large file, whose handle takes an I/O thread (the
 // rules in io_thread_policy.h). A small file never takes a thread; a large
 // one has its kernel copies done beside the caller's cipher. Threads from
