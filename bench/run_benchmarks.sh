@@ -4,10 +4,13 @@
 #   bench/run_benchmarks.sh [--slow] [--sweep] [--runs N] [--dir DIR]
 #                           [--flush-only] [--disk-dir DIR]
 #
-# 1. configures and builds two release builds with -DVAULTPACK_BENCH=ON:
-#    build/bench (the file layer as shipped, with its I/O threads for large
-#    files) and build/bench-single (-DVAULTPACK_OVERLAPPED_FILES=OFF, the
-#    single-threaded layer), so that both are timed side by side in one run;
+# 1. configures and builds the release build with -DVAULTPACK_BENCH=ON in
+#    build/bench: the tools as shipped, and beside them the benchmark's
+#    variants of both (bench/vaultpack_io_variant, vaultunpack_io_variant),
+#    the same code with the file layer's I/O thread policy of
+#    bench/io_thread_policy_for_bench.cpp, which without
+#    VAULTPACK_BENCH_IO_THREADS is the single-threaded layer ("1T"), so that
+#    both are timed side by side in one run;
 # 2. runs the micro-benchmark (our RC4 against OpenSSL's, MD5), interleaved
 #    repetitions, and prints the medians and the ratio ours/OpenSSL;
 # 3. times both tools of both builds in password mode and key-blob mode
@@ -19,9 +22,10 @@
 #    system, all threads) and peak RSS, and each as a ratio to openssl enc,
 #    to the same tool of the single-threaded build and to cp, all taken in
 #    this one run;
-# 4. with --sweep: a third build whose handles take their threads from the
-#    first byte on (-DVAULTPACK_OVERLAP_FROM=0), timed against the other two
-#    on sources of 1 to 16 MiB, the figures behind the 2 MiB threshold;
+# 4. with --sweep: the variants with VAULTPACK_BENCH_IO_THREADS=0, whose
+#    handles take their threads from the first byte on, timed against the
+#    shipped tools and the single-threaded layer on sources of 1 to 16 MiB,
+#    the figures behind the 2 MiB threshold;
 # 5. with --slow: a sparse source of 4 GiB + 1000 bytes round-trips through
 #    both tools (written under build/bench/slow, on disk; needs ~9 GiB free);
 # 6. streams: 300 MiB through both tools in a pipeline of pipes
@@ -69,20 +73,17 @@ build() {  # directory, cache options...
   cmake -S "$ROOT" -B "$directory" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVAULTPACK_BENCH=ON \
     -DBUILD_TESTING=OFF "$@" >/dev/null
   cmake --build "$directory" -j4 --target vaultpack vaultunpack vaultpack_micro_bench \
-    vaultpack_flush_bench >/dev/null
+    vaultpack_flush_bench vaultpack_io_variant vaultunpack_io_variant >/dev/null
 }
-build "$BUILD" -DVAULTPACK_OVERLAPPED_FILES=ON -DVAULTPACK_OVERLAP_FROM=
-if [ "$FLUSH_ONLY" = 0 ]; then
-  build "$BUILD-single" -DVAULTPACK_OVERLAPPED_FILES=OFF -DVAULTPACK_OVERLAP_FROM=
-fi
+build "$BUILD"
 PACK="$BUILD/src/vaultpack/vaultpack"
 UNPACK="$BUILD/src/vaultunpack/vaultunpack"
-PACK1="$BUILD-single/src/vaultpack/vaultpack"
-UNPACK1="$BUILD-single/src/vaultunpack/vaultunpack"
+# The variants read VAULTPACK_BENCH_IO_THREADS; unset here, they are the
+# single-threaded layer.
+unset VAULTPACK_BENCH_IO_THREADS
+PACK1="$BUILD/bench/vaultpack_io_variant"
+UNPACK1="$BUILD/bench/vaultunpack_io_variant"
 MICRO="$BUILD/bench/vaultpack_micro_bench"
-if [ "$SWEEP" = 1 ]; then
-  build "$BUILD-from0" -DVAULTPACK_OVERLAPPED_FILES=ON -DVAULTPACK_OVERLAP_FROM=0
-fi
 FLUSH="$BUILD/bench/vaultpack_flush_bench"
 
 echo "== machine"
@@ -296,7 +297,7 @@ PY
 if [ "$SWEEP" = 1 ]; then
   echo
   echo "== threshold: vaultpack with a password, threads from the first byte (from0), from 2 MiB (as shipped) and none (1T)"
-  PACK0="$BUILD-from0/src/vaultpack/vaultpack"
+  PACK0="VAULTPACK_BENCH_IO_THREADS=0 $PACK1"
   for mib in 1 2 3 4 8 16; do
     make_source "sweep$mib" $((mib << 20))
     printf '%s\t%s\n' "1T" "$PACK1 $WORK/sweep$mib $WORK/out $PASSWORD" \

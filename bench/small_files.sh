@@ -3,7 +3,7 @@
 # never run by ctest:
 #
 #   bench/small_files.sh [--rounds N] [--files N] [--bytes N] [--tools DIR]
-#                        [--baseline DIR] [--static-cxx] [--dir DIR]
+#                        [--baseline DIR] [--dir DIR]
 #
 # Builds vaultpack and vaultunpack in the release build build/bench (unless
 # --tools names a folder that holds both), makes N files of random bytes
@@ -14,10 +14,7 @@
 # files and the loop running /bin/true (the loop's own floor: the shell's
 # fork and exec). --baseline DIR times the vaultpack and vaultunpack of
 # another build beside them too (" before" in the table), so that a change
-# is measured against its starting point in the same rounds. --static-cxx
-# builds them once more with the C++ runtime linked in
-# (-DVAULTPACK_STATIC_CXX_RUNTIME=ON, build/bench-static-cxx; libcrypto
-# stays shared) and times those too (" static C++" in the table).
+# is measured against its starting point in the same rounds.
 #
 # Each round runs every loop once, in an order shuffled afresh
 # (bench/time_interleaved.py). The table gives each loop's median wall and
@@ -34,7 +31,6 @@ FILES=300
 BYTES=4096
 TOOLS=""
 BASELINE=""
-STATIC_CXX=""
 WORK=""
 while [ $# -gt 0 ]; do
   case "$1" in
@@ -43,9 +39,8 @@ while [ $# -gt 0 ]; do
     --bytes) BYTES="$2"; shift ;;
     --tools) TOOLS="$2"; shift ;;
     --baseline) BASELINE="$2"; shift ;;
-    --static-cxx) STATIC_CXX=1 ;;
     --dir) WORK="$2"; shift ;;
-    -h|--help) sed -n '2,28p' "$0"; exit 0 ;;
+    -h|--help) sed -n '2,24p' "$0"; exit 0 ;;
     *) echo "unknown option: $1" >&2; exit 2 ;;
   esac
   shift
@@ -58,15 +53,6 @@ if [ -z "$TOOLS" ]; then
   mkdir -p "$ROOT/build/bench/tools"
   ln -sf ../src/vaultpack/vaultpack ../src/vaultunpack/vaultunpack "$ROOT/build/bench/tools/"
   TOOLS="$ROOT/build/bench/tools"
-fi
-if [ -n "$STATIC_CXX" ]; then
-  echo "== build (release, C++ runtime linked in) in build/bench-static-cxx"
-  cmake -S "$ROOT" -B "$ROOT/build/bench-static-cxx" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-    -DVAULTPACK_STATIC_CXX_RUNTIME=ON -DBUILD_TESTING=OFF >/dev/null
-  cmake --build "$ROOT/build/bench-static-cxx" -j4 --target vaultpack vaultunpack >/dev/null
-  mkdir -p "$ROOT/build/bench-static-cxx/tools"
-  ln -sf ../src/vaultpack/vaultpack ../src/vaultunpack/vaultunpack "$ROOT/build/bench-static-cxx/tools/"
-  STATIC_CXX="$ROOT/build/bench-static-cxx/tools"
 fi
 if [ -z "$WORK" ]; then
   WORK=$(mktemp -d /dev/shm/vaultpack-small.XXXXXX)
@@ -92,7 +78,7 @@ bash "$LOOP" "$WORK/plain" "$WORK/kb" tool "$TOOLS/vaultpack" >/dev/null
 first=$(ls "$WORK/plain" | head -1)
 "${OPENSSL[@]}" -in "$WORK/plain/$first" -out "$WORK/check.ssl"
 cmp "$WORK/pw/$first" "$WORK/check.ssl"
-for build in "$TOOLS" ${BASELINE:+"$BASELINE"} ${STATIC_CXX:+"$STATIC_CXX"}; do
+for build in "$TOOLS" ${BASELINE:+"$BASELINE"}; do
   for mode in pw kb; do
     rm -f "$WORK/check"
     if [ "$mode" = pw ]; then
@@ -117,9 +103,6 @@ commands() {  # name prefix, tools folder
   if [ -n "$BASELINE" ]; then
     commands " before" "$BASELINE"
   fi
-  if [ -n "$STATIC_CXX" ]; then
-    commands " static C++" "$STATIC_CXX"
-  fi
   printf '%s\t%s\n' "openssl enc -rc4" "bash $LOOP $WORK/plain $WORK/out/ openssl ${OPENSSL[*]}" \
     "loop floor (/bin/true)" "bash $LOOP $WORK/plain $WORK/out/ none /bin/true"
 } >"$WORK/commands"
@@ -133,10 +116,9 @@ peak_rss() {  # command...
   cat "$WORK/rss"
 }
 {
-  for build in "" ${BASELINE:+" before"} ${STATIC_CXX:+" static C++"}; do
+  for build in "" ${BASELINE:+" before"}; do
     tools=$TOOLS
     [ "$build" = " before" ] && tools=$BASELINE
-    [ "$build" = " static C++" ] && tools=$STATIC_CXX
     echo "vaultpack password$build=$(peak_rss "$tools/vaultpack" "$WORK/plain/$first" "$WORK/one" "$PASSWORD")"
     echo "vaultunpack password$build=$(peak_rss "$tools/vaultunpack" "$WORK/pw/$first" "$WORK/one" "$PASSWORD")"
     echo "vaultpack key-blob$build=$(peak_rss "$tools/vaultpack" "$WORK/plain/$first" "$WORK/one")"

@@ -4,7 +4,8 @@
     time_interleaved.py RESULT.json RUNS WARMUP OUTPUT-FILE < COMMANDS
 
 COMMANDS holds one command a line, "name<TAB>program arguments..." (split at
-spaces). Each round runs every command once, in an order shuffled afresh
+spaces); leading NAME=VALUE words are set in that command's environment
+(without a program of their own, such as env, to time). Each round runs every command once, in an order shuffled afresh
 (from a fixed seed), with OUTPUT-FILE removed before each run (a name that
 ends in "/" is a folder, made anew and empty) and standard output sent to
 /dev/null; so a slow minute of a shared machine falls on all
@@ -45,12 +46,12 @@ def clear_output(output):
         pass
 
 
-def run_once(argv, output):
+def run_once(argv, output, environment=None):
     clear_output(output)
     devnull = os.open("/dev/null", os.O_WRONLY)
     try:
         start = time.perf_counter()
-        pid = os.posix_spawn(argv[0], argv, os.environ,
+        pid = os.posix_spawn(argv[0], argv, environment or os.environ,
                              file_actions=[(os.POSIX_SPAWN_DUP2, devnull, 1)])
         _, status, usage = os.wait4(pid, 0)
         wall = time.perf_counter() - start
@@ -67,12 +68,16 @@ def main():
     for line in sys.stdin:
         if line.strip():
             name, command = line.rstrip("\n").split("\t", 1)
-            argv = command.split()
-            argv[0] = shutil.which(argv[0]) or argv[0]
-            commands.append((name, argv))
+            words = command.split()
+            environment = dict(os.environ)
+            while words and "=" in words[0] and not words[0].startswith("/"):
+                key, value = words.pop(0).split("=", 1)
+                environment[key] = value
+            words[0] = shutil.which(words[0]) or words[0]
+            commands.append((name, (words, environment)))
     results = {name: {"wall": [], "cpu": []} for name, _ in commands}
-    for kept, (name, argv) in interleaved(commands, runs, warmup):
-        wall, cpu = run_once(argv, output)
+    for kept, (name, (argv, environment)) in interleaved(commands, runs, warmup):
+        wall, cpu = run_once(argv, output, environment)
         if kept:
             results[name]["wall"].append(wall)
             results[name]["cpu"].append(cpu)

@@ -15,7 +15,7 @@ for option in "$@"; do
     --list) list=true ;;
     --programs-only) test_packages=() ;;
     --with-windows) packages+=(g++-mingw-w64-x86-64 wine wine64 python3 strace msitools wixl) ;;
-    --with-bench) packages+=(libbenchmark-dev hyperfine time dpkg-dev) ;;
+    --with-bench) packages+=(libbenchmark-dev hyperfine time dpkg-dev age) ;;
     --with-packaging) packages+=(dpkg-dev file lintian unzip)
                       # The Debian package: its build, and its tests on this machine.
                       packages+=(build-essential debhelper autopkgtest) ;;

@@ -8,11 +8,12 @@
 #   sanitizers  clang, AddressSanitizer and UndefinedBehaviorSanitizer, the
 #               portable RC4: the whole table, and the fuzz targets' seeds and
 #               past findings replayed
-#   clang-tidy  over the sanitizer build's compile database
 #   release     GCC -O3, what ships: valgrind, the RC4 assembly, the clearing
 #               of secrets, the end-to-end table
 #   threads     ThreadSanitizer over the tests that start a thread
 #   windows     the mingw build, its tests and its installer under Wine
+#   clang-tidy  over the sanitizer build's compile database, run beside the
+#               Wine suite, which mostly waits on Wine
 #   packages    the Debian package (lintian, autopkgtest, install, removal),
 #               the plain install, the .zip
 #
@@ -53,30 +54,33 @@ bash tests/fuzz/check_documented_targets.sh
 stage "sanitizers: the whole table under AddressSanitizer and UndefinedBehaviorSanitizer"
 build_and_test asan
 
-# Every C++ source of the Linux build is in the sanitizer build's database;
-# the assembly is not analysed, nor the Windows back end, which needs the
-# platform's headers.
-stage "clang-tidy"
-if ! run-clang-tidy-14 -p build/asan -j "$jobs" -quiet '\.cpp$' >build/asan/clang-tidy.log 2>&1; then
-  grep -E '(warning|error):' build/asan/clang-tidy.log || tail -20 build/asan/clang-tidy.log
-  exit 1
-fi
-
 stage "release: what ships (valgrind, the RC4 assembly, secrets, the end-to-end table)"
 build_and_test release --label-regex '^shipped$'
 
 stage "threads: the tests that start a thread, under ThreadSanitizer"
 build_and_test tsan --label-regex '^threads$'
 
-stage "the Windows build, and its tests under Wine"
+stage "the Windows build, its tests and its installer under Wine, with clang-tidy beside them"
 cmake --preset mingw >/dev/null
 cmake --build --preset mingw -j"$jobs"
+# The Wine suite mostly waits on Wine, so clang-tidy runs meanwhile, over
+# the sanitizer build's compile database, which holds every C++ source of
+# the Linux build (the assembly is not analysed, nor the Windows back end,
+# which needs the platform's headers).
+run-clang-tidy-14 -p build/asan -j "$jobs" -quiet '\.cpp$' >build/asan/clang-tidy.log 2>&1 &
+tidy=$!
 # With TMPDIR set, as many users have it: Wine keeps its server's socket
 # under it, and every run must still reach the suite's one server.
 wine_tmpdir=$(mktemp -d)
-trap 'rm -rf "$wine_tmpdir"' EXIT
+trap 'kill "$tidy" 2>/dev/null; rm -rf "$wine_tmpdir"' EXIT
 TMPDIR=$wine_tmpdir bash tests/wine/run_wine_tests.sh --linux-build build/release --mingw-build build/mingw
 TMPDIR=$wine_tmpdir bash packaging/check_msi.sh --mingw-build build/mingw
+
+stage "clang-tidy, begun beside the Wine suite"
+if ! wait "$tidy"; then
+  grep -E '(warning|error):' build/asan/clang-tidy.log || tail -20 build/asan/clang-tidy.log
+  exit 1
+fi
 
 # The package is built without its tests: the same sources' tests ran above.
 stage "the packages: the Debian package (lintian, autopkgtest, install and removal), the plain install, the .zip"

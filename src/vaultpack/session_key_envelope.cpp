@@ -2,6 +2,7 @@
 
 #include "platform/key_sizes.h"
 #include "report_error.h"
+#include "steps/destination_writes.h"
 #include "steps/key_blob_header.h"
 #include "steps/routine_steps.h"
 
@@ -23,9 +24,7 @@ bool ObtainExchangeKey(const RoutineResources& held, HCRYPTKEY& exchange_key) {
 }
 
 bool WriteHeaderPart(HANDLE destination, const BYTE* data, DWORD length) {
-  DWORD written = 0;
-  return CheckStep(WriteFile(destination, data, length, &written, nullptr),
-                   u"Error writing header.\n");
+  return CheckStep(WriteToDestination(destination, data, length), u"Error writing header.\n");
 }
 
 }  // namespace

@@ -154,11 +154,14 @@ class PasswordOnATerminal : public ToolTest {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
 
+  // Waits for the tool's end, then reads what it wrote before it: on a busy
+  // machine it may end before the first look.
   int Finish(pid_t child) {
     int status = 0;
     while (waitpid(child, &status, WNOHANG) == 0) {
       ShownUntil("\x01never");
     }
+    ShownUntil("\x01never");
     return status;
   }
 

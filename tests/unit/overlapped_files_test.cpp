@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "files/file_object.h"
+#include "files/io_thread_policy.h"
 #include "posix_api.h"
 #include "scratch_directory.h"
 #include "text/utf_text.h"
@@ -97,7 +98,7 @@ std::uint64_t BlockedSignalsOf(const char* name) {
 class OverlappedFiles : public testing::Test {
  protected:
   void SetUp() override {
-    if (kOverlapFrom != 2 * kMiB) {
+    if (ProcessIoThreadPolicy().from != 2 * kMiB) {
       GTEST_SKIP() << "a build for measuring sets a threshold of its own";
     }
   }
@@ -134,7 +135,8 @@ class OverlappedFiles : public testing::Test {
 class AroundTheThreshold : public OverlappedFiles,
                            public testing::WithParamInterface<ThresholdCase> {
  protected:
-  static bool TakesThread() { return kOverlappedFiles && GetParam().takes_thread; }
+  // A process that may run on one processor only takes no thread at all.
+  static bool TakesThread() { return ProcessIoThreadPolicy().threads && GetParam().takes_thread; }
 };
 
 TEST_P(AroundTheThreshold, WriterThreadPastThreshold) {
@@ -179,8 +181,8 @@ INSTANTIATE_TEST_SUITE_P(Lengths, AroundTheThreshold, testing::ValuesIn(kThresho
 
 // The threads block every signal a thread can block.
 TEST_F(OverlappedFiles, IoThreadsBlockEverySignal) {
-  if (!kOverlappedFiles) {
-    GTEST_SKIP() << "the single-threaded build takes no thread";
+  if (!ProcessIoThreadPolicy().threads) {
+    GTEST_SKIP() << "a process on one processor takes no thread";
   }
   // Long enough that the reader's thread is still ahead of the caller.
   const std::string bytes = PatternBytes(4 * kMiB, 7);

@@ -131,7 +131,10 @@ def stop_the_key_wait(argv):
     return 0
 
 
-def stop_at(seconds, success_line, argv):
+def stop_once(seconds, success_line, argv):
+    """One run with Ctrl-C after SECONDS: "finished", "stopped", None when
+    the Ctrl-C came before the program started (nothing on the screen, no
+    status of the program's own), or what was wrong."""
     pid, fd = start(argv)
     shown, status = run_until(pid, fd, seconds, end=False)
     if status is None:
@@ -145,12 +148,23 @@ def stop_at(seconds, success_line, argv):
     succeeded = success_line.encode() in rows
     stopped = any(STOPPED in row for row in rows)
     if status == 0 and succeeded and not stopped:
-        print("finished")
-        return 0
+        return "finished"
     if status == 3 and stopped and not succeeded:
-        print("stopped")
-        return 0
-    print("status", status, "success line", succeeded, "stop line", stopped, rows[-4:])
+        return "stopped"
+    if status not in (0, 2, 3) and not any(row.strip() for row in rows):
+        return None
+    return "status %s success line %s stop line %s %s" % (status, succeeded, stopped, rows[-4:])
+
+
+def stop_at(seconds, success_line, argv):
+    # On a busy machine Wine may still be starting the program when the
+    # Ctrl-C comes, and ends without it; that moment is tried again.
+    for _ in range(3):
+        outcome = stop_once(seconds, success_line, argv)
+        if outcome is not None:
+            print(outcome)
+            return 0 if outcome in ("finished", "stopped") else 1
+    print("the program had not started at any of three tries")
     return 1
 
 

@@ -2,6 +2,7 @@
 
 #include "platform/console_stop.h"
 #include "progress/progress_meter.h"
+#include "steps/destination_writes.h"
 #include "steps/routine_steps.h"
 #include "steps/stable_storage.h"
 
@@ -46,9 +47,7 @@ RoutineOutcome StreamPieces(RoutineResources& held, PieceCipher cipher, const Pi
     if (!CheckStep(cipher(held.key, final, buffer, &count), texts.cipher_failed)) {
       return RoutineOutcome::kFailed;
     }
-    DWORD written = 0;
-    if (!CheckStep(WriteFile(held.destination, buffer, count, &written, nullptr),
-                   texts.write_failed)) {
+    if (!CheckStep(WriteToDestination(held.destination, buffer, count), texts.write_failed)) {
       return RoutineOutcome::kFailed;
     }
     if (final != FALSE) {

@@ -1,3 +1,6 @@
+// EVP_PKEY_get0, deprecated, is the one call that gives a pair's own RSA
+// key, and only when it holds one.
+#define OPENSSL_SUPPRESS_DEPRECATED
 #include "crypto/pair_blob.h"
 
 #include <openssl/bn.h>
@@ -5,10 +8,12 @@
 #include <openssl/crypto.h>
 #include <openssl/param_build.h>
 #include <openssl/params.h>
+#include <openssl/rsa.h>
 
 #include <array>
 #include <cstring>
 #include <memory>
+#include <string_view>
 #include <utility>
 
 #include "key_numbers/pair_numbers.h"
@@ -50,17 +55,61 @@ std::size_t LengthFor(DWORD bits, DWORD blob_type) {
              : kHeaderLength + 2 * modulus + kHalves.size() * HalfBytes(bits);
 }
 
-BignumPointer Number(EVP_PKEY* pair, const char* name) {
-  BIGNUM* number = nullptr;
-  if (EVP_PKEY_get_bn_param(pair, name, &number) != 1) {
+// One of the pair's numbers, to read while the pair lives: a pair read
+// from a key file holds libcrypto's own RSA key, whose numbers are read
+// where they are; any other pair's is a copy through the provider's
+// parameters (each number then made into bytes and back once more).
+class PairNumber {
+ public:
+  PairNumber(EVP_PKEY* pair, const char* name) {
+    if (const RSA* rsa = HeldRsaKey(pair); rsa != nullptr) {
+      number_ = Held(rsa, name);
+      return;
+    }
+    BIGNUM* copy = nullptr;
+    if (EVP_PKEY_get_bn_param(pair, name, &copy) == 1) {
+      copy_.reset(copy);
+      number_ = copy;
+    }
+  }
+
+  // Null when the pair has no such number.
+  const BIGNUM* get() const { return number_; }
+
+ private:
+  // The pair's own RSA key, without the copy that EVP_PKEY_get0_RSA makes
+  // of a provider's pair.
+  static const RSA* HeldRsaKey(EVP_PKEY* pair) {
+    return EVP_PKEY_get_base_id(pair) == EVP_PKEY_RSA ? static_cast<const RSA*>(EVP_PKEY_get0(pair))
+                                                      : nullptr;
+  }
+
+  static const BIGNUM* Held(const RSA* rsa, std::string_view name) {
+    const std::pair<std::string_view, const BIGNUM*> numbers[] = {
+        {OSSL_PKEY_PARAM_RSA_N, RSA_get0_n(rsa)},
+        {OSSL_PKEY_PARAM_RSA_E, RSA_get0_e(rsa)},
+        {OSSL_PKEY_PARAM_RSA_D, RSA_get0_d(rsa)},
+        {OSSL_PKEY_PARAM_RSA_FACTOR1, RSA_get0_p(rsa)},
+        {OSSL_PKEY_PARAM_RSA_FACTOR2, RSA_get0_q(rsa)},
+        {OSSL_PKEY_PARAM_RSA_EXPONENT1, RSA_get0_dmp1(rsa)},
+        {OSSL_PKEY_PARAM_RSA_EXPONENT2, RSA_get0_dmq1(rsa)},
+        {OSSL_PKEY_PARAM_RSA_COEFFICIENT1, RSA_get0_iqmp(rsa)},
+    };
+    for (const auto& [number_name, number] : numbers) {
+      if (number_name == name) {
+        return number;
+      }
+    }
     return nullptr;
   }
-  return BignumPointer(number);
-}
+
+  BignumPointer copy_;
+  const BIGNUM* number_ = nullptr;
+};
 
 bool PublicExponent(EVP_PKEY* pair, DWORD& exponent) {
-  const BignumPointer number = Number(pair, OSSL_PKEY_PARAM_RSA_E);
-  if (number == nullptr || BN_num_bits(number.get()) > 32) {
+  const PairNumber number(pair, OSSL_PKEY_PARAM_RSA_E);
+  if (number.get() == nullptr || BN_num_bits(number.get()) > 32) {
     return false;
   }
   exponent = static_cast<DWORD>(BN_get_word(number.get()));
@@ -69,8 +118,8 @@ bool PublicExponent(EVP_PKEY* pair, DWORD& exponent) {
 
 // Writes the number least significant byte first into exactly its field.
 bool PutNumber(EVP_PKEY* pair, const char* name, BYTE*& at, std::size_t length) {
-  const BignumPointer number = Number(pair, name);
-  if (number == nullptr ||
+  const PairNumber number(pair, name);
+  if (number.get() == nullptr ||
       BN_bn2lebinpad(number.get(), at, static_cast<int>(length)) != static_cast<int>(length)) {
     return false;
   }

@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "files/file_object.h"
+#include "files/io_thread_policy.h"
 #include "posix_api.h"
 #include "system/descriptor_io.h"
 #include "system/error_codes.h"
@@ -46,11 +47,11 @@ DWORD CheckHoldsWhatWasWritten(const FileObject& file, std::uint64_t accepted) {
                                                                      : ERROR_WRITE_FAULT;
 }
 
-// Whether the handle should try its I/O thread now, with passed bytes
-// through it; each handle tries once, and goes on alone when the thread or
-// its memory cannot be had.
-bool TryThreadNow(FileObject& file, std::uint64_t passed) {
-  if (!kOverlappedFiles || file.overlap_tried || file.buffer == nullptr || passed < kOverlapFrom) {
+// Whether the handle should try its I/O thread now, when due says that it
+// is time; each handle tries once, and goes on alone when the thread or its
+// memory cannot be had.
+bool TryThreadNow(FileObject& file, bool due) {
+  if (!due || file.overlap_tried || file.buffer == nullptr || !ProcessIoThreadPolicy().threads) {
     return false;
   }
   file.overlap_tried = true;
@@ -58,10 +59,13 @@ bool TryThreadNow(FileObject& file, std::uint64_t passed) {
 }
 
 // For a writer about to take length more bytes: starts writing behind once
-// they bring it to kOverlapFrom, with its buffer and what it holds as the
-// slot it goes on filling.
+// they bring it to the policy's bytes, or at once while a reader of the
+// process reads ahead of a large file, with its buffer and what it holds as
+// the slot it goes on filling.
 bool StartWritingBehind(FileObject& file, std::size_t length) {
-  if (!TryThreadNow(file, file.accepted + file.pending + length)) {
+  const bool due = file.accepted + file.pending + length >= ProcessIoThreadPolicy().from ||
+                   ReadAhead::AnyReadsAhead();
+  if (!TryThreadNow(file, due)) {
     return false;
   }
   file.write_behind =
@@ -73,15 +77,45 @@ bool StartWritingBehind(FileObject& file, std::size_t length) {
   return true;
 }
 
-// For a reader whose buffer is used up: starts reading ahead once it has
-// given kOverlapFrom bytes.
+// Whether a reader that has given nothing yet stands before at least bytes
+// of a regular file.
+bool HoldsAhead(const FileObject& file, std::uint64_t bytes) {
+  struct stat information {};
+  if (!file.reads_always_end || fstat(file.descriptor, &information) != 0 ||
+      !S_ISREG(information.st_mode)) {
+    return false;
+  }
+  const off_t position = lseek(file.descriptor, 0, SEEK_CUR);
+  return position >= 0 && information.st_size >= position &&
+         static_cast<std::uint64_t>(information.st_size - position) >= bytes;
+}
+
+// For a reader whose buffer is used up after it has given the policy's
+// bytes: starts reading ahead, the thread reading the next buffer.
 bool StartReadingAhead(FileObject& file) {
-  if (!TryThreadNow(file, file.delivered)) {
+  if (!TryThreadNow(file, file.delivered > 0 && file.delivered >= ProcessIoThreadPolicy().from)) {
     return false;
   }
   file.read_ahead = ReadAhead::Start(file.descriptor, file.buffer, FileObject::kBufferCapacity,
-                                     !file.reads_always_end);
+                                     !file.reads_always_end, 0);
   return file.read_ahead != nullptr;
+}
+
+// For a reader before a large file whose first read has just filled its
+// buffer: starts reading ahead with those bytes as the first slot, so that
+// the thread reads the next buffer while the caller takes them, and the
+// caller never waits for the thread to start.
+bool StartReadingAheadOfFirstBuffer(FileObject& file) {
+  if (!TryThreadNow(file, true)) {
+    return false;
+  }
+  file.read_ahead = ReadAhead::Start(file.descriptor, file.buffer, FileObject::kBufferCapacity,
+                                     false, file.window_end);
+  if (file.read_ahead == nullptr) {
+    return false;
+  }
+  file.window_end = 0;
+  return true;
 }
 
 // Flushes the file, and the new name of a file that the handle's open
@@ -115,6 +149,9 @@ DWORD ReadBuffered(FileObject& file, unsigned char* data, std::size_t wanted, st
       if (!direct && StartReadingAhead(file)) {
         continue;
       }
+      const bool first_of_large = !direct && file.delivered == 0 && !file.overlap_tried &&
+                                  ProcessIoThreadPolicy().threads &&
+                                  HoldsAhead(file, ProcessIoThreadPolicy().from);
       unsigned char* target = direct ? data + got : file.buffer.get();
       std::size_t count = 0;
       const DWORD code = ReadFromDescriptor(
@@ -129,6 +166,11 @@ DWORD ReadBuffered(FileObject& file, unsigned char* data, std::size_t wanted, st
       }
       file.window_begin = 0;
       file.window_end = count;
+      file.buffer_held = std::max(file.buffer_held, count);
+      if (first_of_large && count == FileObject::kBufferCapacity &&
+          StartReadingAheadOfFirstBuffer(file)) {
+        continue;
+      }
     }
     const std::size_t take = std::min(wanted - got, file.window_end - file.window_begin);
     std::memcpy(data + got, file.buffer.get() + file.window_begin, take);
@@ -153,6 +195,7 @@ DWORD WriteBuffered(FileObject& file, const unsigned char* data, std::size_t len
     const std::size_t take = std::min(length, FileObject::kBufferCapacity - file.pending);
     std::memcpy(file.buffer.get() + file.pending, data, take);
     file.pending += take;
+    file.buffer_held = std::max(file.buffer_held, file.pending);
     data += take;
     length -= take;
     if (file.pending == FileObject::kBufferCapacity) {

@@ -20,10 +20,12 @@ struct FileObject : LiveObject<LiveKind::kFile> {
   FileObject() = default;
   FileObject(const FileObject&) = delete;
   FileObject& operator=(const FileObject&) = delete;
-  // The buffer may have held plaintext.
+  // The buffer may have held plaintext. Only the part that held bytes is
+  // cleared: clearing the rest would map in pages that were never used
+  // (three handles' 256 KiB cost a small file's run a fifth more).
   ~FileObject() {
     if (buffer != nullptr) {
-      SecureZeroMemory(buffer.get(), kBufferCapacity);
+      SecureZeroMemory(buffer.get(), buffer_held);
     }
   }
 
@@ -31,6 +33,7 @@ struct FileObject : LiveObject<LiveKind::kFile> {
   bool readable = false;
   bool writable = false;
   std::unique_ptr<unsigned char[]> buffer;
+  std::size_t buffer_held = 0;   // how much of the buffer has held bytes
   std::size_t window_begin = 0;  // unread bytes of a reader's buffer
   std::size_t window_end = 0;
   std::size_t pending = 0;      // unwritten bytes of a writer's buffer
@@ -61,26 +64,12 @@ struct FileObject : LiveObject<LiveKind::kFile> {
   bool syncs_file_system = false;
 };
 
-#if defined(VAULTPACK_SINGLE_THREADED_FILES)
-inline constexpr bool kOverlappedFiles = false;
-#else
-inline constexpr bool kOverlappedFiles = true;
-#endif
-
-// When a handle hands its system calls to an I/O thread of its own: a
-// writer at the WriteFile by which it has been given 2 MiB, a reader at the
-// ReadFile that wants more once it has given 2 MiB (and only on a regular
-// file or a block device, whose reads always end). A small file never
-// takes a thread; a large one has its kernel copies done beside the
-// caller's cipher. A run that took its threads from the first byte on was
-// slower than one without them on a 1 MiB file and faster from 2 MiB on
-// (docs/performance.md). A build for measuring may set another threshold;
-// one with VAULTPACK_SINGLE_THREADED_FILES takes no thread at all.
-#if defined(VAULTPACK_OVERLAP_FROM)
-inline constexpr std::uint64_t kOverlapFrom = VAULTPACK_OVERLAP_FROM;
-#else
+// How many bytes make a large file, whose handle takes an I/O thread (the
+// rules in io_thread_policy.h). A small file never takes a thread; a large
+// one has its kernel copies done beside the caller's cipher. Threads from
+// the first byte on made a 1 MiB run slower than one without them and a
+// 2 MiB run faster (docs/performance.md).
 inline constexpr std::uint64_t kOverlapFrom = std::uint64_t{2} * 1024 * 1024;
-#endif
 
 // Bytes a writer writes through before it starts to hold writes back: the
 // first writes to a file (a key-blob header, which is at most 2064 bytes)

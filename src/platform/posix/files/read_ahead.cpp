@@ -13,9 +13,16 @@
 
 #include "system/descriptor_io.h"
 
+std::atomic<int> ReadAhead::reading_ahead_{0};
+
+bool ReadAhead::AnyReadsAhead() noexcept {
+  return reading_ahead_.load(std::memory_order_relaxed) > 0;
+}
+
 std::unique_ptr<ReadAhead> ReadAhead::Start(int descriptor,
                                             std::unique_ptr<unsigned char[]>& buffer,
-                                            std::size_t capacity, bool stream) noexcept {
+                                            std::size_t capacity, bool stream,
+                                            std::size_t filled) noexcept {
   const int wake = stream ? eventfd(0, EFD_CLOEXEC) : -1;
   if (stream && wake < 0) {
     return nullptr;
@@ -26,9 +33,11 @@ std::unique_ptr<ReadAhead> ReadAhead::Start(int descriptor,
     return nullptr;
   }
   const auto work = [](void* owner) noexcept { static_cast<ReadAhead*>(owner)->ReadSlots(); };
-  if (!reader->ring_.Start(buffer, capacity, kThreadName, work, reader.get())) {
+  if (!reader->ring_.Start(buffer, capacity, filled, kThreadName, work, reader.get())) {
     return nullptr;
   }
+  reader->counted_ = true;
+  reading_ahead_.fetch_add(1, std::memory_order_relaxed);
   return reader;
 }
 
@@ -41,6 +50,9 @@ ReadAhead::~ReadAhead() {
   ring_.Stop();
   if (wake_ >= 0) {
     close(wake_);
+  }
+  if (counted_) {
+    reading_ahead_.fetch_sub(1, std::memory_order_relaxed);
   }
 }
 
@@ -98,6 +110,10 @@ DWORD ReadAhead::Read(unsigned char* data, std::size_t wanted, std::size_t& got)
     if (taken_ == emptying_->length) {
       ring_.PassEmptied();
       emptying_ = nullptr;
+    } else {
+      // The next ReadFile most likely wants as much again.
+      PrefetchForCaller(emptying_->bytes + taken_, std::min(wanted, emptying_->length - taken_),
+                        false);
     }
   }
   return ERROR_SUCCESS;

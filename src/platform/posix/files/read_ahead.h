@@ -9,6 +9,7 @@
 // never waits on the stream.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <memory>
 
@@ -26,12 +27,17 @@ class ReadAhead {
   ~ReadAhead();
 
   // Starts reading ahead from the descriptor's position, with buffer (of
-  // capacity bytes, nothing in it still to be read) as one of the slots;
-  // stream for a descriptor whose reads may not end. Null, with buffer
-  // untouched, when no memory, no thread or (for a stream) no descriptor
-  // to wake it can be had.
+  // capacity bytes, its first filled bytes read from the descriptor and
+  // still to be taken) as one of the slots; stream for a descriptor whose
+  // reads may not end. Null, with buffer untouched, when no memory, no
+  // thread or (for a stream) no descriptor to wake it can be had.
   static std::unique_ptr<ReadAhead> Start(int descriptor, std::unique_ptr<unsigned char[]>& buffer,
-                                          std::size_t capacity, bool stream) noexcept;
+                                          std::size_t capacity, bool stream,
+                                          std::size_t filled) noexcept;
+
+  // Whether a reader of this process reads ahead now: it has been given a
+  // large file or stream, and its handle is still open.
+  static bool AnyReadsAhead() noexcept;
 
   // Copies up to wanted bytes into data, adding their count to got; fewer
   // only at the end of the file, or from a stream once the slots hold no
@@ -60,7 +66,14 @@ class ReadAhead {
   // what it ended with.
   bool ended_ = false;
   DWORD end_code_ = ERROR_SUCCESS;
+  // Whether reading_ahead_ counts this reader.
+  bool counted_ = false;
 
-  // Last, so that its thread is gone before anything it uses.
-  SlotRing ring_;
+  // The readers that read ahead, from their start to their destruction.
+  static std::atomic<int> reading_ahead_;
+
+  // Last, so that its thread is gone before anything it uses. Two slots:
+  // the thread's reads take far less time than the caller's cipher on the
+  // same bytes.
+  SlotRing ring_{2};
 };

@@ -23,19 +23,25 @@ struct RingSlot {
   DWORD code = ERROR_SUCCESS;  // a read-ahead's failure, in the slot it would have filled
 };
 
+// Asks the processor to bring the cache lines of length bytes at data into
+// this core's cache ahead of their use, to be written when for_writing.
+// The other side's thread touched them last: on its core they would
+// otherwise arrive one line at a time, when the caller's copy reaches them,
+// and stores that wait for a line hold up the cipher's own stores behind
+// them.
+void PrefetchForCaller(const unsigned char* data, std::size_t length, bool for_writing) noexcept;
+
 class SlotRing {
  public:
-  // Two slots: one that the caller fills or empties while the thread works
-  // on the other. The thread's system calls take far less time than the
-  // caller's cipher on the same bytes, so more slots would only hold more
-  // memory.
-  static constexpr std::size_t kSlotCount = 2;
+  // The most slots a ring has (its owner says how many).
+  static constexpr std::size_t kMostSlots = 3;
 
   // What the thread runs: its owner's work on the ring, until the ring
   // closes or the work ends.
   using Work = void (*)(void* owner) noexcept;
 
-  SlotRing() = default;
+  // A ring of slot_count slots, 2 to kMostSlots.
+  explicit SlotRing(std::size_t slot_count) noexcept : slot_count_(slot_count) {}
   SlotRing(const SlotRing&) = delete;
   SlotRing& operator=(const SlotRing&) = delete;
   // Stops the thread; the slots' bytes, which may be plaintext, are cleared
@@ -44,11 +50,12 @@ class SlotRing {
 
   // Takes first (of capacity bytes) as the first slot's memory, allocates
   // the others and starts the thread, named as ps -L and top -H show it (at
-  // most 15 bytes), on work(owner). False, with first as it was, when the
-  // memory or the thread cannot be had (a limit on processes or on address
-  // space): the caller then does the work itself.
-  bool Start(std::unique_ptr<unsigned char[]>& first, std::size_t capacity, const char* name,
-             Work work, void* owner) noexcept;
+  // most 15 bytes), on work(owner). With first_filled bytes, the first slot
+  // is filled already, the emptying side's first. False, with first as it
+  // was, when the memory or the thread cannot be had (a limit on processes
+  // or on address space): the caller then does the work itself.
+  bool Start(std::unique_ptr<unsigned char[]>& first, std::size_t capacity,
+             std::size_t first_filled, const char* name, Work work, void* owner) noexcept;
 
   // Closes the ring and waits for the thread to end; nothing once ended.
   void Stop() noexcept;
@@ -70,6 +77,12 @@ class SlotRing {
   // The bytes each slot holds.
   std::size_t capacity() const noexcept { return capacity_; }
 
+  // Maps in the pages of the slots that Start allocated, for a thread to
+  // call first while the caller fills the first slot, so that the caller
+  // takes no page fault at their first use. Mapping a page that a side is
+  // writing changes nothing of what it wrote.
+  void MapOtherSlots() const noexcept;
+
   // Waits until every filled slot has been emptied, or the ring is closed.
   void WaitUntilEmptied() noexcept;
 
@@ -82,8 +95,9 @@ class SlotRing {
   // At most one side waits at a time: the filler while every slot is
   // filled, the emptier while none is.
   std::condition_variable changed_;
-  std::array<std::unique_ptr<unsigned char[]>, kSlotCount> memory_;
-  std::array<RingSlot, kSlotCount> slots_{};
+  const std::size_t slot_count_;
+  std::array<std::unique_ptr<unsigned char[]>, kMostSlots> memory_;
+  std::array<RingSlot, kMostSlots> slots_{};
   std::size_t capacity_ = 0;
   std::size_t fill_index_ = 0;
   std::size_t empty_index_ = 0;

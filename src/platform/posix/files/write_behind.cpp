@@ -12,7 +12,7 @@ std::unique_ptr<WriteBehind> WriteBehind::Start(int descriptor,
   std::unique_ptr<WriteBehind> writer(new (std::nothrow) WriteBehind(descriptor));
   const auto work = [](void* owner) noexcept { static_cast<WriteBehind*>(owner)->WriteSlots(); };
   if (writer == nullptr ||
-      !writer->ring_.Start(buffer, capacity, kThreadName, work, writer.get())) {
+      !writer->ring_.Start(buffer, capacity, 0, kThreadName, work, writer.get())) {
     return nullptr;
   }
   // The first slot is the handle's buffer, which the caller goes on
@@ -28,6 +28,7 @@ WriteBehind::~WriteBehind() {
 }
 
 void WriteBehind::WriteSlots() noexcept {
+  ring_.MapOtherSlots();
   while (RingSlot* slot = ring_.NextToEmpty()) {
     std::size_t written = 0;
     const DWORD code = WriteToDescriptor(descriptor_, slot->bytes, slot->length, written);
@@ -63,6 +64,10 @@ DWORD WriteBehind::Write(const unsigned char* data, std::size_t length) noexcept
     length -= take;
     if (filling_->length == ring_.capacity()) {
       PassFilling();
+    } else if (length == 0) {
+      // The next WriteFile most likely brings as much again.
+      PrefetchForCaller(filling_->bytes + filling_->length,
+                        std::min(take, ring_.capacity() - filling_->length), true);
     }
   }
   return ERROR_SUCCESS;

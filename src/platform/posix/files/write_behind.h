@@ -67,6 +67,11 @@ class WriteBehind {
   std::uint64_t accepted_ = 0;
   std::atomic<DWORD> failure_ = ERROR_SUCCESS;
 
-  // Last, so that its thread is gone before anything it uses.
-  SlotRing ring_;
+  // Last, so that its thread is gone before anything it uses. Three
+  // slots: a slot that the caller fills again was last read by the thread's
+  // write two slots before, long enough for its cache lines to have left
+  // the thread's core (with two the caller's copies and cipher ran up to a
+  // fifth slower here; docs/performance.md), and a write the file system
+  // is slow to take is taken up.
+  SlotRing ring_{3};
 };

@@ -28,6 +28,18 @@ using RsaPointer = std::unique_ptr<RSA, OpenSslFree<RSA_free>>;
 using PrivateKeyInfoPointer =
     std::unique_ptr<PKCS8_PRIV_KEY_INFO, OpenSslFree<PKCS8_PRIV_KEY_INFO_free>>;
 
+// The pair's operations go to libcrypto's built-in RSA, blinding and all,
+// under a method of this program's own: EVP then calls it as it is, where
+// for a key of the default provider it would fetch the provider's key
+// manager and cipher (the first fetch of a run builds the library's name
+// tables, 0.3 to 0.4 ms of a key-blob run; docs/performance.md) and copy
+// the pair over to the provider. Null when no memory could be had, and the
+// pair then goes to the provider.
+const RSA_METHOD* BuiltInRsaMethod() {
+  static RSA_METHOD* const method = RSA_meth_dup(RSA_PKCS1_OpenSSL());
+  return method;
+}
+
 // The pair is stored without a pass phrase; a file that wants one is not
 // ours, and the library must not prompt for it on the console.
 int RefusePassPhrase(char* /*buffer*/, int /*size*/, int /*writing*/, void* /*data*/) { return -1; }
@@ -59,9 +71,13 @@ class PemBytes {
   char* label_ = nullptr;
 };
 
-// The RSA pair of a PKCS #1 RSAPrivateKey.
+// The RSA pair of a PKCS #1 RSAPrivateKey, with the built-in method.
 RsaPointer FromRsaPrivateKey(const unsigned char* der, long length) {
-  return RsaPointer(d2i_RSAPrivateKey(nullptr, &der, length));
+  RsaPointer rsa(d2i_RSAPrivateKey(nullptr, &der, length));
+  if (rsa != nullptr && BuiltInRsaMethod() != nullptr) {
+    RSA_set_method(rsa.get(), BuiltInRsaMethod());
+  }
+  return rsa;
 }
 
 // The RSA pair of a PKCS #8 PrivateKeyInfo with the rsaEncryption
