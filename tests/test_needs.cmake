@@ -1,40 +1,30 @@
-# What a test needs beyond what an ordinary user's build gives, and which
-# stages run it, as ctest labels. Read by ctest when it lists each test
-# program's suites (cmake/RegisterTestSuites.cmake): every pattern of
-# vaultpack_label_<label> is matched against PREFIX.Suite.Case.
-#
-# Every test needs nothing special unless it is listed here. The Debian
-# package's build (debian/rules) runs the tests as an ordinary user and
-# leaves out those labelled with what it cannot give; the package check in
-# the test command runs that build as an unprivileged user with no
-# pseudo-terminals and no network, so a test that needs either and is not
-# listed fails there under its own name.
+# What a test needs beyond an ordinary user's build, as ctest labels matched against
+# PREFIX.Suite.Case (cmake/RegisterTestSuites.cmake); keep each pattern in step with its test.
 set(vaultpack_labels needs-root needs-terminal threads shipped)
 
 set(vaultpack_label_needs-root
     "^unit\\.KeyFile/RefusedKeyFileTest\\..*/another_owner$"
-    "^unit\\.OwnDirectories\\.MadeOnlyInsideDirectoriesOfTheUsersOwn$"
-    "^unit\\.ProviderAcquire\\.NoPairIsStoredInAHomeOfAnotherUser$"
+    "^unit\\.OwnDirectories\\.OnlyInsideOwnDirectories$"
+    "^unit\\.ProviderAcquire\\.NothingInAnotherUsersHome$"
     "^unit\\.ProviderAcquire/RefusedContainer\\..*/another_owner$"
-    "^unit\\.SetKernelObjectSecurity\\.MakesAnExistingFileTheUsersAlone$"
-    "^unit\\.FileServicesTest\\.DestinationOpenRefusesWhatAnotherUserPlanted$"
+    "^unit\\.FileServicesTest\\.DestinationRefusesPlanted$"
     "^e2e\\.Cases/GuardTest\\..*/(UnreadableSource|WriteOnlyNonEmptyDestination)$"
     "^e2e\\.Damages/DamagedKeyFile\\..*/ForeignOwned$"
     "^e2e\\.Damages/VaultkeyNamesTheFault\\..*/key_file_of_another_user$"
     "^faults\\.BothToolsBothModes/FullDisk\\."
     "^faults\\.BothWays/ForeignHome\\."
     "^faults\\.BothWays/StoreKind\\.RemovesOnlyDeadRunsTemporaryFiles/"
-    "^faults\\.Environment\\.BlockDeviceHoldingDataIsRefusedAsDestinationAndProtectedWholeAsSource$"
+    "^faults\\.Environment\\.BlockDeviceWithData$"
     "^faults\\.Environment\\.PseudoFileDestinationFailsTheRun$"
-    "^faults\\.Environment\\.RefusedHeaderIsReportedAtItsOwnStep$"
+    "^faults\\.Environment\\.RefusedHeaderAtItsStep$"
     "^faults\\.MemoryPrivacy\\.ToolsRunUndumpable$"
-    "^faults\\.OverlappedRun\\.RunThatCannotHaveItsThreadsIsANormalRun$"
-    "^faults\\.Secrets\\.(KeysAreClearedFromMemoryOnceReleased|NoCopyOfThePasswordIsLeftAtExit|NoCopyOfThePasswordIsLeftAtExitWhereverTheStackLies|NoCopyOfARefusedChannelPasswordIsLeftAtExit)$"
+    "^faults\\.OverlappedRun\\.NoThreadsNormalRun$"
+    "^faults\\.Secrets\\.(KeysClearedOnRelease|NoPasswordAtExit|NoPasswordAtExitAnyStack|NoRefusedPasswordAtExit)$"
     "^faults\\.AmongUsers\\."
     "^faults\\.Names/(VaultkeyExport|Tools)IntoPlanted\\."
-    "^faults\\.VaultkeySecrets\\.(NoCopyOfThePairIsLeftAtExit|NothingOfAnEncryptedBackupIsLeftAtExit)$"
-    "^faults\\.VaultkeyStore\\.AnExportNeverWritesOverABlockDeviceThatHoldsData$"
-    "^faults\\.VaultkeyStore\\.AnExportThatCannotBeWrittenFails$"
+    "^faults\\.VaultkeySecrets\\.(NoPairAtExit|NoBackupSecretAtExit)$"
+    "^faults\\.VaultkeyStore\\.ExportSparesBlockDevice$"
+    "^faults\\.VaultkeyStore\\.UnwritableExportFails$"
     "^faults\\.VaultkeyStore\\.NothingIsMadeInAnotherUsersHome$")
 
 # needs-terminal: runs the programs on a pseudo-terminal.
@@ -57,8 +47,8 @@ set(vaultpack_label_threads
     "^e2e\\.Modes/LongPipeline\\."
     "^e2e\\.Wirings/StreamRoundTrip\\..*Large"
     "^e2e\\.Lengths/(Password|KeyBlob)RoundTrip\\."
-    "^e2e\\.ToolTest\\.SignalsDuringARunKeepTheirDefaultMeaning$"
-    "^e2e\\.PasswordOnATerminal\\.VaultkeyAsksTwiceToWriteABackupAndOnceToReadIt$"
+    "^e2e\\.ToolTest\\.SignalsKeepTheirMeaning$"
+    "^e2e\\.PasswordOnATerminal\\.VaultkeyBackupPrompts$"
     "^e2e\\.StreamTest\\.SocketsBothWays$"
     "^faults\\.OverlappedRun\\."
     "^faults\\.ChangingSource\\."
@@ -66,9 +56,9 @@ set(vaultpack_label_threads
     "^faults\\.ProgressOnTerminal\\."
     "^faults\\.Runs/ProgressCases\\."
     "^faults\\.BothModes/ParallelWriters\\."
-    "^faults\\.Concurrency\\.EightFirstRunsOnAnEmptyContainerShareOnePair$"
-    "^faults\\.Environment\\.LinesAnotherProgramAppendsDuringARunSurvive$"
-    "^faults\\.RealFault\\.SourceThatIsADirectoryOrAFifoThatBringsNothingCountsAsEmpty$")
+    "^faults\\.Concurrency\\.FirstRunsShareOnePair$"
+    "^faults\\.Environment\\.AppendedLinesSurvive$"
+    "^faults\\.RealFault\\.DirectoryOrEmptyFifoSource$")
 
 # shipped: needs the code as it ships, which the sanitizer build does not
 # run: the RC4 assembly, clearing that an optimiser could drop, limits that

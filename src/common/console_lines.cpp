@@ -9,8 +9,7 @@ namespace {
 // Room on the stack for a line, and for a name shown on a terminal.
 constexpr std::size_t kLineRoom = 1024;
 
-// Writes the pieces as one write where they fit on the stack, else piece
-// by piece.
+// One write where the pieces fit on the stack.
 void WritePieces(ConsoleStream stream, std::span<const std::u16string_view> pieces) {
   std::array<char16_t, kLineRoom> whole{};
   std::size_t length = 0;

@@ -11,9 +11,6 @@ constexpr std::u16string_view kReservedName =
 constexpr std::u16string_view kOpenedDevice =
     u"The name %s stands for a device on this system, not a file: no file would be written.\n";
 
-// Set once, when the destination's open showed a device.
-bool refused_after_open = false;
-
 bool ExpectedToBeAFile(const std::u16string& name) {
   return PlatformMapsDeviceNames() && !IsDevicePath(name);
 }
@@ -55,9 +52,6 @@ bool RefuseOpenedDevice(const std::u16string& name, HANDLE& file) {
   }
   CloseHandle(file);
   file = INVALID_HANDLE_VALUE;
-  refused_after_open = true;
   WriteFilled(ConsoleStream::Error, FillText(kOpenedDevice, name));
   return true;
 }
-
-bool DestinationRefusedAsDevice() { return refused_after_open; }

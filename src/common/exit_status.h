@@ -1,5 +1,4 @@
-// The process's exit statuses, the same for the two tools and vaultkey, so
-// that a script can tell a protected file from a refused or a failed run.
+// The exit statuses of the three programs, so that a script can tell a refused from a failed run.
 #pragma once
 
 enum ExitStatus : int {

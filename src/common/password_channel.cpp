@@ -20,7 +20,7 @@ constexpr std::size_t kLongestSecret = 4096;
 constexpr std::u16string_view kFromZeroAlone =
     u" can come from descriptor 0 alone (standard input: a file, a pipe or the console); ";
 
-// The descriptor number that the variable holds: decimal digits alone.
+// Decimal digits alone.
 bool ParseDescriptor(const char* text, int& descriptor) {
   if (*text == '\0') {
     return false;
@@ -39,8 +39,7 @@ bool ParseDescriptor(const char* text, int& descriptor) {
   return true;
 }
 
-// One line as read, on the stack, cleared when it goes: room for the
-// longest secret and the CR of a CR LF.
+// Room for the longest secret and the CR of a CR LF, cleared when it goes.
 class LineBuffer {
  public:
   LineBuffer() = default;
@@ -59,15 +58,14 @@ class LineBuffer {
 
 }  // namespace
 
-ChannelSecret::~ChannelSecret() { ClearPassword(text_); }
+SecretFromDescriptor::~SecretFromDescriptor() { ClearPassword(text_); }
 
-// The reading of one secret from one descriptor, with its refusals.
 class ChannelReading {
  public:
   ChannelReading(const SecretWords& words, int descriptor)
       : words_(words), descriptor_(descriptor), digits_(static_cast<unsigned>(descriptor), 10) {}
 
-  ChannelOutcome Take(Asking asking, ChannelSecret& secret) {
+  ChannelOutcome Take(Asking asking, SecretFromDescriptor& secret) {
     bool terminal = false;
     switch (OpenSecretInput(descriptor_, terminal)) {
       case SecretInput::kNotOpen:
@@ -101,8 +99,7 @@ class ChannelReading {
  private:
   static constexpr std::u16string_view kVariable16 = kPasswordVariable;
 
-  // One line, its line end taken off, refused when it cannot be read, is
-  // too long or is empty.
+  // Refused when it cannot be read, is too long or is empty.
   bool ReadOne(std::u16string_view prompt, LineBuffer& line) {
     std::size_t length = 0;
     DWORD code = ERROR_SUCCESS;
@@ -132,7 +129,7 @@ class ChannelReading {
     return true;
   }
 
-  // A refusal: what is wrong, then what it leaves.
+  // What is wrong, then what it leaves.
   void Refuse(std::initializer_list<std::u16string_view> what) {
     WriteLine(ConsoleStream::Error, what);
     WriteLine(ConsoleStream::Error, {words_.nothing_done, u".\n"});
@@ -143,12 +140,12 @@ class ChannelReading {
   NumberDigits digits_;
 };
 
-ChannelOutcome TakeChannelSecret(const SecretWords& words, Asking asking, WithoutVariable without,
-                                 ChannelSecret& secret) {
+ChannelOutcome TakeChannelSecret(const SecretWords& words, Asking asking, IfVariableUnset unset,
+                                 SecretFromDescriptor& secret) {
   const char* setting = std::getenv(kVariable);
   if (setting == nullptr) {
     bool terminal = false;
-    if (without == WithoutVariable::kStandardInputTerminal &&
+    if (unset == IfVariableUnset::kAskStandardInputTerminal &&
         OpenSecretInput(0, terminal) == SecretInput::kReady && terminal) {
       return ChannelReading(words, 0).Take(asking, secret);
     }

@@ -1,9 +1,4 @@
-// The password channel: a secret that never stands on the command line.
-// VAULTPACK_PASSWORD_FD names the descriptor it is read from (a file, a
-// pipe, a terminal): its bytes up to the first line end (LF or CR LF) or
-// the end of input, at most 4096 of them, decoded from UTF-8 as an
-// argument is. Every refusal is said on standard error, in the words of
-// the secret it concerns; the bytes read are cleared on every path.
+// The password channel: a secret read from the descriptor VAULTPACK_PASSWORD_FD names.
 #pragma once
 
 #include <string>
@@ -23,20 +18,18 @@ enum class Asking {
   kTwiceOnATerminal,  // a terminal is asked again; two answers that differ are refused
 };
 
-// Where the secret comes from when VAULTPACK_PASSWORD_FD is unset.
-enum class WithoutVariable {
-  kNothing,                // nowhere
-  kStandardInputTerminal,  // standard input, when it is a terminal
+enum class IfVariableUnset {
+  kNoSecret,
+  kAskStandardInputTerminal,  // standard input, when it is a terminal
 };
 
-// A secret taken from the channel, held in one buffer and cleared when it
-// goes.
-class ChannelSecret {
+// Cleared when it goes.
+class SecretFromDescriptor {
  public:
-  ChannelSecret() = default;
-  ChannelSecret(const ChannelSecret&) = delete;
-  ChannelSecret& operator=(const ChannelSecret&) = delete;
-  ~ChannelSecret();
+  SecretFromDescriptor() = default;
+  SecretFromDescriptor(const SecretFromDescriptor&) = delete;
+  SecretFromDescriptor& operator=(const SecretFromDescriptor&) = delete;
+  ~SecretFromDescriptor();
 
   std::u16string_view View() const { return text_; }
 
@@ -51,8 +44,9 @@ enum class ChannelOutcome {
   kRefused,  // said on standard error
 };
 
-ChannelOutcome TakeChannelSecret(const SecretWords& words, Asking asking, WithoutVariable without,
-                                 ChannelSecret& secret);
+// One line up to LF or CR LF, at most 4096 bytes, decoded as an argument is; the bytes read are
+// cleared on every path.
+ChannelOutcome TakeChannelSecret(const SecretWords& words, Asking asking, IfVariableUnset unset,
+                                 SecretFromDescriptor& secret);
 
-// The variable's name, for the texts that tell how to give a secret.
 inline constexpr std::u16string_view kPasswordVariable = u"VAULTPACK_PASSWORD_FD";

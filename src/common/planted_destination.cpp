@@ -15,9 +15,6 @@ constexpr std::u16string_view kPlantedLink =
     u"The name %s is another user's symbolic link, in a folder where everyone may make names: it "
     u"is not followed and nothing is written.\n";
 
-// Set once, when the routine's open refused the destination.
-bool refused_at_open = false;
-
 bool Refuse(const std::u16string& name) {
   std::u16string_view text;
   switch (FindPlantedName(name)) {
@@ -43,11 +40,5 @@ bool RefusePlantedName(const std::u16string& name) { return Refuse(name); }
 
 bool RefusePlantedAfterOpen(const std::u16string& name, DWORD code) {
   // The platform refuses such a name as access denied, as the kernel does.
-  if (code != ERROR_ACCESS_DENIED || !Refuse(name)) {
-    return false;
-  }
-  refused_at_open = true;
-  return true;
+  return code == ERROR_ACCESS_DENIED && Refuse(name);
 }
-
-bool DestinationRefusedAsPlanted() { return refused_at_open; }

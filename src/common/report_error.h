@@ -6,10 +6,7 @@
 #include "platform/platform.h"
 #include "text/text_format.h"
 
-// Writes the three-line error report to standard error: the common first
-// line, the message and a line break, and the code in hexadecimal.
-// Allocates nothing, so that it still works when memory has run out.
+// The common line, the message and the code in hexadecimal, to standard error; allocates nothing.
 void ReportError(std::u16string_view message, DWORD code);
 
-// The same with a message whose placeholder is filled in.
 void ReportError(const FilledFormat& message, DWORD code);

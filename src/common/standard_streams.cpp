@@ -4,7 +4,6 @@
 
 namespace {
 
-// A file's identity: its volume and its number there.
 bool IdentityOf(HANDLE file, BY_HANDLE_FILE_INFORMATION& information) {
   return GetFileInformationByHandle(file, &information) != FALSE;
 }

@@ -1,5 +1,7 @@
 #include "tool_password.h"
 
+#include "platform/entry.h"
+
 namespace {
 
 constexpr SecretWords kPasswordWords = {
@@ -12,18 +14,15 @@ constexpr SecretWords kPasswordWords = {
     .nothing_done = u"nothing has been opened",
 };
 
-// The password is the third argument, after the source and the destination.
-constexpr std::size_t kPasswordArgument = 2;
-
 }  // namespace
 
 bool TakeToolPassword(const std::vector<std::u16string>& arguments, Asking asking,
-                      ChannelSecret& from_channel, std::u16string_view& password) {
-  if (arguments.size() > kPasswordArgument) {
-    password = arguments[kPasswordArgument];
+                      SecretFromDescriptor& from_channel, std::u16string_view& password) {
+  if (arguments.size() > kPasswordAt) {
+    password = arguments[kPasswordAt];
     return true;
   }
-  switch (TakeChannelSecret(kPasswordWords, asking, WithoutVariable::kNothing, from_channel)) {
+  switch (TakeChannelSecret(kPasswordWords, asking, IfVariableUnset::kNoSecret, from_channel)) {
     case ChannelOutcome::kRefused:
       return false;
     case ChannelOutcome::kTaken:

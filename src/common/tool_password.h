@@ -1,6 +1,4 @@
-// The password a tool runs with: the third argument when there is one (an
-// empty one too), otherwise the password channel's, when
-// VAULTPACK_PASSWORD_FD is set.
+// The tools' password: the third argument (an empty one too), else the password channel's.
 #pragma once
 
 #include <string>
@@ -9,8 +7,6 @@
 
 #include "password_channel.h"
 
-// Sets password, a view of the argument or of from_channel, which holds
-// what the channel gave; empty for none. False after a refusal, said on
-// standard error: the run must open nothing.
+// password views the argument or from_channel, empty for none; false after a refusal, said.
 bool TakeToolPassword(const std::vector<std::u16string>& arguments, Asking asking,
-                      ChannelSecret& from_channel, std::u16string_view& password);
+                      SecretFromDescriptor& from_channel, std::u16string_view& password);

@@ -1,4 +1,4 @@
-// The console front end that both tools run: the tool profile and RunTool.
+// The console front end of both tools: a tool's profile and RunTool.
 #pragma once
 
 #include <string>
@@ -9,17 +9,12 @@
 #include "keying_mode.h"
 #include "password_channel.h"
 #include "platform/platform.h"
+#include "routine_outcome.h"
 
-struct FoundFiles;
+struct FileRequest;
 
-// Signature of a tool's file routine: (source, destination, the keying
-// mode, the password in password mode, what the front end's guards found of
-// the two files) -> true only when the last piece has been written.
-using FileRoutine = bool (*)(const std::u16string& source, const std::u16string& destination,
-                             KeyingMode mode, std::u16string_view password,
-                             const FoundFiles& found);
+using FileRoutine = RoutineOutcome (*)(const FileRequest& request);
 
-// What sets one tool apart in the front end.
 struct ToolProfile {
   FileRoutine file_routine;
   std::string_view source_empty_message;           // narrow, written without a line break
@@ -30,9 +25,7 @@ struct ToolProfile {
   Asking password_asking;  // how often a terminal is asked for the channel's password
 };
 
-// Runs one request: arguments, file-length guards, the file routine, outcome.
 int RunTool(const ToolProfile& profile, const std::vector<std::u16string>& arguments);
 
-// Reports a run that memory ran out for before its routine could take
-// over, with the tool's failure text and E_OUTOFMEMORY; returns the status.
+// For memory that ran out before the routine: the failure text with E_OUTOFMEMORY.
 int ReportOutOfMemory(const ToolProfile& profile);

@@ -105,8 +105,7 @@ BigNumber operator*(const BigNumber& left, const BigNumber& right) {
   return product;
 }
 
-// Long division a limb at a time (Knuth's algorithm D), keeping only the
-// remainder.
+// Knuth's algorithm D, a limb at a time, keeping only the remainder.
 BigNumber BigNumber::Remainder(const BigNumber& divisor) const {
   const std::size_t n = divisor.limbs_.size();
   if (Compare(divisor) < 0) {

@@ -1,7 +1,4 @@
-// Unsigned whole numbers of any size, with only what the pair rule needs:
-// product, remainder, and comparison. The digits are often a private key's,
-// so every number clears its digits before it lets them go, and none ever
-// grows in place (which would leave a copy behind).
+// Unsigned numbers of any size for the pair rule, cleared when they go and never grown in place.
 #pragma once
 
 #include <cstddef>
@@ -18,26 +15,24 @@ class BigNumber {
   BigNumber& operator=(BigNumber&& other) noexcept;
   ~BigNumber();
 
-  // The number whose bytes stand least significant first.
   static BigNumber FromLittleEndian(std::span<const std::uint8_t> bytes);
   static BigNumber FromWord(std::uint32_t value);
 
   bool IsZero() const { return limbs_.empty(); }
   bool IsOdd() const { return !limbs_.empty() && (limbs_[0] & 1U) != 0; }
 
-  // -1, 0 or 1 as this number is below, equal to or above the other.
+  // -1, 0 or 1.
   int Compare(const BigNumber& other) const;
   bool operator==(const BigNumber& other) const { return Compare(other) == 0; }
 
-  // Whether the number is the one word.
   bool Equals(std::uint32_t value) const;
 
-  // This number less a word that is not above it.
+  // value must not be above this number.
   BigNumber MinusWord(std::uint32_t value) const;
 
   friend BigNumber operator*(const BigNumber& left, const BigNumber& right);
 
-  // The remainder of this number divided by a divisor that is not zero.
+  // The divisor must not be zero.
   BigNumber Remainder(const BigNumber& divisor) const;
 
  private:

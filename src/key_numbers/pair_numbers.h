@@ -1,14 +1,10 @@
-// The rule for an RSA pair's numbers, the same for every pair whichever way
-// it comes: from a file that vaultkey imports, or into the Linux back end's
-// provider. The Windows provider takes a pair whatever its numbers, so this
-// rule is the one judgement of both builds.
+// The one rule for an RSA pair's numbers, for both builds: the Windows provider checks none.
 #pragma once
 
 #include <cstdint>
 #include <span>
 
-// The numbers of a pair with two primes, each least significant byte first
-// (as the platform's private-key blob holds them).
+// Each least significant byte first, as the platform's private-key blob holds them.
 struct PairNumbers {
   std::uint32_t public_exponent = 0;
   std::span<const std::uint8_t> modulus;           // n
@@ -20,7 +16,6 @@ struct PairNumbers {
   std::span<const std::uint8_t> private_exponent;  // d
 };
 
-// What is wrong with a pair's numbers; each is a fault of its own.
 enum class PairFault {
   kNone,
   kExponentBelowThree,      // e is 0, 1 or 2: e = 1 leaves every wrapped key in the clear
@@ -32,6 +27,5 @@ enum class PairFault {
   kCoefficientWrong,        // the coefficient times q is not 1 modulo p
 };
 
-// The first fault of the numbers, in the order of PairFault; kNone when
-// they make a pair.
+// The first fault, in the order of PairFault.
 PairFault CheckPairNumbers(const PairNumbers& numbers);

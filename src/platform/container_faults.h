@@ -1,8 +1,4 @@
-// Why the user's default key container, or its key-exchange pair's file,
-// is refused for its owner, mode or type, so that vaultkey can name the
-// path, what is wrong with it and how to mend it. Only where the
-// container is files of the user's own (the Linux back end) is there
-// anything to tell; the Windows platform keeps its containers itself.
+// Why the key container or its key file is refused, for vaultkey to say; Linux alone can tell.
 #pragma once
 
 #include <cstdint>
@@ -27,6 +23,5 @@ struct ContainerFault {
   std::uint32_t user = 0;      // the running user's
 };
 
-// The first fault of the container, then of its key file, that makes the
-// provider refuse it; nothing when neither has one of these.
+// The container's first fault, then its key file's.
 std::optional<ContainerFault> FindContainerFault();

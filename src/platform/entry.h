@@ -1,17 +1,27 @@
-// The tools' entry point behind the platform's own: each tool defines
-// ToolMain, which receives the arguments after the program name as UTF-16.
+// The tools' entry point behind the platform's: ToolMain gets the arguments as UTF-16.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
+#include "text/password_bytes.h"
+
 int ToolMain(const std::vector<std::u16string>& arguments);
 
-// Whether the program's third argument is a password, which the entry
-// point hides from other processes as early as it can run code. Each
-// program defines it.
+// Whether the third argument is a password, to hide from other processes as early as can be.
 extern const bool kTakesPasswordArgument;
 
-// Called instead of ToolMain when the arguments cannot even be taken in for
-// want of memory: reports the failure and returns the exit status.
+// Instead of ToolMain when the arguments cannot be taken in for want of memory.
 int ToolOutOfMemory();
+
+// The password is the third argument: argv[kPasswordInArgv], ToolMain's arguments[kPasswordAt].
+inline constexpr int kPasswordInArgv = 3;
+inline constexpr std::size_t kPasswordAt = kPasswordInArgv - 1;
+
+// Clears the password among the arguments, for a program that takes one.
+inline void ClearPasswordArgument(std::vector<std::u16string>& arguments) {
+  if (kTakesPasswordArgument && arguments.size() > kPasswordAt) {
+    ClearPassword(arguments[kPasswordAt]);
+  }
+}

@@ -1,6 +1,4 @@
-// The seam between the tools and the platform: the file, error and
-// cryptographic calls the tools make, under the platform's own names. On
-// Windows they are the platform's; elsewhere our own back end provides them.
+// The seam: the platform calls the tools make, by the platform's names; Linux has its own back end.
 #pragma once
 
 #include <string>
@@ -11,7 +9,6 @@
 #include "posix/posix_api.h"
 #endif
 
-// A UTF-16 text as the platform's wide-text pointer.
 inline LPCWSTR AsPlatformText(const std::u16string& text) {
   return reinterpret_cast<LPCWSTR>(text.c_str());
 }

@@ -1,9 +1,4 @@
-// The progress line's display state, which both console back ends keep
-// alike: whether the line is shown at all, whether a write of it has failed
-// (the terminal is gone or unusable: nothing more is drawn), what is drawn,
-// and the one lock under which each console call is made whole, since a
-// notice of a slow step draws from a thread of its own. Each back end keeps
-// only its own write and its own reading of the terminal.
+// The progress line's state that both console back ends keep, and the console's one lock.
 #pragma once
 
 #include <cstddef>
@@ -14,35 +9,27 @@
 
 class ProgressDisplay {
  public:
-  // A back end's write of a drawing's bytes to its terminal: false when it
-  // failed.
+  // False when the write failed: the terminal is gone, nothing more is drawn.
   using Write = bool (*)(std::string_view bytes);
 
   explicit ProgressDisplay(Write write) : write_(write) {}
 
-  // The console's lock, held for one call; a call that writes may erase the
-  // line under it.
+  // For one console call, which a slow step's notice may race from its own thread.
   [[nodiscard]] std::unique_lock<std::recursive_mutex> Lock() {
     return std::unique_lock<std::recursive_mutex>(mutex_);
   }
 
-  // The lock, with the line erased: for every other write to the console,
-  // which then starts on a clean row.
+  // For every other write, which then starts on a clean row.
   [[nodiscard]] std::unique_lock<std::recursive_mutex> LockAndErase();
 
-  // Starts showing the line, erased with the erase sequence or with blanks;
-  // once started, a start changes nothing.
+  // Erased with the erase sequence or with blanks; a second start changes nothing.
   void Start(bool erase_sequence);
 
-  // Whether a drawing would be written now: started, and no write failed.
   bool Drawing() const { return started_ && !failed_; }
 
-  // Draws the line (ASCII, no line break) in place of the one shown, cut to
-  // the terminal's columns, while drawing.
+  // ASCII without a line break, cut to the columns.
   void Draw(std::string_view line, std::size_t columns);
 
-  // Erases the line shown, if there is one; nothing is written once a write
-  // has failed.
   void Erase();
 
  private:

@@ -1,6 +1,4 @@
-// The platform's part of the password channel: one line read from the
-// descriptor that the user named for a secret, with the echo off where that
-// descriptor is a terminal (on Windows, the console).
+// The platform's part of the password channel: a line from a descriptor, echo off on a terminal.
 #pragma once
 
 #include <cstddef>
@@ -15,8 +13,6 @@ enum class SecretInput {
   kOnlyStandardInput,  // this platform takes descriptor 0 alone
 };
 
-// Whether a secret can be read from the descriptor; terminal says whether
-// it is a terminal (a console).
 SecretInput OpenSecretInput(int descriptor, bool& terminal);
 
 enum class SecretLine {
@@ -25,11 +21,6 @@ enum class SecretLine {
   kReadFailed,  // a read failed; code tells why
 };
 
-// Reads one line from the descriptor into line, one byte at a time, so that
-// nothing after its line feed is taken from the descriptor; the line feed is
-// not kept, and length gets the count of bytes. On a terminal the prompt is
-// written to it first and the line is typed without echo (the terminal's
-// settings are given back afterwards, and when a signal ends the program
-// meanwhile); the line break that was not echoed is written after it.
+// A byte at a time, so nothing after LF is taken; a terminal gets the prompt, with echo off.
 SecretLine ReadSecretLine(int descriptor, std::u16string_view prompt, std::span<char> line,
                           std::size_t& length, DWORD& code);

@@ -1,5 +1,4 @@
-// The line of a secret put together from single bytes, the same way for both
-// back ends: up to the first line feed (not kept) or the end of input.
+// A secret's line put together from single bytes, the same for both back ends.
 #pragma once
 
 #include <cstddef>
@@ -9,9 +8,7 @@
 
 enum class ByteRead { kByte, kEnd, kFailed };
 
-// read(byte) gives the next byte, the end of input or a failure (whose code
-// it keeps). Reads one byte at a time, so that nothing after the line feed
-// is taken.
+// read(byte) gives a byte, the end or a failure; a byte at a time, so nothing after LF is taken.
 template <typename ReadByte>
 SecretLine ReadLineOfBytes(ReadByte read, std::span<char> line, std::size_t& length) {
   length = 0;

@@ -1,8 +1,4 @@
-// A line drawn over itself in place on a terminal: the bytes that draw a
-// new text over the one shown, and those that erase it again. Each drawing
-// starts with a carriage return and ends with the erase-to-end-of-line
-// sequence, or, on a terminal without it, blanks over what is left of a
-// longer text before. Put together in place, without allocating.
+// The bytes that draw a line over itself on a terminal, and erase it, made in place.
 #pragma once
 
 #include <array>
@@ -15,14 +11,10 @@ class LineInPlace {
 
   explicit LineInPlace(bool erase_sequence) : erase_sequence_(erase_sequence) {}
 
-  // The bytes that draw text (ASCII, no line break) in place of the one
-  // shown, cut one column short of the terminal's width: a text that
-  // reached the last column would wrap, and the carriage return would no
-  // longer find its start.
+  // Cut one column short of the width: a line that reached the last column would wrap.
   std::string_view Draw(std::string_view text, std::size_t columns);
 
-  // The bytes that erase the text shown, leaving the cursor at the start of
-  // its row; nothing when none is shown.
+  // Nothing when none is shown.
   std::string_view Erase();
 
   bool Shown() const { return shown_length_ != 0; }

@@ -8,8 +8,7 @@ PasswordBytes::PasswordBytes(std::u16string_view password) noexcept
     return;
   }
   size_ = password.size();
-  // Only the N bytes are ever written, so that no copy of the rest of the
-  // password is made.
+  // Only the N bytes are written: no copy of the rest of the password is made.
   for (std::size_t n = 0; n < size_; ++n) {
     const char16_t unit = password[n / 2];
     bytes_[n] = static_cast<unsigned char>(n % 2 == 0 ? unit & 0xFFU : unit >> 8U);
@@ -17,8 +16,7 @@ PasswordBytes::PasswordBytes(std::u16string_view password) noexcept
 }
 
 PasswordBytes::~PasswordBytes() {
-  // Written through a volatile pointer, so that the compiler cannot drop
-  // the stores to memory that is about to be freed.
+  // Through a volatile pointer, so the compiler cannot drop stores to memory about to be freed.
   volatile unsigned char* byte = bytes_.get();
   for (std::size_t n = 0; n < size_; ++n) {
     byte[n] = 0;

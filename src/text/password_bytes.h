@@ -1,6 +1,5 @@
-// The bytes of a password that the key is made from, the same in both tools
-// and on every host: for a password of N UTF-16 code units, the first N bytes
-// (not 2N) of its UTF-16LE encoding. Files written with a password rely on it.
+// The bytes a password's key is made from: the first N bytes of its UTF-16LE, stored files rely on
+// it.
 #pragma once
 
 #include <cstddef>
@@ -9,8 +8,7 @@
 #include <string>
 #include <string_view>
 
-// The password bytes, written straight into memory of their own, which is
-// cleared before it is freed: no other object ever holds them.
+// Written straight into memory of their own, cleared before it is freed.
 class PasswordBytes {
  public:
   explicit PasswordBytes(std::u16string_view password) noexcept;
@@ -27,5 +25,5 @@ class PasswordBytes {
   std::size_t size_ = 0;
 };
 
-// Overwrites a password's text before it is released, and empties it.
+// Overwrites the text before it is released.
 void ClearPassword(std::u16string& password);

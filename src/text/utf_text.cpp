@@ -11,8 +11,7 @@ constexpr std::size_t kLongestSequence = 4;
 
 bool IsContinuation(unsigned char byte) { return (byte & 0xC0U) == 0x80U; }
 
-// Length of the valid UTF-8 sequence at the start of rest, and its code
-// point; 0 when the sequence is not valid.
+// The valid UTF-8 sequence's length at the start of rest, 0 for none, and its code point.
 std::size_t DecodeSequence(std::string_view rest, char32_t& code_point) {
   const auto lead = static_cast<unsigned char>(rest[0]);
   std::size_t length = 0;
@@ -53,7 +52,6 @@ std::size_t DecodeSequence(std::string_view rest, char32_t& code_point) {
   return length;
 }
 
-// The UTF-8 form of a code point; returns its length.
 std::size_t PutUtf8(char32_t code_point, std::array<char, kLongestSequence>& out) {
   if (code_point < 0x80) {
     out[0] = static_cast<char>(code_point);
@@ -77,9 +75,7 @@ std::size_t PutUtf8(char32_t code_point, std::array<char, kLongestSequence>& out
   return 4;
 }
 
-// The bytes of the character at the start of text (which is not empty):
-// a surrogate pair, an escaped byte, or any other code unit. Returns their
-// length; units gets the number of code units taken.
+// A surrogate pair, an escaped byte or another unit; units gets the units taken.
 std::size_t EncodeCharacter(std::u16string_view text, std::array<char, kLongestSequence>& out,
                             std::size_t& units) {
   const char16_t unit = text[0];

@@ -1,9 +1,8 @@
-// vaultkey create: the default key container and its key-exchange pair, as
-// vaultpack makes them on its first run without a password.
+// vaultkey create: the default container and its pair, as a first key-blob run makes them.
 #include "console_lines.h"
-#include "exchange_pair_size.h"
 #include "exit_status.h"
 #include "key_container_steps.h"
+#include "platform/key_sizes.h"
 #include "report_error.h"
 #include "vaultkey_commands.h"
 
@@ -19,27 +18,20 @@ constexpr std::u16string_view kCannotCreate = u"Could not create a key-exchange 
 
 int CreatePair() {
   ProviderHandle provider;
-  if (!OpenDefaultContainer(provider, ContainerUse::kMakeIfMissing)) {
-    return kExitFailed;
-  }
   KeyHandle pair;
-  const PairLookup lookup = TakeExchangePair(provider, pair);
+  const PairLookup lookup = OpenOrMakeContainer(provider, pair);
   if (lookup == PairLookup::kFailed) {
     return kExitFailed;
   }
   const bool made = lookup == PairLookup::kNone;
-  // A 3072-bit pair, exportable, as vaultpack makes it.
   if (made &&
       CryptGenKey(provider.Get(), AT_KEYEXCHANGE, kNewExchangePairFlags, pair.Out()) == FALSE) {
     ReportError(kCannotCreate, GetLastError());
     return kExitFailed;
   }
-  const std::optional<std::u16string> line = FingerprintLine(pair);
-  if (!line.has_value()) {
+  if (!WriteFingerprint(ConsoleStream::Output, made ? kCreated : kAlreadyThere, pair)) {
     return kExitFailed;
   }
-  WriteConsoleText(ConsoleStream::Output, made ? kCreated : kAlreadyThere);
-  WriteLine(ConsoleStream::Output, {*line, u"\n"});
   if (!made) {
     WriteConsoleText(ConsoleStream::Output, kNothingChanged);
   }

@@ -5,7 +5,7 @@
 #include "console_lines.h"
 #include "exit_status.h"
 #include "forms/encrypted_key_file.h"
-#include "passphrase_words.h"
+#include "passphrase.h"
 #include "report_error.h"
 
 namespace {
@@ -50,20 +50,16 @@ int DecipherKeyFile(const std::u16string& file, std::span<const BYTE> encrypted,
     WriteFilled(ConsoleStream::Error, start, {Utf16OfName(read.scheme), kOtherSchemeEnd});
     return kExitFailed;
   }
-  ChannelSecret passphrase;
-  switch (TakeChannelSecret(PassphraseWords(kNothingImported), Asking::kOnce,
-                            WithoutVariable::kStandardInputTerminal, passphrase)) {
-    case ChannelOutcome::kRefused:
-      return kExitRefused;
-    case ChannelOutcome::kNone:
-      WriteFilled(ConsoleStream::Error, FillText(kNeedsPassphrase, file));
-      return kExitFailed;
-    case ChannelOutcome::kTaken:
-      break;
+  const Passphrase passphrase = TakePassphrase(kNothingImported, Asking::kOnce);
+  if (passphrase.outcome == ChannelOutcome::kRefused) {
+    return kExitRefused;
   }
-  const SecretBytes bytes = PassphraseBytes(passphrase.View());
+  if (passphrase.outcome == ChannelOutcome::kNone) {
+    WriteFilled(ConsoleStream::Error, FillText(kNeedsPassphrase, file));
+    return kExitFailed;
+  }
   NTSTATUS status = STATUS_SUCCESS;
-  switch (DecipherPrivateKey(form, bytes.span(), plain, status)) {
+  switch (DecipherPrivateKey(form, passphrase.bytes.span(), plain, status)) {
     case Deciphering::kFailed:
       ReportError(kCannotDecipher, static_cast<DWORD>(status));
       return kExitFailed;

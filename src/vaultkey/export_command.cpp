@@ -1,8 +1,4 @@
-// vaultkey export [--encrypt] FILE: the pair as a PKCS #8 PEM private key,
-// unencrypted or under a passphrase, in a new file for the user alone. A
-// name that is there already is never written, with one exception: the
-// process's own standard output, where the user chose to send the key
-// (/dev/stdout into a pipe); every other line then goes to standard error.
+// vaultkey export: the pair as PKCS #8 PEM, into a new file for the user alone or /dev/stdout.
 #include <string_view>
 
 #include "console_lines.h"
@@ -14,7 +10,7 @@
 #include "forms/rsa_key_blob.h"
 #include "forms/secret_bytes.h"
 #include "key_container_steps.h"
-#include "passphrase_words.h"
+#include "passphrase.h"
 #include "private_file.h"
 #include "report_error.h"
 #include "standard_streams.h"
@@ -48,7 +44,7 @@ constexpr std::u16string_view kNeedsPassphrase =
     u"(\"VAULTPACK_PASSWORD_FD=3 vaultkey export --encrypt <file> 3<passphrase.txt\") or run it "
     u"on a terminal; nothing has been written.\n";
 
-// The container's pair as a private-key blob. Empty after a report.
+// A private-key blob; empty after a report.
 SecretBytes ExportedPair(const KeyHandle& pair) {
   DWORD length = 0;
   if (CryptExportKey(pair.Get(), 0, PRIVATEKEYBLOB, 0, nullptr, &length) == FALSE) {
@@ -64,7 +60,7 @@ SecretBytes ExportedPair(const KeyHandle& pair) {
   return blob;
 }
 
-// The PEM text of DER bytes between the armor's lines. Empty after a report.
+// Between the armor's lines; empty after a report.
 SecretBytes PemOf(std::span<const BYTE> der, std::string_view begin, std::string_view end) {
   constexpr DWORD kBase64Lines = CRYPT_STRING_BASE64 | CRYPT_STRING_NOCR;
   DWORD characters = 0;
@@ -73,7 +69,7 @@ SecretBytes PemOf(std::span<const BYTE> der, std::string_view begin, std::string
     ReportError(kCannotEncode, GetLastError());
     return {};
   }
-  // The base64 text goes straight to its place, with room for its null.
+  // The base64 goes straight to its place, with room for its null.
   SecretBytes pem(begin.size() + characters + end.size());
   std::copy(begin.begin(), begin.end(), pem.data());
   auto* text = reinterpret_cast<char*>(pem.data() + begin.size());
@@ -87,7 +83,7 @@ SecretBytes PemOf(std::span<const BYTE> der, std::string_view begin, std::string
   return pem;
 }
 
-// The pair's PrivateKeyInfo. Empty after a report.
+// Empty after a report.
 SecretBytes PrivateKeyInfoOfPair(const SecretBytes& blob) {
   RsaBlobFields fields;
   if (!ReadRsaBlob(blob.span(), PRIVATEKEYBLOB, fields)) {
@@ -97,8 +93,7 @@ SecretBytes PrivateKeyInfoOfPair(const SecretBytes& blob) {
   return PrivateKeyInfo(fields);
 }
 
-// The PEM file's contents: the pair's PrivateKeyInfo, plain or under the
-// passphrase's bytes. Empty after a report.
+// Plain, or under the passphrase's bytes; empty after a report.
 SecretBytes PemOfPair(const SecretBytes& blob, const SecretBytes* passphrase) {
   const SecretBytes der = PrivateKeyInfoOfPair(blob);
   if (der.size() == 0) {
@@ -130,8 +125,7 @@ int WritePem(const std::u16string& file, const SecretBytes& pem) {
   if (opening == PrivateFileOpening::kFailed) {
     return kExitFailed;
   }
-  // One write, so that no layer below holds part of the key back, then the
-  // flush that makes the file last.
+  // One write, so that no layer below holds part of the key back.
   DWORD written = 0;
   const bool wrote =
       WriteFile(handle, pem.data(), static_cast<DWORD>(pem.size()), &written, nullptr) != FALSE &&
@@ -147,8 +141,7 @@ int WritePem(const std::u16string& file, const SecretBytes& pem) {
   return kExitSuccess;
 }
 
-// The PEM to the standard output handle itself, in one write, flushed when
-// it is a file on disk; the handle stays open, as the process's.
+// One write, flushed when it is a file on disk; the handle stays the process's.
 int WritePemToStandardOutput(const std::u16string& file, const SecretBytes& pem) {
   HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);
   DWORD written = 0;
@@ -160,8 +153,7 @@ int WritePemToStandardOutput(const std::u16string& file, const SecretBytes& pem)
   return kExitSuccess;
 }
 
-// Where the pair goes: the standard output, or a name that is not there.
-// An exit status after a refusal, else kExitSuccess.
+// Standard output, or a name that is not there; an exit status after a refusal.
 int CheckDestination(const std::u16string& file, bool& to_standard_output) {
   if (RefuseDeviceName(file)) {
     return kExitRefused;
@@ -200,30 +192,20 @@ int ExportTo(const std::u16string& file, bool to_standard_output, const SecretBy
 
 }  // namespace
 
-int ExportPair(const std::u16string& file) {
+int ExportPair(const std::u16string& file, ExportForm form) {
   bool to_standard_output = false;
   if (const int status = CheckDestination(file, to_standard_output); status != kExitSuccess) {
     return status;
   }
-  return ExportTo(file, to_standard_output, nullptr);
-}
-
-int ExportEncryptedPair(const std::u16string& file) {
-  bool to_standard_output = false;
-  if (const int status = CheckDestination(file, to_standard_output); status != kExitSuccess) {
-    return status;
+  if (form == ExportForm::kUnencrypted) {
+    return ExportTo(file, to_standard_output, nullptr);
   }
-  ChannelSecret passphrase;
-  switch (TakeChannelSecret(PassphraseWords(kNothingWritten), Asking::kTwiceOnATerminal,
-                            WithoutVariable::kStandardInputTerminal, passphrase)) {
-    case ChannelOutcome::kRefused:
-      return kExitRefused;
-    case ChannelOutcome::kNone:
-      WriteConsoleText(ConsoleStream::Error, kNeedsPassphrase);
-      return kExitRefused;
-    case ChannelOutcome::kTaken:
-      break;
+  const Passphrase passphrase = TakePassphrase(kNothingWritten, Asking::kTwiceOnATerminal);
+  if (passphrase.outcome == ChannelOutcome::kNone) {
+    WriteConsoleText(ConsoleStream::Error, kNeedsPassphrase);
   }
-  const SecretBytes bytes = PassphraseBytes(passphrase.View());
-  return ExportTo(file, to_standard_output, &bytes);
+  if (passphrase.outcome != ChannelOutcome::kTaken) {
+    return kExitRefused;
+  }
+  return ExportTo(file, to_standard_output, &passphrase.bytes);
 }

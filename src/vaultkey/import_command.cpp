@@ -1,6 +1,4 @@
-// vaultkey import FILE: a PEM RSA pair, plain or encrypted under a
-// passphrase, becomes the container's key-exchange pair. A pair already in
-// the container is never replaced.
+// vaultkey import: a PEM RSA pair, plain or encrypted, becomes the container's; none is replaced.
 #include <optional>
 #include <string_view>
 
@@ -18,8 +16,7 @@
 
 namespace {
 
-// A key file is far smaller than this; one request this large reads it
-// whole, so that no layer below keeps part of it in a buffer of its own.
+// One request larger than any key file reads it whole: no layer below keeps part of it.
 constexpr std::size_t kReadRequest = std::size_t{1} << 20U;
 constexpr std::size_t kLargestKeyFile = std::size_t{64} * 1024;
 
@@ -78,8 +75,8 @@ constexpr std::u16string_view kCannotStore =
     u"The key-exchange pair cannot be stored in the default key container.\n";
 constexpr std::u16string_view kImported = u"The key-exchange pair has been imported: ";
 
+// Labels are ASCII; anything else shows as a question mark.
 std::u16string Utf16OfLabel(std::string_view label) {
-  // Labels are ASCII; anything else is shown as a question mark.
   std::u16string text;
   for (const char character : label) {
     const auto byte = static_cast<unsigned char>(character);
@@ -88,10 +85,9 @@ std::u16string Utf16OfLabel(std::string_view label) {
   return text;
 }
 
-// The file's contents, or an exit status after a report.
+// An exit status after a report.
 int ReadContents(const std::u16string& file, SecretBytes& contents) {
-  // Writers are let in: the file may be a pipe that another program is still
-  // writing into ("vaultkey export /dev/stdout | vaultkey import /dev/stdin").
+  // Writers are let in: "vaultkey export /dev/stdout | vaultkey import /dev/stdin".
   HANDLE handle =
       CreateFileW(AsPlatformText(file), FILE_READ_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                   OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -129,7 +125,7 @@ int ReadContents(const std::u16string& file, SecretBytes& contents) {
   return kExitSuccess;
 }
 
-// What is wrong with the pair's numbers, after "whose ".
+// After "whose ".
 std::u16string WhatIsWrong(PairFault fault, DWORD public_exponent) {
   const NumberDigits exponent(public_exponent, 10);
   switch (fault) {
@@ -153,13 +149,10 @@ std::u16string WhatIsWrong(PairFault fault, DWORD public_exponent) {
   return std::u16string(kCoefficientWrong);
 }
 
-// Writes a reason to standard error: the message about the file, what it
-// found, and the rest of the line.
 void WriteReason(const FilledFormat& start, std::u16string_view found, std::u16string_view rest) {
   WriteFilled(ConsoleStream::Error, start, {found, rest});
 }
 
-// Says why the file holds no pair that can be imported.
 void SayWhyNot(const std::u16string& file, const KeyFileResult& result) {
   switch (result.reading) {
     case KeyFileReading::kNoPem:
@@ -201,12 +194,9 @@ void SayWhyNot(const std::u16string& file, const KeyFileResult& result) {
 }
 
 int RefuseExistingPair(const KeyHandle& pair) {
-  const std::optional<std::u16string> line = FingerprintLine(pair);
-  if (!line.has_value()) {
+  if (!WriteFingerprint(ConsoleStream::Error, kAlreadyThere, pair)) {
     return kExitFailed;
   }
-  WriteConsoleText(ConsoleStream::Error, kAlreadyThere);
-  WriteLine(ConsoleStream::Error, {*line, u"\n"});
   WriteConsoleText(ConsoleStream::Error, kNeverReplaced);
   return kExitRefused;
 }
@@ -218,8 +208,7 @@ int ImportPair(const std::u16string& file) {
   if (const int status = ReadContents(file, contents); status != kExitSuccess) {
     return status;
   }
-  // The check of the numbers and the trial, which for a large pair may
-  // take a while, are said on a terminal once they have lasted a second.
+  // The checks of a large pair may take a while.
   std::optional<SlowStepNotice> checking(std::in_place, kChecking);
   SecretBytes blob;
   KeyFileResult result = ReadKeyFile(contents.span(), blob);
@@ -233,8 +222,7 @@ int ImportPair(const std::u16string& file) {
     checking.emplace(kChecking);
     result = ReadPrivateKeyInfo(plain.span(), blob);
     if (result.reading == KeyFileReading::kDamaged) {
-      // What deciphers with its padding intact but is no key is what a
-      // wrong passphrase gives now and then.
+      // What a wrong passphrase gives now and then: the padding intact, but no key.
       checking.reset();
       SayWrongPassphrase(file);
       return kExitFailed;
@@ -251,18 +239,15 @@ int ImportPair(const std::u16string& file) {
     return kExitFailed;
   }
   ProviderHandle provider;
-  if (!OpenDefaultContainer(provider, ContainerUse::kMakeIfMissing)) {
-    return kExitFailed;
-  }
   KeyHandle pair;
-  const PairLookup lookup = TakeExchangePair(provider, pair);
+  const PairLookup lookup = OpenOrMakeContainer(provider, pair);
   if (lookup == PairLookup::kFound) {
     return RefuseExistingPair(pair);
   }
   if (lookup == PairLookup::kFailed) {
     return kExitFailed;
   }
-  // Stored as the key-exchange pair (its blob says so), and exportable.
+  // Stored as the exchange pair (its blob says so), exportable.
   KeyHandle imported;
   if (CryptImportKey(provider.Get(), blob.data(), static_cast<DWORD>(blob.size()), 0,
                      CRYPT_EXPORTABLE, imported.Out()) == FALSE) {
@@ -275,11 +260,5 @@ int ImportPair(const std::u16string& file) {
     ReportError(kCannotStore, code);
     return kExitFailed;
   }
-  const std::optional<std::u16string> line = FingerprintLine(imported);
-  if (!line.has_value()) {
-    return kExitFailed;
-  }
-  WriteConsoleText(ConsoleStream::Output, kImported);
-  WriteLine(ConsoleStream::Output, {*line, u"\n"});
-  return kExitSuccess;
+  return WriteFingerprint(ConsoleStream::Output, kImported, imported) ? kExitSuccess : kExitFailed;
 }

@@ -39,8 +39,7 @@ constexpr std::u16string_view kNotDirectory = u" is not a directory";
 constexpr std::u16string_view kNotFile = u" is not a regular file";
 constexpr std::u16string_view kMendWith = u"; \"";
 constexpr std::u16string_view kMendEnd = u"\" mends it.\n";
-// Another user's container or key file is that user's: changing its owner
-// would break the files that user protected with it.
+// Another user's container is theirs: a new owner would break the files they protected with it.
 constexpr std::u16string_view kRunAsOwner = u"; run as user ";
 constexpr std::u16string_view kOrOwnHome = u", or point HOME at a home of your own.\n";
 
@@ -69,8 +68,7 @@ std::u16string Decimal(std::uint32_t value) {
   return std::u16string(digits.View());
 }
 
-// A path as a shell takes it: as it is, or in single quotes when it holds
-// anything but letters, digits and a few marks.
+// As a shell takes it: in single quotes unless it holds only letters, digits and a few marks.
 std::u16string Quoted(const std::u16string& path) {
   const bool plain = !path.empty() && std::all_of(path.begin(), path.end(), [](char16_t unit) {
     return (unit >= u'a' && unit <= u'z') || (unit >= u'A' && unit <= u'Z') ||
@@ -91,9 +89,7 @@ std::u16string Quoted(const std::u16string& path) {
   return quoted + u"'";
 }
 
-// "The key container <path> is open to group or others (0755); "chmod 700
-// <path>" mends it.", and the like for each fault; one of another user's
-// is to be used as that user, never taken over.
+// "The key container <path> is open to group or others (0755); "chmod 700 <path>" mends it."
 std::u16string FaultText(const ContainerFault& fault) {
   const bool container = fault.place == ContainerFault::Place::kContainer;
   const std::u16string path = Quoted(fault.path);
@@ -126,8 +122,7 @@ std::u16string FaultText(const ContainerFault& fault) {
   return text + std::u16string(kMendWith) + mend + std::u16string(kMendEnd);
 }
 
-// The text of a container that the provider refused: what is wrong with it
-// when that can be told, otherwise the general one.
+// What is wrong with the refused container when that can be told, else the general text.
 std::u16string RefusalText(std::u16string_view general) {
   const std::optional<ContainerFault> fault = FindContainerFault();
   return fault.has_value() ? FaultText(*fault) : std::u16string(general);
@@ -135,14 +130,14 @@ std::u16string RefusalText(std::u16string_view general) {
 
 }  // namespace
 
-ProviderHandle::~ProviderHandle() {
-  if (handle_ != 0 && CryptReleaseContext(handle_, 0) == FALSE) {
+void ReleaseProviderReported(HCRYPTPROV provider) {
+  if (CryptReleaseContext(provider, 0) == FALSE) {
     ReportError(kReleaseProvider, GetLastError());
   }
 }
 
-KeyHandle::~KeyHandle() {
-  if (handle_ != 0 && CryptDestroyKey(handle_) == FALSE) {
+void DestroyKeyReported(HCRYPTKEY key) {
+  if (CryptDestroyKey(key) == FALSE) {
     ReportError(kReleaseKey, GetLastError());
   }
 }
@@ -180,6 +175,15 @@ bool OpenExistingPair(ProviderHandle& provider, KeyHandle& pair) {
   return lookup == PairLookup::kFound;
 }
 
+PairLookup OpenOrMakeContainer(ProviderHandle& provider, KeyHandle& pair) {
+  if (!OpenDefaultContainer(provider, ContainerUse::kMakeIfMissing)) {
+    return PairLookup::kFailed;
+  }
+  return TakeExchangePair(provider, pair);
+}
+
+namespace {
+
 std::optional<std::u16string> FingerprintLine(const KeyHandle& pair) {
   DWORD length = 0;
   std::vector<BYTE> blob;
@@ -210,4 +214,15 @@ std::optional<std::u16string> FingerprintLine(const KeyHandle& pair) {
   }
   const NumberDigits bits(fields.bits, 10);
   return u"RSA " + std::u16string(bits.View()) + u" SHA256:" + HexDigits(hash);
+}
+
+}  // namespace
+
+bool WriteFingerprint(ConsoleStream stream, std::u16string_view before, const KeyHandle& pair) {
+  const std::optional<std::u16string> line = FingerprintLine(pair);
+  if (!line.has_value()) {
+    return false;
+  }
+  WriteLine(stream, {before, *line, u"\n"});
+  return true;
 }

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "key_container_steps.h"
+#include "platform/key_sizes.h"
 #include "report_error.h"
 
 namespace {
@@ -13,10 +14,8 @@ constexpr std::u16string_view kNoProvider =
 constexpr std::u16string_view kDoesNotWork =
     u"The file %s holds an RSA pair whose numbers do not work together; nothing has been "
     u"imported.\n";
-constexpr DWORD kExportableRc4KeyOf128Bits = 0x00800001;
 constexpr std::size_t kProbeLength = 16;
 
-// The first bytes of the key's keystream.
 bool Keystream(HCRYPTKEY key, std::array<BYTE, kProbeLength>& bytes) {
   bytes.fill(0);
   DWORD length = kProbeLength;
@@ -24,8 +23,7 @@ bool Keystream(HCRYPTKEY key, std::array<BYTE, kProbeLength>& bytes) {
          length == bytes.size();
 }
 
-// The code of the step that failed, or NTE_BAD_DATA when the session key
-// did not come back whole; ERROR_SUCCESS when it did.
+// NTE_BAD_DATA when the session key did not come back whole, else the failing step's code.
 DWORD RoundTrip(const ProviderHandle& provider, const SecretBytes& blob) {
   KeyHandle pair;
   KeyHandle session;

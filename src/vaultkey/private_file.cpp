@@ -10,7 +10,7 @@ namespace {
 constexpr std::u16string_view kNoUser = u"The user this program runs as cannot be named.\n";
 constexpr std::u16string_view kCannotOpen = u"The file %s cannot be opened for writing.\n";
 
-// A security descriptor made from its text form, freed when it goes.
+// From its text form, freed when it goes.
 class Descriptor {
  public:
   Descriptor() = default;
@@ -24,7 +24,6 @@ class Descriptor {
   PSECURITY_DESCRIPTOR descriptor_ = nullptr;
 };
 
-// The process's user as the text form of its identifier.
 bool UserSidText(std::u16string& text) {
   DWORD needed = 0;
   GetTokenInformation(GetCurrentProcessToken(), TokenUser, nullptr, 0, &needed);
@@ -42,8 +41,7 @@ bool UserSidText(std::u16string& text) {
   return true;
 }
 
-// The user as owner, and a protected DACL that lets the user alone read,
-// write and delete the file.
+// The user as owner, and a protected DACL that lets the user alone read, write and delete.
 bool MakeUserAloneDescriptor(Descriptor& descriptor) {
   std::u16string sid;
   if (!UserSidText(sid)) {
@@ -64,9 +62,7 @@ PrivateFileOpening CreatePrivateFile(const std::u16string& name, HANDLE& file) {
     ReportError(kNoUser, GetLastError());
     return PrivateFileOpening::kFailed;
   }
-  // The owner and the DACL come with the creation itself, so that there is
-  // no moment in which anyone else could open the file. A name that is
-  // there already fails the creation, and nothing of it is touched.
+  // With the creation itself, so that there is no moment in which anyone else could open it.
   SECURITY_ATTRIBUTES security = {sizeof(SECURITY_ATTRIBUTES), descriptor.Get(), FALSE};
   file = CreateFileW(AsPlatformText(name), kAccess, FILE_SHARE_READ, &security, CREATE_NEW,
                      FILE_ATTRIBUTE_NORMAL, nullptr);

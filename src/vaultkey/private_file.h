@@ -1,8 +1,4 @@
-// The file an exported pair goes into, for the user alone: only a file
-// that the export itself creates, with an owner and a protected DACL that
-// name the user alone from the moment it exists. A name that is there
-// already, whatever it is (a file, empty or not, a link, a FIFO, a device),
-// is never opened for writing.
+// The file an export goes into: one it creates, for the user alone from the moment it exists.
 #pragma once
 
 #include <string>
@@ -16,8 +12,8 @@ enum class PrivateFileOpening {
   kFailed,   // after a report
 };
 
-// Creates the file for writing.
+// A name that is there already, whatever it is, is never opened for writing.
 PrivateFileOpening CreatePrivateFile(const std::u16string& name, HANDLE& file);
 
-// Whether the name is there already, as anything at all.
+// As anything at all.
 bool NameExists(const std::u16string& name);

@@ -1,6 +1,4 @@
-// The command line of vaultkey: one command and, for export and import, the
-// file it names; --help, -h and --version alone. Anything else shows the
-// usage text.
+// vaultkey's command line: one command, and the file of export and import.
 #include <new>
 #include <string_view>
 
@@ -28,8 +26,7 @@ constexpr std::u16string_view kUsage =
 // VAULTPACK_VERSION is the project's version, defined by the build.
 constexpr std::u16string_view kVersionLine = u"vaultkey " VAULTPACK_VERSION "\n";
 constexpr std::u16string_view kOutOfMemory = u"Out of memory.\n";
-// A stop from the console (Ctrl-C, Ctrl-Break, the console closing) ends a
-// command where it stands, never with status 0.
+// A stop from the console ends a command where it stands, never with status 0.
 constexpr std::u16string_view kStopped = u"Stopped before the end.\n";
 
 int ShowUsage(int exit_status) {
@@ -37,10 +34,8 @@ int ShowUsage(int exit_status) {
   return exit_status;
 }
 
-// A file name that starts with "-" is taken for an option, mistyped or
-// unknown, and never for a file to write or read: "export --encrypt" with
-// its file forgotten would otherwise write the pair unencrypted into a file
-// named "--encrypt". "./-x" names such a file.
+// "-..." is an option, never a file: "export --encrypt" without its file would write the pair
+// unencrypted into "--encrypt". "./-x" names such a file.
 bool IsFileName(const std::u16string& argument) { return !argument.starts_with(u'-'); }
 
 int RunCommand(const std::vector<std::u16string>& arguments) {
@@ -58,11 +53,11 @@ int RunCommand(const std::vector<std::u16string>& arguments) {
     return ShowPair();
   }
   if (arguments.size() == 2 && arguments[0] == u"export" && IsFileName(arguments[1])) {
-    return ExportPair(arguments[1]);
+    return ExportPair(arguments[1], ExportForm::kUnencrypted);
   }
   if (arguments.size() == 3 && arguments[0] == u"export" && arguments[1] == u"--encrypt" &&
       IsFileName(arguments[2])) {
-    return ExportEncryptedPair(arguments[2]);
+    return ExportPair(arguments[2], ExportForm::kEncrypted);
   }
   if (arguments.size() == 2 && arguments[0] == u"import" && IsFileName(arguments[1])) {
     return ImportPair(arguments[1]);
@@ -72,8 +67,7 @@ int RunCommand(const std::vector<std::u16string>& arguments) {
 
 }  // namespace
 
-// vaultkey takes no password on its command line: a passphrase comes
-// through the password channel alone.
+// A passphrase comes through the password channel alone.
 const bool kTakesPasswordArgument = false;
 
 int ToolMain(const std::vector<std::u16string>& arguments) {

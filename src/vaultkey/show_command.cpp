@@ -10,10 +10,5 @@ int ShowPair() {
   if (!OpenExistingPair(provider, pair)) {
     return kExitFailed;
   }
-  const std::optional<std::u16string> line = FingerprintLine(pair);
-  if (!line.has_value()) {
-    return kExitFailed;
-  }
-  WriteLine(ConsoleStream::Output, {*line, u"\n"});
-  return kExitSuccess;
+  return WriteFingerprint(ConsoleStream::Output, {}, pair) ? kExitSuccess : kExitFailed;
 }

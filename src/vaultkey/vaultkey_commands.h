@@ -1,20 +1,20 @@
-// The commands of vaultkey, each returning the exit status.
+// vaultkey's commands, each returning the exit status.
 #pragma once
 
 #include <string>
 
-// Makes the default key container and its key-exchange pair when missing.
+// The default container and its pair, when missing.
 int CreatePair();
 
-// Prints the pair's size and fingerprint.
 int ShowPair();
 
-// Writes the pair to the file as an unencrypted PKCS #8 PEM private key.
-int ExportPair(const std::u16string& file);
+enum class ExportForm {
+  kUnencrypted,
+  kEncrypted,  // under a passphrase from the password channel
+};
 
-// Writes the pair to the file as an encrypted PKCS #8 PEM private key, under
-// a passphrase from the password channel.
-int ExportEncryptedPair(const std::u16string& file);
+// As a PKCS #8 PEM private key.
+int ExportPair(const std::u16string& file, ExportForm form);
 
-// Makes the PEM RSA pair in the file the container's key-exchange pair.
+// A PEM RSA pair becomes the container's, which must have none.
 int ImportPair(const std::u16string& file);

@@ -2,29 +2,28 @@
 
 #include "platform/platform.h"
 #include "session_key_envelope.h"
-#include "steps/password_key.h"
 #include "steps/piece_loop.h"
+#include "steps/routine_opening.h"
 #include "steps/routine_steps.h"
-#include "steps/stable_storage.h"
 
 namespace {
 
 // The piece plus one 8-byte cipher block.
 constexpr DWORD kBufferCapacity = kPieceLength + 8;
 
-constexpr SourceTexts kSourceTexts = {
-    .opened = u"The source plaintext file, %s, is open. \n",
-    .open_failed = u"Error opening source plaintext file!\n",
-};
-
-constexpr PasswordKeyTexts kPasswordKeyTexts = {
-    .hash_created = u"A hash object has been created. \n",
-    .create_hash_failed = u"Error during CryptCreateHash!\n",
-    .password_hashed = u"The password has been added to the hash. \n",
-    .hash_data_failed = u"Error during CryptHashData. \n",
-    .key_derived = u"An encryption key is derived from the password hash. \n",
-    .derive_key_failed = u"Error during CryptDeriveKey!\n",
-};
+constexpr RoutineOpening kOpening = {
+    .source_texts = {.opened = u"The source plaintext file, %s, is open. \n",
+                     .open_failed = u"Error opening source plaintext file!\n"},
+    // A first key-blob run makes the container and its pair.
+    .key_blob_container = ContainerUse::kMakeIfMissing,
+    .password_key_texts = {
+        .hash_created = u"A hash object has been created. \n",
+        .create_hash_failed = u"Error during CryptCreateHash!\n",
+        .password_hashed = u"The password has been added to the hash. \n",
+        .hash_data_failed = u"Error during CryptHashData. \n",
+        .key_derived = u"An encryption key is derived from the password hash. \n",
+        .derive_key_failed = u"Error during CryptDeriveKey!\n",
+    }};
 
 constexpr PieceLoopTexts kPieceLoopTexts = {
     .read_failed = u"Error reading plaintext!\n",
@@ -36,12 +35,12 @@ BOOL EncipherPiece(HCRYPTKEY key, BOOL final, BYTE* data, DWORD* count) {
   return CryptEncrypt(key, 0, final, 0, data, count, kBufferCapacity);
 }
 
-// Everything one call holds; starts with nothing held.
-struct EncryptionState : HeldByRoutine {
+struct EncryptionState : RoutineResources {
+  using RoutineResources::RoutineResources;
+
   EnvelopeState envelope;
 
-  // The one clean-up, in its fixed order. False when the destination could
-  // not be closed, so its data may not have reached the file.
+  // In its fixed order; false when the destination could not be closed.
   bool Release() {
     envelope.DiscardLeftovers();
     CloseFile(source.handle);
@@ -52,42 +51,25 @@ struct EncryptionState : HeldByRoutine {
   }
 };
 
-bool EncryptSteps(EncryptionState& state, const std::u16string& source,
-                  const std::u16string& destination, KeyingMode mode, std::u16string_view password,
-                  const FoundFiles& found) {
-  // Password mode needs no key container; key-blob mode makes a missing one
-  // with its pair, as on a first run.
-  const ContainerUse use =
-      mode == KeyingMode::kKeyBlob ? ContainerUse::kMakeIfMissing : ContainerUse::kNone;
-  if (!OpenFilesAndAcquireProvider(source, destination, kSourceTexts, found, use, state)) {
-    return false;
-  }
-
-  const bool keyed =
-      mode == KeyingMode::kKeyBlob
-          ? WriteSessionKeyEnvelope(state.provider, state.destination, state.key, state.envelope)
-          : DerivePasswordKey(state.provider, password, kPasswordKeyTexts, state.hash, state.key);
-  if (!keyed) {
-    return false;
+RoutineOutcome EncryptSteps(EncryptionState& state, const FileRequest& request) {
+  const auto write_envelope = [&] { return WriteSessionKeyEnvelope(state, state.envelope); };
+  if (const RoutineOutcome keyed = OpenAndKey(request, kOpening, state, write_envelope);
+      keyed != RoutineOutcome::kSucceeded) {
+    return keyed;
   }
 
   state.buffer = AllocateBuffer(kBufferCapacity, u"Out of memory. \n");
   if (state.buffer == nullptr) {
-    return false;
+    return RoutineOutcome::kFailed;
   }
-  PrintProgress(u"Memory has been allocated for the buffer. \n");
+  PrintProgress(state.lines, u"Memory has been allocated for the buffer. \n");
 
-  return RunPieceLoop(state.source, state.destination, state.key, state.buffer, EncipherPiece,
-                      kPieceLoopTexts, found.source.Length()) &&
-         FlushDestination(state.destination, kPieceLoopTexts.write_failed);
+  return RunPieceLoop(state, EncipherPiece, kPieceLoopTexts, request.found.source.Length());
 }
 
 }  // namespace
 
-bool EncryptFileContents(const std::u16string& source, const std::u16string& destination,
-                         KeyingMode mode, std::u16string_view password, const FoundFiles& found) {
-  EncryptionState state;
-  return RunRoutine(state, [&](EncryptionState& held) {
-    return EncryptSteps(held, source, destination, mode, password, found);
-  });
+RoutineOutcome EncryptFileContents(const FileRequest& request) {
+  EncryptionState state(request.found.Lines());
+  return RunRoutine(state, [&](EncryptionState& held) { return EncryptSteps(held, request); });
 }

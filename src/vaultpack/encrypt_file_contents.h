@@ -1,15 +1,8 @@
-// The encrypting tool's file routine.
+// vaultpack's file routine.
 #pragma once
 
-#include <string>
-#include <string_view>
+#include "routine_outcome.h"
 
-#include "keying_mode.h"
+struct FileRequest;
 
-struct FoundFiles;
-
-// Turns the source, as the front end found it, into a protected file at
-// the destination, in the mode given (password mode with the password).
-// True only when the last piece has been written.
-bool EncryptFileContents(const std::u16string& source, const std::u16string& destination,
-                         KeyingMode mode, std::u16string_view password, const FoundFiles& found);
+RoutineOutcome EncryptFileContents(const FileRequest& request);

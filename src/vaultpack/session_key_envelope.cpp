@@ -1,21 +1,18 @@
 #include "session_key_envelope.h"
 
-#include <array>
-
-#include "exchange_pair_size.h"
+#include "platform/key_sizes.h"
 #include "report_error.h"
 #include "steps/destination_writes.h"
+#include "steps/key_blob_header.h"
 #include "steps/routine_steps.h"
 
 namespace {
 
-constexpr DWORD kExportableRc4KeyOf128Bits = 0x00800001;
-
-// Makes or retrieves the user's key-exchange pair (step 2). A container
-// without a pair gets a new one of 3072 bits, with no progress line.
-bool ObtainExchangeKey(HCRYPTPROV provider, HCRYPTKEY& exchange_key) {
+// A container without a pair gets a new one, with no progress line.
+bool ObtainExchangeKey(const RoutineResources& held, HCRYPTKEY& exchange_key) {
+  const HCRYPTPROV provider = held.provider;
   if (CryptGetUserKey(provider, AT_KEYEXCHANGE, &exchange_key) != FALSE) {
-    PrintProgress(u"The user public key has been retrieved. \n");
+    PrintProgress(held.lines, u"The user public key has been retrieved. \n");
     return true;
   }
   if (GetLastError() == static_cast<DWORD>(NTE_NO_KEY)) {
@@ -26,7 +23,6 @@ bool ObtainExchangeKey(HCRYPTPROV provider, HCRYPTKEY& exchange_key) {
   return false;
 }
 
-// One WriteFile of a part of the header, which takes every byte or fails.
 bool WriteHeaderPart(HANDLE destination, const BYTE* data, DWORD length) {
   return CheckStep(WriteToDestination(destination, data, length), u"Error writing header.\n");
 }
@@ -41,15 +37,15 @@ void EnvelopeState::DiscardLeftovers() {
   ReleaseBuffer(key_blob, key_blob_size);
 }
 
-bool WriteSessionKeyEnvelope(HCRYPTPROV provider, HANDLE destination, HCRYPTKEY& session_key,
-                             EnvelopeState& state) {
-  if (!CheckStep(CryptGenKey(provider, CALG_RC4, kExportableRc4KeyOf128Bits, &session_key),
+bool WriteSessionKeyEnvelope(RoutineResources& held, EnvelopeState& state) {
+  const HCRYPTKEY& session_key = held.key;
+  if (!CheckStep(CryptGenKey(held.provider, CALG_RC4, kExportableRc4KeyOf128Bits, &held.key),
                  u"Error during CryptGenKey. \n")) {
     return false;
   }
-  PrintProgress(u"A session key has been created. \n");
+  PrintProgress(held.lines, u"A session key has been created. \n");
 
-  if (!ObtainExchangeKey(provider, state.exchange_key)) {
+  if (!ObtainExchangeKey(held, state.exchange_key)) {
     return false;
   }
 
@@ -59,21 +55,21 @@ bool WriteSessionKeyEnvelope(HCRYPTPROV provider, HANDLE destination, HCRYPTKEY&
           u"Error computing BLOB length! \n")) {
     return false;
   }
-  PrintProgress(u"The key BLOB is %d bytes long. \n", std::uint64_t{blob_length});
+  PrintProgress(held.lines, u"The key BLOB is %d bytes long. \n", std::uint64_t{blob_length});
 
   state.key_blob = AllocateBuffer(blob_length, u"Out of memory. \n");
   if (state.key_blob == nullptr) {
     return false;
   }
   state.key_blob_size = blob_length;
-  PrintProgress(u"Memory is allocated for the key BLOB. \n");
+  PrintProgress(held.lines, u"Memory is allocated for the key BLOB. \n");
 
   if (!CheckStep(CryptExportKey(session_key, state.exchange_key, SIMPLEBLOB, 0, state.key_blob,
                                 &blob_length),
                  u"Error during CryptExportKey!\n")) {
     return false;
   }
-  PrintProgress(u"The key has been exported. \n");
+  PrintProgress(held.lines, u"The key has been exported. \n");
 
   const BOOL destroyed = CryptDestroyKey(state.exchange_key);
   state.exchange_key = 0;
@@ -81,18 +77,16 @@ bool WriteSessionKeyEnvelope(HCRYPTPROV provider, HANDLE destination, HCRYPTKEY&
     return false;
   }
 
-  const std::array<BYTE, 4> header = {
-      static_cast<BYTE>(blob_length), static_cast<BYTE>(blob_length >> 8U),
-      static_cast<BYTE>(blob_length >> 16U), static_cast<BYTE>(blob_length >> 24U)};
-  if (!WriteHeaderPart(destination, header.data(), static_cast<DWORD>(header.size()))) {
+  const KeyBlobLength header = KeyBlobLengthBytes(blob_length);
+  if (!WriteHeaderPart(held.destination, header.data(), static_cast<DWORD>(header.size()))) {
     return false;
   }
-  PrintProgress(u"A file header has been written. \n");
+  PrintProgress(held.lines, u"A file header has been written. \n");
 
-  if (!WriteHeaderPart(destination, state.key_blob, blob_length)) {
+  if (!WriteHeaderPart(held.destination, state.key_blob, blob_length)) {
     return false;
   }
-  PrintProgress(u"The key BLOB has been written to the file. \n");
+  PrintProgress(held.lines, u"The key BLOB has been written to the file. \n");
 
   ReleaseBuffer(state.key_blob, state.key_blob_size);
   return true;

@@ -1,4 +1,4 @@
-// The encrypting tool's profile for the front end.
+// vaultpack's profile for the front end.
 #pragma once
 
 #include "tool_profile.h"

@@ -2,49 +2,42 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 
+#include "platform/key_sizes.h"
 #include "session_key_import.h"
 
 namespace {
 
-// A blob's fixed head: type, version, reserved bytes, the session key's
-// algorithm and the wrapping algorithm.
-constexpr DWORD kBlobHeaderLength = 12;
-// The only session key the tools write.
-constexpr DWORD kSessionKeyBits = 128;
+constexpr DWORD kBlobHeaderLength = sizeof(BLOBHEADER) + sizeof(ALG_ID);
 
-DWORD LittleEndian32At(const BYTE* at) { return KeyBlobLengthOf({at[0], at[1], at[2], at[3]}); }
-
-// A key's length in bits, as the provider tells it.
 bool KeyLengthInBits(HCRYPTKEY key, DWORD& bits) {
   DWORD length = sizeof bits;
   return CryptGetKeyParam(key, KP_KEYLEN, reinterpret_cast<BYTE*>(&bits), &length, 0) != FALSE;
 }
 
-// The header and length of a blob such as the tools write, for a pair
-// whose blobs are expected_length bytes long: the current version,
-// reserved bytes of 0, an RC4 key wrapped with RSA key exchange.
-// ERROR_SUCCESS, or the code of the first check that fails.
+// Version, reserved bytes, algorithms and length; ERROR_SUCCESS or the first check's code.
 DWORD CheckBlobLayout(const BYTE* blob, DWORD length, DWORD expected_length) {
   if (length < kBlobHeaderLength) {
     return NTE_BAD_LEN;
   }
-  if (blob[1] != CUR_BLOB_VERSION) {
+  BLOBHEADER header{};
+  ALG_ID wrapping = 0;
+  std::memcpy(&header, blob, sizeof header);
+  std::memcpy(&wrapping, blob + sizeof header, sizeof wrapping);
+  if (header.bVersion != CUR_BLOB_VERSION) {
     return NTE_BAD_VER;
   }
-  if (blob[2] != 0 || blob[3] != 0) {
+  if (header.reserved != 0) {
     return NTE_BAD_DATA;
   }
-  if (LittleEndian32At(blob + 4) != CALG_RC4 || LittleEndian32At(blob + 8) != CALG_RSA_KEYX) {
+  if (header.aiKeyAlg != CALG_RC4 || wrapping != CALG_RSA_KEYX) {
     return NTE_BAD_ALGID;
   }
   return length == expected_length ? ERROR_SUCCESS : static_cast<DWORD>(NTE_BAD_LEN);
 }
 
-// Whether the wrapped key unwraps, with the pair, to a key of 128 bits:
-// the provider's import takes shorter keys, and on Windows makes a key
-// of 128 bits of a wrapped key of none. The unwrapped bytes are cleared
-// at once. ERROR_SUCCESS, or the code of the first check that fails.
+// The import takes shorter keys, and on Windows makes 128 bits of none; the bytes are cleared.
 DWORD CheckWrappedKey(HCRYPTKEY exchange_key, const BYTE* wrapped, DWORD length) {
   std::array<BYTE, kLargestKeyBlob - kBlobHeaderLength> bytes{};
   if (length > bytes.size()) {
@@ -58,14 +51,12 @@ DWORD CheckWrappedKey(HCRYPTKEY exchange_key, const BYTE* wrapped, DWORD length)
   if (code != ERROR_SUCCESS) {
     return code;
   }
-  return unwrapped_length * 8 == kSessionKeyBits ? ERROR_SUCCESS : static_cast<DWORD>(NTE_BAD_DATA);
+  return unwrapped_length * 8 == kRc4KeyBits ? ERROR_SUCCESS : static_cast<DWORD>(NTE_BAD_DATA);
 }
 
 }  // namespace
 
-// CryptImportKey takes any kind of key blob: a private-key blob would make
-// the file's own pair the user's key-exchange pair (on Windows in place of
-// the user's), so only a session key wrapped for the user's pair is taken.
+// A private-key blob would make the file's pair the user's (on Windows in place of theirs).
 DWORD CheckKeyBlob(HCRYPTPROV provider, const BYTE* blob, DWORD length, HCRYPTKEY& exchange_key) {
   if (length == 0 || blob[0] != SIMPLEBLOB) {
     return NTE_BAD_TYPE;
@@ -87,5 +78,5 @@ DWORD CheckImportedKey(HCRYPTKEY key) {
   if (!KeyLengthInBits(key, bits)) {
     return GetLastError();
   }
-  return bits == kSessionKeyBits ? ERROR_SUCCESS : static_cast<DWORD>(NTE_BAD_DATA);
+  return bits == kRc4KeyBits ? ERROR_SUCCESS : static_cast<DWORD>(NTE_BAD_DATA);
 }

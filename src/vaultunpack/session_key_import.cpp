@@ -5,8 +5,7 @@
 
 namespace {
 
-// Reads exactly length bytes: a source that ends before them fails with
-// ERROR_HANDLE_EOF, so that nothing goes on with a header not read in full.
+// A source that ends first fails with ERROR_HANDLE_EOF: no header is used half-read.
 bool ReadWhole(HeldSource& source, BYTE* data, DWORD length, std::u16string_view failure_message) {
   DWORD count = 0;
   if (!CheckStep(ReadSource(source, data, length, &count), failure_message)) {
@@ -18,13 +17,8 @@ bool ReadWhole(HeldSource& source, BYTE* data, DWORD length, std::u16string_view
   return true;
 }
 
-// Imports the session key from the blob, judged first, with no wrapping
-// key, so that the provider unwraps it with the container's exchange pair.
-// Wine's provider refuses that with NTE_BAD_PUBLIC_KEY and wants the
-// exchange key's handle; on that code alone the import is made once more
-// with the handle that the judgement took. ERROR_SUCCESS, or the code of
-// the failing check or import (the second one's when it was made). A key
-// imported and then refused stays in key, for the routine's clean-up.
+// Wine refuses an import without the exchange key's handle (NTE_BAD_PUBLIC_KEY): on that code
+// alone it is made once more with the handle. A key refused after it stays for the clean-up.
 DWORD ImportJudgedKey(HCRYPTPROV provider, const BYTE* blob, DWORD length, HCRYPTKEY& exchange_key,
                       HCRYPTKEY& key) {
   if (const DWORD code = CheckKeyBlob(provider, blob, length, exchange_key);
@@ -49,24 +43,15 @@ bool ImportWrappedKey(HCRYPTPROV provider, const BYTE* blob, DWORD length, HCRYP
   if (exchange_key != 0) {
     CryptDestroyKey(exchange_key);
   }
-  // "/n" and not a line break: the import's text is kept exactly as it has
-  // always been written, since the scripts and tests that match a failed
-  // run's report match it so.
+  // "/n", not a line break: the text as it has always been, which scripts match.
   return code == ERROR_SUCCESS || FailStep(u"Error during CryptImportKey!/n", code);
 }
 
 }  // namespace
 
-DWORD KeyBlobLengthOf(const std::array<BYTE, 4>& length_bytes) {
-  return static_cast<DWORD>(length_bytes[0]) | (static_cast<DWORD>(length_bytes[1]) << 8U) |
-         (static_cast<DWORD>(length_bytes[2]) << 16U) |
-         (static_cast<DWORD>(length_bytes[3]) << 24U);
-}
-
-bool ImportSessionKey(HCRYPTPROV provider, HeldSource& source, HCRYPTKEY& key, BYTE*& key_blob,
-                      DWORD& blob_length) {
-  std::array<BYTE, kKeyBlobLengthBytes> length_bytes{};
-  if (!ReadWhole(source, length_bytes.data(), static_cast<DWORD>(length_bytes.size()),
+bool ImportSessionKey(RoutineResources& held, BYTE*& key_blob, DWORD& blob_length) {
+  KeyBlobLength length_bytes{};
+  if (!ReadWhole(held.source, length_bytes.data(), static_cast<DWORD>(length_bytes.size()),
                  u"Error reading key BLOB length!\n")) {
     return false;
   }
@@ -79,10 +64,10 @@ bool ImportSessionKey(HCRYPTPROV provider, HeldSource& source, HCRYPTKEY& key, B
     return false;
   }
 
-  if (!ReadWhole(source, key_blob, blob_length, u"Error reading key BLOB!\n")) {
+  if (!ReadWhole(held.source, key_blob, blob_length, u"Error reading key BLOB!\n")) {
     return false;
   }
-  if (!ImportWrappedKey(provider, key_blob, blob_length, key)) {
+  if (!ImportWrappedKey(held.provider, key_blob, blob_length, held.key)) {
     return false;
   }
   ReleaseBuffer(key_blob, blob_length);

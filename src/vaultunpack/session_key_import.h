@@ -1,30 +1,16 @@
-// The session-key import of key-blob mode: the key-blob header read from the
-// head of the source and unwrapped through the user's key container.
+// Key-blob mode's import: the header read from the source and its key unwrapped for the user.
 #pragma once
 
-#include <array>
-
 #include "platform/platform.h"
-#include "steps/source_reads.h"
+#include "steps/key_blob_header.h"
+#include "steps/routine_steps.h"
 
-// The header's first field: the blob length N, little-endian.
-inline constexpr DWORD kKeyBlobLengthBytes = 4;
-
-// The largest key blob there is: 12 bytes and a 16384-bit modulus.
+// 12 bytes and a 16384-bit modulus.
 inline constexpr DWORD kLargestKeyBlob = 12 + 16384 / 8;
 
-// The blob length N that the header's first four bytes hold, little-endian.
-DWORD KeyBlobLengthOf(const std::array<BYTE, 4>& length_bytes);
-
-// Whether some pair makes a blob of this length. No pair makes a longer one,
-// so it is refused before anything is allocated, and a file that has no
-// header fails at once.
+// Refused before anything is allocated, so a file without a header fails at once.
 inline bool KeyBlobLengthPossible(DWORD blob_length) { return blob_length <= kLargestKeyBlob; }
 
-// Reads the header and imports the session key into key, leaving the source
-// at the first byte of the body; blob_length gets N once read. The key-blob
-// buffer is held in key_blob until imported, so that the routine's clean-up
-// can release it after a failure. Returns false after reporting the failing
-// step.
-bool ImportSessionKey(HCRYPTPROV provider, HeldSource& source, HCRYPTKEY& key, BYTE*& key_blob,
-                      DWORD& blob_length);
+// Leaves the source at the body; the blob stays in key_blob until imported, for the clean-up.
+// False after the failing step's report.
+bool ImportSessionKey(RoutineResources& held, BYTE*& key_blob, DWORD& blob_length);

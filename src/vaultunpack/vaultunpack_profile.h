@@ -1,4 +1,4 @@
-// The decrypting tool's profile for the front end.
+// vaultunpack's profile for the front end.
 #pragma once
 
 #include "tool_profile.h"

@@ -1,7 +1,4 @@
-// Destinations named after a device. Windows turns such a name, with any
-// extension, trailing dots or spaces or a colon, in any folder, into the
-// device, so the Windows build refuses it before anything is opened; on
-// Linux it is an ordinary file name, and the file is made.
+// Destinations named after a device: refused by the Windows build, ordinary files on Linux.
 #include <cstdio>
 #include <set>
 #include <string>
@@ -35,7 +32,7 @@ std::vector<std::vector<std::string>> RunsInto(const std::string& name) {
 }
 constexpr Tool kTools[] = {Tool::kPack, Tool::kUnpack, Tool::kKey};
 
-TEST_F(ToolTest, DeviceNamedDestinationsAreRefusedOnWindowsAndFilesOnLinux) {
+TEST_F(ToolTest, DeviceNamedDestinations) {
   scratch_.Write("source.bin", kData);
   scratch_.MakeDirectory("backup");
   if (!RunningForeignBuild()) {

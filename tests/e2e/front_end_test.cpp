@@ -104,7 +104,7 @@ std::vector<GuardCase> GuardCases() {
 
 class GuardTest : public ToolTest, public ::testing::WithParamInterface<GuardCase> {};
 
-TEST_P(GuardTest, WritesExactlyTheExpectedTextAndStatus) {
+TEST_P(GuardTest, ExpectedTextAndStatus) {
   const GuardCase& test_case = GetParam();
   const bool unprivileged = test_case.run_as == RunAs::kUnprivilegedUser;
   if (unprivileged) {
@@ -144,7 +144,7 @@ TEST_F(ToolTest, UsageWaitsForOneByteOfPipedInput) {
 
 // A console that has gone away (standard output a pipe nobody reads) must
 // not end a run half-way: the run completes and says so in its status.
-TEST_F(ToolTest, RunCompletesWhenStandardOutputHasGoneAway) {
+TEST_F(ToolTest, RunsWithoutStandardOutput) {
   SKIP_FOR_FOREIGN_BUILD();
   const std::string source = PatternBytes(2500);
   scratch_.Write("in.bin", source);
@@ -215,10 +215,8 @@ TEST(UsageOnATerminal, WaitsForAKeyAndDoesNotEchoIt) {
   close(terminal);
 }
 
-// A name that holds control characters (an escape sequence, a lone byte
-// that is C1's CSI, DEL) shows them as '?' on a terminal, as ls does, and
-// goes to a redirected stream byte for byte.
-TEST_F(ToolTest, NamesOnATerminalShowTheirControlCharactersAsQuestionMarks) {
+// A name's control characters show as '?' on a terminal, as ls shows them; elsewhere as they are.
+TEST_F(ToolTest, NamesOnATerminal) {
   SKIP_FOR_FOREIGN_BUILD();
   const std::string name = "a\033[2J\x9b\x7f.txt";
   scratch_.Write(name, "a name that drives a terminal");

@@ -1,8 +1,4 @@
-// Key-blob headers that the tools never write: each mutation of a good
-// file's header is refused at the import with the same status and code by
-// both builds, in the same order of checks, and nothing is deciphered. The
-// provider is never handed such a blob, so none of them can crash it or
-// pass as a success. A 1024-bit and a 3072-bit pair each run the table.
+// Key-blob headers the tools never write: refused at the import alike by both builds.
 #include <cstdint>
 #include <string>
 
@@ -172,7 +168,7 @@ class MutatedHeader : public ToolTest, public ::testing::WithParamInterface<int>
   std::string plaintext_;
 };
 
-TEST_P(MutatedHeader, IsRefusedAtTheImportWithTheCodeOfItsFirstFailingCheck) {
+TEST_P(MutatedHeader, RefusedWithItsFirstCode) {
   for (const Mutation& mutation : kMutations) {
     SCOPED_TRACE(mutation.label);
     const std::string name = std::string(mutation.label) + ".bin";

@@ -42,9 +42,7 @@ class KeyBlobTest : public ToolTest {
     return scratch_.Read(name);
   }
 
-  // Another container than the one a file was written with, and with no
-  // pair yet: another user's for the Linux build; for a foreign build, whose
-  // tests share the user's one default container, that container made anew.
+  // Another container than the file's, with no pair yet: another user's, or a foreign build's anew.
   ToolOptions OtherEmptyContainer() {
     if (RunningForeignBuild()) {
       StartWithEmptyContainer();
@@ -89,11 +87,8 @@ TEST_P(KeyBlobRoundTrip, HeaderThenBodyAndRestoresExactly) {
 INSTANTIATE_TEST_SUITE_P(Lengths, KeyBlobRoundTrip,
                          ::testing::Values(1000, 2500, 3 * 1024 * 1024 + 5));
 
-// A user with no key container, the same on both builds: password mode
-// needs none and makes none; what needs the pair fails at the acquisition;
-// the first key-blob run of vaultpack makes the container and its pair
-// with no line for either, and later runs retrieve the pair.
-TEST_F(KeyBlobTest, FirstRunMakesContainerAndPairSilentlyAndLaterRunsRetrieveIt) {
+// A user with no container, alike on both builds: only a first key-blob vaultpack run makes one.
+TEST_F(KeyBlobTest, FirstRunMakesThePair) {
   ASSERT_NO_FATAL_FAILURE(StartWithNoContainer());
   scratch_.Write("plain.bin", PatternBytes(100));
   const ProcessResult protected_with_password = Run(Tool::kPack, {"plain.bin", "pw.bin", "pw"});
@@ -154,7 +149,7 @@ TEST_F(KeyBlobTest, FirstRunMakesContainerAndPairSilentlyAndLaterRunsRetrieveIt)
   EXPECT_NE(one.substr(4 + blob_length), two.substr(4 + blob_length));
 }
 
-TEST_F(KeyBlobTest, ContainerIsPrivateWhateverTheUmask) {
+TEST_F(KeyBlobTest, ContainerIsPrivate) {
   SKIP_FOR_FOREIGN_BUILD();
   StartWithEmptyContainer();
   const mode_t saved = umask(0);
@@ -167,7 +162,7 @@ TEST_F(KeyBlobTest, ContainerIsPrivateWhateverTheUmask) {
   EXPECT_EQ(scratch_.ModeOf("home/.local/share/vaultpack/exchange-key.pem"), 0600U);
 }
 
-TEST_F(KeyBlobTest, KeyBlobFileWithAPasswordRestoresTheWholeFileAsBody) {
+TEST_F(KeyBlobTest, KeyBlobFileWithPassword) {
   const std::string file = Pack(PatternBytes(1500), "packed.bin");
   const ProcessResult result = Run(Tool::kUnpack, {"packed.bin", "out.bin", "pw"});
   EXPECT_EQ(result.standard_output, UnpackRun("packed.bin", "out.bin"));
@@ -175,7 +170,7 @@ TEST_F(KeyBlobTest, KeyBlobFileWithAPasswordRestoresTheWholeFileAsBody) {
   EXPECT_EQ(scratch_.Read("out.bin").size(), file.size());
 }
 
-TEST_F(KeyBlobTest, PasswordFileWithoutAPasswordFailsAtOnce) {
+TEST_F(KeyBlobTest, PasswordFileWithoutPassword) {
   StartWithEmptyContainer();
   scratch_.Write("plain.bin", PatternBytes(5000));
   ASSERT_EQ(Run(Tool::kPack, {"plain.bin", "packed.bin", "pw"}).exit_status, 0);
@@ -191,7 +186,7 @@ TEST_F(KeyBlobTest, PasswordFileWithoutAPasswordFailsAtOnce) {
 
 // Every cut inside the header fails cleanly; a cut right after it is a
 // file with an empty body.
-TEST_F(KeyBlobTest, FilesCutInsideTheHeaderFailCleanly) {
+TEST_F(KeyBlobTest, CutHeaderFailsCleanly) {
   const std::string file = Pack(PatternBytes(10), "packed.bin");
   const std::optional<std::uint32_t> header_length = HeaderLength(file);
   ASSERT_TRUE(header_length.has_value() && *header_length <= file.size() - 4)
@@ -222,7 +217,7 @@ TEST_F(KeyBlobTest, FilesCutInsideTheHeaderFailCleanly) {
   }
 }
 
-TEST_F(KeyBlobTest, AnotherContainerCannotRestoreTheFile) {
+TEST_F(KeyBlobTest, OtherContainerCannotRestore) {
   // The test pair and the other container's new one are of one size.
   Pack(PatternBytes(1500), "packed.bin");
   const ToolOptions other = OtherEmptyContainer();

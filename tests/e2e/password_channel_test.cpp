@@ -1,6 +1,4 @@
-// The password channel: VAULTPACK_PASSWORD_FD=N in place of a third
-// argument. Both builds take the same inputs and refuse the same ones with
-// the same status and texts (the Windows build reads descriptor 0 alone).
+// The password channel: VAULTPACK_PASSWORD_FD=N in place of a third argument, alike on both builds.
 #include <cctype>
 #include <cstdio>
 
@@ -34,7 +32,7 @@ struct TakenCase {
 
 // What the channel gives is the password its line holds: a pipe without a
 // line end, LF, CR LF, only the first line; a third argument still decides.
-TEST_F(PasswordChannel, TakesTheLineThatStandardInputHolds) {
+TEST_F(PasswordChannel, TakesStandardInputsLine) {
   const std::string expected = scratch_.Read("argument.bin");
   const TakenCase cases[] = {
       {"a pipe without a line end", kPassword, {}},
@@ -73,7 +71,7 @@ TEST_F(PasswordChannel, TakesAPasswordOfTheLongestLength) {
 
 // An empty third argument is key-blob mode, as it always was, whatever the
 // channel holds.
-TEST_F(PasswordChannel, AnEmptyThirdArgumentStillMeansKeyBlobMode) {
+TEST_F(PasswordChannel, EmptyArgumentIsKeyBlobMode) {
   PlantTestPair();
   const ProcessResult result =
       Run(Tool::kPack, {"plain.bin", "key-blob.bin", ""}, FromChannel("0", "pw\n"));

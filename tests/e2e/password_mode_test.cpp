@@ -11,7 +11,7 @@ namespace {
 
 class PasswordRoundTrip : public ToolTest, public ::testing::WithParamInterface<std::size_t> {};
 
-TEST_P(PasswordRoundTrip, BodyIsRc4UnderTheMd5KeyAndRestoresExactly) {
+TEST_P(PasswordRoundTrip, Rc4UnderTheMd5Key) {
   const std::size_t length = GetParam();
   const std::string source = PatternBytes(length, static_cast<unsigned>(length));
   scratch_.Write("plain.bin", source);
@@ -39,9 +39,7 @@ TEST_P(PasswordRoundTrip, BodyIsRc4UnderTheMd5KeyAndRestoresExactly) {
 INSTANTIATE_TEST_SUITE_P(Lengths, PasswordRoundTrip,
                          ::testing::Values(999, 1000, 2500, 3 * 1024 * 1024 + 17));
 
-// The system's OpenSSL configuration is not the provider's: one that leaves
-// libcrypto with no usable algorithm (only the "null" provider) changes
-// nothing in either mode.
+// A system OpenSSL configuration that leaves no usable algorithm changes nothing.
 TEST_F(ToolTest, OpensslConfigurationDoesNotApply) {
   SKIP_FOR_FOREIGN_BUILD();
   scratch_.Write("openssl.cnf",
@@ -97,14 +95,14 @@ INSTANTIATE_TEST_SUITE_P(
                       PasswordCase{"NotUtf8", "\xff\x80pass\xc3"}),
     LabelOfCase());
 
-TEST_F(ToolTest, PasswordsThatShareTheirFirstHalfShareTheKey) {
+TEST_F(ToolTest, SameFirstHalfSameKey) {
   scratch_.Write("plain.bin", PatternBytes(1200));
   ASSERT_EQ(Run(Tool::kPack, {"plain.bin", "a.bin", "abcd"}).exit_status, 0);
   ASSERT_EQ(Run(Tool::kPack, {"plain.bin", "b.bin", "abXY"}).exit_status, 0);
   EXPECT_EQ(scratch_.Read("a.bin"), scratch_.Read("b.bin"));
 }
 
-TEST_F(ToolTest, WrongPasswordGivesOtherBytesAndSuccess) {
+TEST_F(ToolTest, WrongPasswordSucceeds) {
   const std::string source = PatternBytes(2500);
   scratch_.Write("plain.bin", source);
   ASSERT_EQ(Run(Tool::kPack, {"plain.bin", "packed.bin", "right"}).exit_status, 0);
@@ -176,11 +174,8 @@ struct ProviderCase {
 class ContainerNotTheUsersAlone : public ToolTest,
                                   public ::testing::WithParamInterface<ProviderCase> {};
 
-// A key container that is not the user's alone is never used: key-blob
-// mode fails at the acquisition, both files are closed and the destination
-// stays empty; password mode needs no container and runs without touching
-// it.
-TEST_P(ContainerNotTheUsersAlone, FailsKeyBlobModeAndIsLeftAlone) {
+// A container not the user's alone is never used; password mode needs none.
+TEST_P(ContainerNotTheUsersAlone, FailsKeyBlobMode) {
   SKIP_FOR_FOREIGN_BUILD();
   const ProviderCase& test_case = GetParam();
   scratch_.MakeDirectory("home/.local/share/vaultpack", 0755);
@@ -221,10 +216,8 @@ INSTANTIATE_TEST_SUITE_P(
         ProviderCase{"UnpackKeyBlob", Tool::kUnpack, {"in.bin", "out.bin", ""}, false}),
     LabelOfCase());
 
-// A file that a run makes has its source's permission bits less the
-// umask, as cp gives a copy: a secret for its owner alone comes back for
-// its owner alone. Run as an unprivileged user, whom the modes bind.
-TEST_F(ToolTest, MadeFilesTakeTheSourcesModeLessTheUmask) {
+// A new file takes its source's mode less the umask, as cp gives a copy; as an unprivileged user.
+TEST_F(ToolTest, NewFileTakesSourceMode) {
   SKIP_FOR_FOREIGN_BUILD();
   struct ModeCase {
     mode_t source;

@@ -1,10 +1,4 @@
-// The password channel on a terminal: the prompt shows, the password typed
-// never does, vaultpack asks twice and refuses two answers that differ,
-// vaultunpack asks once, and the terminal gets its echo back however the
-// tool ends, a signal at the prompt included (Ctrl-Z stops it with the
-// echo back, and going on turns it off again). vaultkey asks for a backup's
-// passphrase on its standard input's terminal with no variable set: twice
-// to write one, once to read one.
+// The password channel on a terminal: prompts, no echo, and the echo back however the tool ends.
 #include <poll.h>
 #include <pty.h>
 #include <sys/wait.h>
@@ -56,11 +50,8 @@ class PasswordOnATerminal : public ToolTest {
     return child;
   }
 
-  // Starts the tool as a job of its own in the foreground of a new
-  // pseudo-terminal, as a shell with job control starts one: its process
-  // group is not orphaned (the session's leader, which waits for it and
-  // ends with its status, stays outside the group), so that Ctrl-Z stops
-  // it. job gets the tool's process.
+  // A job of its own in the foreground of a new pseudo-terminal, its group not orphaned so that
+  // Ctrl-Z stops it, as a shell with job control starts one.
   pid_t StartAsJob(Tool tool, const std::vector<std::string>& arguments, pid_t& job) {
     std::vector<std::string> argv = {BuiltProgram(tool)};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
@@ -199,7 +190,7 @@ TEST_F(PasswordOnATerminal, VaultpackAsksTwiceWithoutEcho) {
   EXPECT_EQ(scratch_.Read("typed.bin"), scratch_.Read("argument.bin"));
 }
 
-TEST_F(PasswordOnATerminal, VaultpackRefusesTwoAnswersThatDiffer) {
+TEST_F(PasswordOnATerminal, TwoAnswersThatDiffer) {
   const pid_t child = Start(Tool::kPack, {"plain.bin", "typed.bin"});
   ShownUntil("Password: ");
   Type(std::string(kPassword) + "\r");
@@ -221,10 +212,8 @@ TEST_F(PasswordOnATerminal, VaultunpackAsksOnce) {
   EXPECT_EQ(scratch_.Read("restored.bin"), scratch_.Read("plain.bin"));
 }
 
-// Typed at the terminal, the passphrase is asked twice for a backup and
-// once to read it back into another container; two answers that differ
-// write nothing; it never shows.
-TEST_F(PasswordOnATerminal, VaultkeyAsksTwiceToWriteABackupAndOnceToReadIt) {
+// A backup's passphrase is asked twice to write, once to read, and never shows.
+TEST_F(PasswordOnATerminal, VaultkeyBackupPrompts) {
   PlantTestPair();
   const std::string pair = Run(Tool::kKey, {"show"}).standard_output;
   const auto typed_export = [&](const char* file, std::string_view again) {
@@ -258,7 +247,7 @@ TEST_F(PasswordOnATerminal, VaultkeyAsksTwiceToWriteABackupAndOnceToReadIt) {
 
 // A signal at the prompt whose default action ends the tool ends it as
 // that signal does, and the terminal has its echo back.
-TEST_F(PasswordOnATerminal, ASignalAtThePromptGivesTheEchoBack) {
+TEST_F(PasswordOnATerminal, SignalGivesTheEchoBack) {
   for (const int signal_number : {SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM,
                                   SIGXCPU, SIGVTALRM, SIGPROF, SIGRTMIN + 1}) {
     shown_.clear();
@@ -277,7 +266,7 @@ TEST_F(PasswordOnATerminal, ASignalAtThePromptGivesTheEchoBack) {
 
 // Ctrl-Z at the prompt stops the tool with the echo back; once it goes on,
 // the echo is off again and the password typed then protects the file.
-TEST_F(PasswordOnATerminal, CtrlZAtThePromptStopsWithTheEchoBack) {
+TEST_F(PasswordOnATerminal, CtrlZGivesTheEchoBack) {
   pid_t job = -1;
   const pid_t leader = StartAsJob(Tool::kPack, {"plain.bin", "typed.bin"}, job);
   ASSERT_GT(job, 0);

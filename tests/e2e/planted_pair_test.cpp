@@ -1,6 +1,4 @@
-// A protected file whose key blob is not a wrapped session key but a whole
-// private-key blob: vaultunpack refuses it at the import, and the file's
-// pair never becomes the user's key-exchange pair.
+// A file whose key blob is a whole private-key blob: refused, and never the user's pair.
 #include <filesystem>
 
 #include "expected_output.h"

@@ -31,7 +31,7 @@ const SharingCase kSharingCases[] = {
      std::nullopt},
 };
 
-TEST_F(ToolTest, OpenThatAnotherOpenerForbidsIsRefusedAndReadersShare) {
+TEST_F(ToolTest, ShareModesAmongRuns) {
   SKIP_FOR_FOREIGN_BUILD();
   for (const SharingCase& test : kSharingCases) {
     SCOPED_TRACE(test.name);

@@ -1,7 +1,4 @@
-// A run stopped by a signal on Linux: Ctrl-C (SIGINT) and SIGTERM keep
-// their default meaning, so the program ends as the signal says, the shell
-// sees which signal it was (and runs no "&& rm" after it), and the
-// destination holds what was written until then.
+// Ctrl-C and SIGTERM on Linux keep their meaning: the shell sees the signal, no "&& rm" runs.
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -22,7 +19,7 @@ off_t SizeOf(const std::string& path) {
   return stat(path.c_str(), &status) == 0 ? status.st_size : -1;
 }
 
-TEST_F(ToolTest, SignalsDuringARunKeepTheirDefaultMeaning) {
+TEST_F(ToolTest, SignalsKeepTheirMeaning) {
   SKIP_FOR_FOREIGN_BUILD();
   scratch_.Write("in.bin", "");
   ASSERT_EQ(truncate(scratch_.PathOf("in.bin").c_str(), kSourceLength), 0);

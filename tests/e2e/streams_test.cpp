@@ -1,7 +1,4 @@
-// Streams: pipes, FIFOs, process substitution and sockets as the source,
-// standard output (into a pipe or an empty file) and FIFOs as the
-// destination, both tools in both modes, through a real shell. Names such
-// as /dev/stdin are the Linux build's: a foreign build skips these cases.
+// Pipes, FIFOs, process substitution and sockets as source or destination, through a real shell.
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
@@ -54,9 +51,7 @@ class StreamTest : public ToolTest {
     ASSERT_EQ(Run(Tool::kPack, arguments).exit_status, 0);
   }
 
-  // Runs the script with bash in the scratch directory, with pipefail, so
-  // that its status is the tool's: $TOOL names the tool, "$@" is the
-  // password in password mode and nothing in key-blob mode.
+  // bash with pipefail, so the status is the tool's; "$@" is the password in password mode.
   ProcessResult Shell(const std::string& script, Tool tool = Tool::kPack,
                       bool password_mode = true) const {
     ProcessOptions options;
@@ -71,9 +66,7 @@ class StreamTest : public ToolTest {
         options);
   }
 
-  // Starts a tool with the descriptors as its standard input and output, in
-  // the scratch directory, standard error on /dev/null; the caller waits
-  // for it.
+  // Standard error on /dev/null; the caller waits.
   pid_t StartOn(Tool tool, const std::vector<std::string>& arguments, int input, int output) const {
     std::vector<std::string> argv_text = {ProgramOf(tool)};
     argv_text.insert(argv_text.end(), arguments.begin(), arguments.end());
@@ -96,9 +89,6 @@ class StreamTest : public ToolTest {
     return child;
   }
 
-  // Whether out.bin is what the tool makes of in.bin: for vaultpack the
-  // body openssl makes with the password's key (password mode) or a file
-  // that restores (key-blob mode); for vaultunpack the plaintext.
   void ExpectOutput(Tool tool, bool password_mode) {
     const std::string out = scratch_.Read("out.bin");
     if (tool == Tool::kUnpack) {
@@ -125,9 +115,7 @@ std::string RunLines(Tool tool, bool password_mode, const std::string& source,
 
 struct Wiring {
   const char* label;
-  // The script: the tool's source is in.bin and what it makes ends in
-  // out.bin; a script that names the source or the destination by a name
-  // only the shell knows (process substitution) writes it to name.txt.
+  // A script that names a file by a name only the shell knows writes it to name.txt.
   const char* script;
   const char* source;       // as the tool is given it; empty: in name.txt
   const char* destination;  // the same
@@ -135,12 +123,12 @@ struct Wiring {
 };
 
 const Wiring kWirings[] = {
-    {"PipeIntoStandardInput", R"(cat in.bin | "$TOOL" /dev/stdin out.bin "$@")", "/dev/stdin",
-     "out.bin", false},
-    {"StandardOutputIntoPipe", R"("$TOOL" in.bin /dev/stdout "$@" | cat > out.bin)", "in.bin",
-     "/dev/stdout", true},
-    {"StandardOutputAnEmptyFile", R"(: > out.bin; "$TOOL" in.bin /dev/fd/1 "$@" > out.bin)",
-     "in.bin", "/dev/fd/1", true},
+    {"StdinPipe", R"(cat in.bin | "$TOOL" /dev/stdin out.bin "$@")", "/dev/stdin", "out.bin",
+     false},
+    {"StdoutPipe", R"("$TOOL" in.bin /dev/stdout "$@" | cat > out.bin)", "in.bin", "/dev/stdout",
+     true},
+    {"StdoutEmptyFile", R"(: > out.bin; "$TOOL" in.bin /dev/fd/1 "$@" > out.bin)", "in.bin",
+     "/dev/fd/1", true},
     {"PipesBothWays", R"(cat in.bin | "$TOOL" /dev/stdin /dev/stdout "$@" | cat > out.bin)",
      "/dev/stdin", "/dev/stdout", true},
     {"FifoSource",
@@ -149,10 +137,10 @@ const Wiring kWirings[] = {
     {"FifoDestination",
      R"(mkfifo out.fifo; cat out.fifo > out.bin & "$TOOL" in.bin out.fifo "$@" && wait $!)",
      "in.bin", "out.fifo", false},
-    {"ProcessSubstitutionSource",
+    {"SubstitutedSource",
      R"(run() { printf %s "$1" > name.txt; "$TOOL" "$1" out.bin "${@:2}"; }; run <(cat in.bin) "$@")",
      "", "out.bin", false},
-    {"ProcessSubstitutionDestination",
+    {"SubstitutedDestination",
      R"(run() { printf %s "$1" > name.txt; "$TOOL" in.bin "$1" "${@:2}"; }
         run >(cat > out.bin) "$@" && wait $!)",
      "in.bin", "", false},
@@ -185,7 +173,7 @@ std::vector<StreamCase> StreamCases() {
 
 class StreamRoundTrip : public StreamTest, public ::testing::WithParamInterface<StreamCase> {};
 
-TEST_P(StreamRoundTrip, CarriesTheDataAloneAndTheLinesWhereTheyBelong) {
+TEST_P(StreamRoundTrip, LinesApart) {
   const StreamCase& test = GetParam();
   Prepare(test.tool, test.password_mode, PatternBytes(test.length, 7));
   const ProcessResult result = Shell(test.wiring.script, test.tool, test.password_mode);
@@ -203,10 +191,8 @@ TEST_P(StreamRoundTrip, CarriesTheDataAloneAndTheLinesWhereTheyBelong) {
 INSTANTIATE_TEST_SUITE_P(Wirings, StreamRoundTrip, ::testing::ValuesIn(StreamCases()),
                          LabelOfCase());
 
-// An empty stream is refused by the empty-source guard, exit status 2, and
-// nothing is made; with standard output as the destination, the guard's
-// text goes to standard error and standard output stays empty.
-TEST_F(StreamTest, EmptyStreamIsRefusedAndNothingIsMade) {
+// With /dev/stdout as the destination the guard's text goes to standard error.
+TEST_F(StreamTest, EmptyStreamRefused) {
   for (const Tool tool : {Tool::kPack, Tool::kUnpack}) {
     for (const bool password_mode : {true, false}) {
       const std::string empty = tool == Tool::kPack ? kPackSourceEmpty : kUnpackSourceEmpty;
@@ -236,10 +222,8 @@ struct BurstCase {
 
 class StreamInBursts : public StreamTest, public ::testing::WithParamInterface<BurstCase> {};
 
-// A writer that sends a little, pauses, then sends the rest: the first read
-// may give a single byte, and every piece is still whole, on the boundaries
-// of a piece and of the key-blob header too.
-TEST_P(StreamInBursts, EveryByteArrivesWhereverTheStreamPauses) {
+// A first read may give one byte; every piece is whole, also across the key-blob header.
+TEST_P(StreamInBursts, EveryByteArrives) {
   const BurstCase& test = GetParam();
   Prepare(test.tool, test.password_mode, PatternBytes(test.length, 9));
   const std::string first = std::to_string(test.first);
@@ -266,10 +250,8 @@ INSTANTIATE_TEST_SUITE_P(
                       BurstCase{"BodyAfterAWholePiece", Tool::kUnpack, false, 2500, 1000}),
     LabelOfCase());
 
-// A reader that leaves after some of the output: the run fails at a write,
-// status 3, with the platform's code for a pipe being closed, and every
-// line on standard error; the reader may have taken part of the output.
-TEST_F(StreamTest, ReaderThatLeavesFailsTheRunWithStatusThree) {
+// Fails at a write with status 3 and the code of a closed pipe, every line on standard error.
+TEST_F(StreamTest, LeavingReaderFailsTheRun) {
   Prepare(Tool::kPack, true, PatternBytes(std::size_t{4} << 20U, 5));
   const ProcessResult result = Shell(R"("$TOOL" in.bin /dev/stdout "$@" | head -c 1000 | wc -c)");
   EXPECT_EQ(result.exit_status, 3);
@@ -279,9 +261,7 @@ TEST_F(StreamTest, ReaderThatLeavesFailsTheRunWithStatusThree) {
                 FailureReports(Tool::kPack, WriteFailure(Tool::kPack), 0xe8));
 }
 
-// Standard input and output that are sockets, which cannot be opened by
-// their names at all: /dev/stdin and /dev/stdout are read and written
-// through the standard handles.
+// Sockets cannot be opened by name: /dev/stdin and /dev/stdout go through the standard handles.
 TEST_F(StreamTest, SocketsBothWays) {
   const std::string plaintext = PatternBytes(300000, 4);
   Prepare(Tool::kPack, true, plaintext);
@@ -321,9 +301,7 @@ TEST_F(StreamTest, SocketsBothWays) {
               OpensslRc4(scratch_.PathOf("in.bin"), Md5Hex(PasswordBytesOf(kPassword))));
 }
 
-// A terminal is a stream too, read line by line: what was typed before
-// the end of file (Ctrl-D at the start of a line) is the source, and that
-// one end of file ends it, as it ends cat.
+// What was typed before the end of file is the source, and one end of file ends it, as for cat.
 class StreamOnATerminal : public StreamTest {};
 
 TEST_F(StreamOnATerminal, EndsAtTheFirstEndOfFile) {
@@ -377,9 +355,7 @@ char StreamByte(std::uint64_t at) { return static_cast<char>((at * 131 + at / 79
 
 class LongPipeline : public StreamTest, public ::testing::WithParamInterface<bool> {};
 
-// 300 MiB through vaultpack and vaultunpack, pipes all the way: the bytes
-// come back one for one, and neither tool's peak memory passes 10 MiB (not
-// measured in a sanitized build, whose runtime holds far more).
+// 300 MiB through pipes come back whole in under 10 MiB of memory each (not measured sanitized).
 TEST_P(LongPipeline, ComesBackWholeInBoundedMemory) {
   const bool password_mode = GetParam();
   constexpr std::uint64_t kLength = std::uint64_t{300} << 20U;

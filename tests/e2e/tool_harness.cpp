@@ -23,10 +23,7 @@ std::string ToolPath(Tool tool) {
   return directory + "/" + ToolName(tool) + EnvironmentValue("VAULTPACK_TOOL_SUFFIX");
 }
 
-// What a foreign build's launcher needs from the caller's environment: Wine's
-// own settings, the display, the user name (Wine names the default key
-// container after it) and TMPDIR (Wine keeps its server's socket under it, so
-// without it every run would start a server of its own on the same prefix).
+// Wine's settings, the display, the user (the container's name), TMPDIR (the server's socket).
 bool LauncherNeeds(const char* entry) {
   return std::strncmp(entry, "WINE", 4) == 0 || std::strncmp(entry, "DISPLAY=", 8) == 0 ||
          std::strncmp(entry, "USER=", 5) == 0 || std::strncmp(entry, "TMPDIR=", 7) == 0;
@@ -56,10 +53,7 @@ ProcessResult RunProgram(const std::string& program, const std::vector<std::stri
   argv.push_back(program);
   argv.insert(argv.end(), arguments.begin(), arguments.end());
   ProcessResult result = RunProcess(argv, process);
-  // Under an emulator the launcher itself now and then fails to start the
-  // program: status 1 with no output at all, which the programs never give
-  // (their status 1 always comes with a usage text). Such a run is tried
-  // once more.
+  // An emulator now and then fails to start the program (status 1, no output): once more.
   if (!launcher.empty() && result.exit_status == 1 && result.standard_output.empty() &&
       result.standard_error.empty()) {
     result = RunProcess(argv, process);

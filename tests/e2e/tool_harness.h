@@ -1,12 +1,6 @@
-// Runs the real programs for the end-to-end tests, each test in a scratch
-// directory of its own with a home (and so a key container) of its own.
-//
-// VAULTPACK_TOOL_DIR, VAULTPACK_TOOL_SUFFIX and VAULTPACK_TOOL_LAUNCHER in the
-// environment run another build of the programs, for example the Windows one
-// under "wine"; cases that exist on one platform only skip themselves then.
-// Such a build keeps one key container for all tests (the Windows user's
-// default container); VAULTPACK_KEY_CONTAINER_HELPER names the program, run
-// through the launcher, that deletes it ("--delete") and creates it empty.
+// Runs the real programs, each test in a scratch directory with a home (a container) of its own.
+// VAULTPACK_TOOL_DIR, _SUFFIX and _LAUNCHER run another build (Windows under Wine), which keeps one
+// container that VAULTPACK_KEY_CONTAINER_HELPER deletes ("--delete") and makes empty.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -37,25 +31,18 @@ class ToolTest : public ::testing::Test {
   ProcessResult Run(Tool tool, const std::vector<std::string>& arguments,
                     const ToolOptions& options = {}) const;
 
-  // For a test that starts the programs itself (in a shell pipeline, or
-  // on descriptors of its own): the environment a run gets, and the
-  // program of a tool.
+  // For a test that starts the programs itself.
   std::vector<std::string> EnvironmentOfRuns() const;
   static std::string ProgramOf(Tool tool);
 
-  // Starts the user's key container over, empty: for the Linux build the
-  // test's own container is made anew, for the user alone; a foreign
-  // build's one container is deleted and created anew by the set-up helper.
+  // The test's own container made anew, or a foreign build's one container by its helper.
   void StartWithEmptyContainer() const;
 
   // Takes the user's key container away, as a new user has none (for the
   // Linux build, with every folder the tools make on the way to it).
   void StartWithNoContainer() const;
 
-  // Gives the user's key container the test pair (tool_runs.h), for a test
-  // that needs a pair but is not about making one: the test's own
-  // container for the Linux build; a foreign build's one container made
-  // anew with it by the set-up helper.
+  // The test pair (tool_runs.h), for a test that needs a pair but is not about making one.
   void PlantTestPair() const;
 
   // The key-exchange pair's file in the test's own container.

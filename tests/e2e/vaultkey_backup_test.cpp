@@ -1,8 +1,4 @@
-// Backups of the pair under a passphrase: vaultkey export --encrypt writes
-// the encrypted PKCS #8 that openssl reads, vaultkey import takes it and
-// openssl's own encrypted keys, and refuses a wrong passphrase, a missing
-// one and the schemes it does not take, storing nothing. The passphrase
-// comes through the password channel, here standard input.
+// Backups under a passphrase: openssl reads vaultkey's and vaultkey openssl's; refusals store none.
 #include <filesystem>
 #include <sstream>
 #include <stdexcept>
@@ -15,9 +11,7 @@ namespace {
 
 constexpr const char* kPassphrase = "a long pass phrase, with ü";
 
-// The values of openssl asn1parse's lines of one kind ("prim: INTEGER",
-// "l=  16 prim: OCTET STRING"), in the order of the file: what follows the
-// line's last colon.
+// What follows the last colon of openssl asn1parse's lines of one kind, in order.
 std::vector<std::string> ParsedValues(const std::string& parsed, const std::string& kind) {
   std::vector<std::string> values;
   std::istringstream lines(parsed);
@@ -65,7 +59,7 @@ class VaultkeyBackup : public ToolTest {
   }
 };
 
-TEST_F(VaultkeyBackup, AnEncryptedExportOpensWithOpensslAndImportsElsewhere) {
+TEST_F(VaultkeyBackup, EncryptedOpensWithOpenssl) {
   PlantTestPair();
   const std::string shown = Shown();
   ASSERT_EQ(Key({"export", "plain.pem"}).exit_status, 0);
@@ -190,7 +184,7 @@ std::vector<RefusedImport> RefusedImports() {
   };
 }
 
-TEST_F(VaultkeyBackup, RefusesWhatItCannotReadAndStoresNothing) {
+TEST_F(VaultkeyBackup, RefusesUnreadableBackups) {
   scratch_.Write("pair.pem", RsaPemOfBits(2048));
   for (const RefusedImport& test : RefusedImports()) {
     std::vector<std::string> arguments = test.openssl;
@@ -207,9 +201,7 @@ TEST_F(VaultkeyBackup, RefusesWhatItCannotReadAndStoresNothing) {
   }
 }
 
-// A backup damaged inside its ciphertext or in its structure is refused,
-// whatever the damage makes of it (the padding, the key's DER or the pair's
-// numbers no longer come out), and nothing is stored.
+// Damage in the ciphertext or the structure is refused, whatever comes of it; nothing is stored.
 TEST_F(VaultkeyBackup, ADamagedBackupStoresNothing) {
   PlantTestPair();
   ASSERT_EQ(Key({"export", "--encrypt", "backup.pem"}, WithPassphrase(kPassphrase)).exit_status, 0);
@@ -255,9 +247,7 @@ const std::string& PairPaddedWithTwoOrMore() {
 
 class BackupPadding : public VaultkeyBackup, public ::testing::WithParamInterface<PaddingCase> {};
 
-// The padding of a backup's last block is judged byte by byte, the same on
-// both builds: each platform's own check of it differs (Wine's reads only
-// the last byte).
+// The last block's padding judged byte by byte alike on both builds (Wine's reads the last byte).
 TEST_P(BackupPadding, IsTakenWhole) {
   const std::string& pair = PairPaddedWithTwoOrMore();
   const std::size_t count = 16 - Pkcs8DerOf(pair).size() % 16;
@@ -304,7 +294,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // An encrypted export without a passphrase, with an empty one, or onto a
 // name that is there writes nothing, with status 2.
-TEST_F(VaultkeyBackup, AnEncryptedExportIsRefusedWithoutAPassphrase) {
+TEST_F(VaultkeyBackup, EncryptedNeedsPassphrase) {
   PlantTestPair();
   const ProcessResult none = Key({"export", "--encrypt", "backup.pem"});
   EXPECT_EQ(none.exit_status, 2);

@@ -78,7 +78,7 @@ struct TakenCase {
 
 class VaultkeyTakes : public VaultkeyImport, public ::testing::WithParamInterface<TakenCase> {};
 
-TEST_P(VaultkeyTakes, ThePairBecomesTheContainersPair) {
+TEST_P(VaultkeyTakes, BecomesThePair) {
   const std::string& pair = RsaPemOfBits(GetParam().bits);
   scratch_.Write("in.pem", GetParam().form(pair));
   const std::string line = FingerprintOf(pair);
@@ -142,7 +142,7 @@ struct RefusedCase {
 
 class VaultkeyRefuses : public VaultkeyImport, public ::testing::WithParamInterface<RefusedCase> {};
 
-TEST_P(VaultkeyRefuses, WithAClearMessageAndCreatesNothing) {
+TEST_P(VaultkeyRefuses, SaysWhy) {
   scratch_.Write("in.pem", GetParam().contents());
   const ProcessResult imported = Key({"import", "in.pem"});
   EXPECT_EQ(imported.standard_output, "");
@@ -216,7 +216,7 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"base64_a_null_byte_after_the_padding",
                     [] { return AtTheEndOfTheBase64(PaddedPem(), 0, std::string(1, '\0')); },
                     "holds a damaged private key.\n"},
-        RefusedCase{"base64_a_byte_beyond_ascii_after_the_padding",
+        RefusedCase{"base64_non_ascii_after_padding",
                     [] { return AtTheEndOfTheBase64(PaddedPem(), 0, "\x80"); },
                     "holds a damaged private key.\n"},
         RefusedCase{"base64_without_its_padding",
@@ -234,7 +234,7 @@ INSTANTIATE_TEST_SUITE_P(
                       return pem;
                     },
                     "holds a damaged private key.\n"},
-        RefusedCase{"base64_data_after_an_encrypted_keys_padding",
+        RefusedCase{"base64_after_encrypted_padding",
                     [] {
                       return AtTheEndOfTheBase64(
                           PemAs(RsaPemOfBits(2048), PemForm::kEncryptedPkcs8), 0, "=junk!");
@@ -268,10 +268,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "is larger than any key file (64 KiB); nothing has been imported.\n"}),
     LabelOfCase());
 
-// Numbers that do not make a pair, each fault with its own reason. The
-// Windows provider would take every one of them (with e = 1 each session
-// key would stand in the clear in the files' headers), so both builds
-// refuse them in the same words, before anything is stored.
+// Numbers that make no pair, each with its reason: the Windows provider would take them all.
 std::string Changed(NumberChange change) {
   return PemWithChangedNumber(RsaPemOfBits(1024), change);
 }
@@ -295,7 +292,7 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"halves_of_two_pairs", [] { return MismatchedRsaPem(1024); },
                     "holds an RSA pair whose primes do not multiply to its modulus; nothing has "
                     "been imported.\n"},
-        RefusedCase{"wrong_private_exponent_with_good_crt_values",
+        RefusedCase{"wrong_d_with_good_crt_values",
                     [] { return Changed(NumberChange::kPrivateExponent); },
                     "holds an RSA pair whose private exponent does not undo its public exponent "
                     "(d * e is not 1 modulo lcm(p - 1, q - 1)); nothing has been imported.\n"},
@@ -335,7 +332,7 @@ TEST_F(VaultkeyImport, AMissingFileFails) {
 
 // A pair exported in one home and imported in another restores there what
 // was protected without a password in the first.
-TEST_F(VaultkeyImport, APairMovedToAnotherHomeRestoresItsFiles) {
+TEST_F(VaultkeyImport, MovedPairRestoresFiles) {
   SKIP_FOR_FOREIGN_BUILD();
   scratch_.MakeDirectory("other", 0700);
   const ToolOptions other = {.home = scratch_.PathOf("other")};

@@ -1,6 +1,4 @@
-// vaultkey: the usage text, help and version, create, show and export,
-// against the real program; OpenSSL on its own checks the pair and its
-// fingerprint.
+// vaultkey: usage, help, version, create, show and export; OpenSSL alone checks the pair.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -44,7 +42,7 @@ struct UsageCase {
 
 class VaultkeyUsage : public VaultkeyTest, public ::testing::WithParamInterface<UsageCase> {};
 
-TEST_P(VaultkeyUsage, ShowsTheUsageTextAndTouchesNothing) {
+TEST_P(VaultkeyUsage, ShowsUsage) {
   const ProcessResult result = Key(GetParam().arguments);
   EXPECT_EQ(result.standard_output, kVaultkeyUsage);
   EXPECT_EQ(result.standard_error, "");
@@ -118,7 +116,7 @@ TEST_F(VaultkeyTest, UsageWaitsForNoKey) {
   EXPECT_EQ(result.standard_output, kVaultkeyUsage);
 }
 
-TEST_F(VaultkeyTest, CreateMakesThePairOnceAndShowPrintsItsLine) {
+TEST_F(VaultkeyTest, CreateOnceShowPrints) {
   StartWithEmptyContainer();
   const ProcessResult created = Key({"create"});
   EXPECT_EQ(created.standard_error, "");
@@ -164,7 +162,7 @@ TEST_F(VaultkeyTest, ShowAndExportWithoutAPairFail) {
 }
 
 // The exported file is the pair as OpenSSL writes it, and the user's alone.
-TEST_F(VaultkeyTest, ExportWritesThePairForTheUserAlone) {
+TEST_F(VaultkeyTest, ExportIsOwnerOnly) {
   const bool unprivileged = !RunningForeignBuild();
   if (unprivileged) {
     scratch_.GiveToUnprivilegedUser();
@@ -201,7 +199,7 @@ class VaultkeyExportRefuses : public VaultkeyTest,
 
 // Whatever is there under the name, the export writes nothing into it and
 // changes nothing of it: no file it did not create can hold the key.
-TEST_P(VaultkeyExportRefuses, ANameThatIsThereAndLeavesItAsItWas) {
+TEST_P(VaultkeyExportRefuses, NameThatIsThere) {
   if (GetParam().linux_only) {
     SKIP_FOR_FOREIGN_BUILD();
   }
@@ -255,7 +253,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // The process's own standard output is the one name that is there and is
 // written: the PEM goes there alone, and every other line to standard error.
-TEST_F(VaultkeyTest, ExportToTheStandardOutputWritesThePemAlone) {
+TEST_F(VaultkeyTest, ExportToStandardOutput) {
   SKIP_FOR_FOREIGN_BUILD();
   const std::string line = PlantAndShow();
   for (const std::string name : {"/dev/stdout", "/dev/fd/1"}) {
@@ -269,9 +267,7 @@ TEST_F(VaultkeyTest, ExportToTheStandardOutputWritesThePemAlone) {
   }
 }
 
-// A container or key file that the provider refuses for its owner, mode or
-// type: vaultkey names the path, what is wrong and the command that mends
-// it, which then does. Run as an unprivileged user, whom the modes bind.
+// A refused container or key file is named with what is wrong and the mend, which works.
 struct ContainerDamage {
   const char* label;
   const char* place;                               // below the home
@@ -286,7 +282,7 @@ struct ContainerDamage {
 class VaultkeyNamesTheFault : public VaultkeyTest,
                               public ::testing::WithParamInterface<ContainerDamage> {};
 
-TEST_P(VaultkeyNamesTheFault, WithThePathAndTheMend) {
+TEST_P(VaultkeyNamesTheFault, PathAndMend) {
   SKIP_FOR_FOREIGN_BUILD();
   const ContainerDamage& damage = GetParam();
   scratch_.GiveToUnprivilegedUser();
@@ -350,10 +346,8 @@ INSTANTIATE_TEST_SUITE_P(
                         "cp --remove-destination <path>.real <path>", "", 0x8009001a, true}),
     LabelOfCase());
 
-// A pair put into the container by hand whose numbers make no pair (e = 1:
-// every session key wrapped with it would stand in the clear) is refused
-// where it is loaded, by the tools with their own texts as by vaultkey.
-TEST_F(VaultkeyTest, APairPutInByHandWithExponentOneIsRefusedWhereItIsLoaded) {
+// A pair put in by hand with e = 1 is refused where it is loaded, by the tools and vaultkey.
+TEST_F(VaultkeyTest, HandPlacedBadPairRefused) {
   SKIP_FOR_FOREIGN_BUILD();
   PlantAndShow();
   const std::string key_file = "home/.local/share/vaultpack/exchange-key.pem";

@@ -1,10 +1,4 @@
-// A source that another program truncates, extends or rewrites in place
-// while a run reads it: the run reads another length than the front end
-// measured, or finds the file's times moved once it has read the last
-// piece, and fails at its read step (ERROR_HANDLE_EOF for less,
-// ERROR_MORE_DATA for more, ERROR_FILE_INVALID for a file written in
-// place) instead of reporting a success for a destination that is neither
-// the old source nor the new one.
+// A source truncated, extended or rewritten during a run fails the read step, never succeeds.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -60,7 +54,7 @@ const Change kChanges[] = {
 
 class ChangingSource : public ScratchTest {};
 
-TEST_F(ChangingSource, SourceChangedDuringTheRunFailsAtTheReadStep) {
+TEST_F(ChangingSource, ChangedSourceFailsTheRead) {
   const std::string plaintext = PatternBytes(kPlaintextLength, 52);
   for (const Change& change : kChanges) {
     for (const ToolMode& run : kToolModes) {

@@ -1,8 +1,6 @@
-// Preloaded into a tool, copies its /proc/self/cmdline, as any local user
-// would read it, into the file that VAULTPACK_COMMAND_LINE_FILE names, from
-// this library's initialiser: the dynamic loader runs it before the
-// initialisers of the program's own libraries (libstdc++, libcrypto), and
-// after nothing of the program's but its pre-initialisation.
+// Preloaded: copies /proc/self/cmdline, as any local user reads it, into
+// VAULTPACK_COMMAND_LINE_FILE from its initialiser, before libstdc++'s and libcrypto's, after only
+// the program's preinit.
 #include <fcntl.h>
 #include <unistd.h>
 

@@ -48,10 +48,8 @@ const std::string kDestinationRefused =
 const std::string kDestinationFilledMeanwhile =
     FailureReports(Tool::kPack, "Error opening destination file!\n", 0x50);
 
-// A second writer that comes while the first holds the destination, still
-// empty, is refused with a sharing violation, and the first one's file
-// restores.
-TEST_F(Concurrency, WriterThatComesWhileAnotherHoldsTheDestinationIsRefused) {
+// A second writer while the first holds the destination is refused with a sharing violation.
+TEST_F(Concurrency, SecondWriterIsRefused) {
   scratch_.Write("plain.bin", PatternBytes(300000, 21));
   scratch_.Write("other.bin", PatternBytes(5000, 22));
   ProcessResult second;
@@ -78,7 +76,7 @@ struct ParallelCase {
 
 class ParallelWriters : public Concurrency, public testing::WithParamInterface<ParallelCase> {};
 
-TEST_P(ParallelWriters, NeverInterleaveAndTheOneFileRestores) {
+TEST_P(ParallelWriters, NeverInterleave) {
   const bool password_mode = GetParam().password_mode;
   scratch_.Write("plain.bin", PatternBytes(std::size_t{4} * 1024 * 1024, 23));
   if (!password_mode) {
@@ -117,7 +115,7 @@ INSTANTIATE_TEST_SUITE_P(BothModes, ParallelWriters,
                            return std::string(param_info.param.name);
                          });
 
-TEST_F(Concurrency, EightFirstRunsOnAnEmptyContainerShareOnePair) {
+TEST_F(Concurrency, FirstRunsShareOnePair) {
   scratch_.Write("plain.bin", PatternBytes(2500, 24));
   std::vector<std::vector<std::string>> runs;
   runs.reserve(8);
@@ -139,10 +137,8 @@ TEST_F(Concurrency, EightFirstRunsOnAnEmptyContainerShareOnePair) {
   }
 }
 
-// A run that has passed the destination guard takes the destination later,
-// and by then another run may have filled it: the later run is then refused
-// at the open, and the other's file stays whole.
-TEST_F(Concurrency, WriterThatPassedTheGuardNeverOverwritesAnotherRunsFile) {
+// Past the guard, a destination another run filled is refused at the open; the other stays whole.
+TEST_F(Concurrency, NoOverwriteAfterTheGuard) {
   scratch_.Write("long.bin", PatternBytes(300000, 25));
   scratch_.Write("short.bin", PatternBytes(5000, 26));
   ProcessResult first;

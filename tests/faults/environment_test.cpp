@@ -1,8 +1,4 @@
-// The environment a caller hands the programs: closed standard
-// descriptors, a block device or a pseudo-file for a name, another program
-// writing the destination, file-size and address-space limits. Whatever it
-// is, no byte of anyone's data is lost, no failure is reported as success,
-// and every run ends with a status of its own, never by a signal.
+// What a caller hands the programs (closed descriptors, devices, limits): no loss, no false win.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -66,9 +62,6 @@ class Environment : public testing::Test {
     return RunProcess(argv, options);
   }
 
-  // Whether a destination that a run wrote is what a normal run writes:
-  // the plaintext for vaultunpack, the same bytes for vaultpack with a
-  // password, and a key-blob file that restores for vaultpack without one.
   void ExpectWhatANormalRunWrites(const ToolMode& run, const std::string& destination) {
     const std::string written = scratch_.Read(destination);
     if (run.tool == Tool::kUnpack) {
@@ -84,9 +77,7 @@ class Environment : public testing::Test {
     }
   }
 
-  // The smallest address-space limit, in steps, at which the program
-  // starts: it shows its usage text. Below it the loader cannot even map
-  // the program's libraries.
+  // The lowest limit at which the program starts (it shows its usage); below it nothing loads.
   std::size_t LowestStartingLimit() const {
     std::size_t limit = kLimitStep;
     while (limit < kHighestLimit && Run(Tool::kPack, {}, AddressSpace(limit)).exit_status != 1) {
@@ -112,10 +103,8 @@ struct ClosedCase {
   bool error_open;
 };
 
-// A closed descriptor is opened on /dev/null before anything else, so no
-// file takes its number: the destination holds only what a normal run
-// writes there, and the streams left open get what they always get.
-TEST_F(Environment, ClosedStandardDescriptorsChangeNothingInTheFiles) {
+// A closed descriptor is opened on /dev/null first: no file takes its number.
+TEST_F(Environment, ClosedStandardDescriptors) {
   const ClosedCase cases[] = {
       {"<&- >&-", false, true}, {"<&- 2>&-", true, false}, {">&- 2>&-", false, false}};
   for (const ClosedCase& test : cases) {
@@ -138,7 +127,7 @@ TEST_F(Environment, ClosedStandardDescriptorsChangeNothingInTheFiles) {
 
 // A failed run with its error stream closed: the reports go nowhere, and
 // certainly not into the destination.
-TEST_F(Environment, ReportsOfAFailedRunWithClosedStreamsStayOutOfTheDestination) {
+TEST_F(Environment, ClosedStreamsKeepReportsOut) {
   scratch_.Write("header-only.bin", LittleEndian32(396));
   for (const char* closed : {"<&- 2>&-", ">&- 2>&-"}) {
     unlink(scratch_.PathOf("out.bin").c_str());
@@ -149,10 +138,8 @@ TEST_F(Environment, ReportsOfAFailedRunWithClosedStreamsStayOutOfTheDestination)
   }
 }
 
-// A block device's size as a file is 0; it is measured as the platform
-// measures it, by its end: one holding data is never written over, and as
-// a source it is protected whole.
-TEST_F(Environment, BlockDeviceHoldingDataIsRefusedAsDestinationAndProtectedWholeAsSource) {
+// A block device measures by its end: one holding data is never written over, and read whole.
+TEST_F(Environment, BlockDeviceWithData) {
   const std::string data = PatternBytes(std::size_t{1024} * 1024, 42);
   scratch_.Write("device.img", data);
   const LoopDevice device(scratch_.PathOf("device.img"));
@@ -215,10 +202,8 @@ bool HoldsEveryLine(const std::string& file, int count) {
   return true;
 }
 
-// Another program appends to the destination while the run is stopped
-// between two of its writes: none of its lines is written over, and the
-// run, whose file is no longer only its own, fails.
-TEST_F(Environment, LinesAnotherProgramAppendsInTheMiddleOfARunSurviveAndTheRunFails) {
+// Lines appended while the run is stopped between writes survive, and the run fails.
+TEST_F(Environment, AppendedLinesFailTheRun) {
   constexpr int kLines = 200;
   scratch_.Write("large.bin", PatternBytes(600000, 43));
   for (const Tool tool : {Tool::kPack, Tool::kUnpack}) {
@@ -243,10 +228,8 @@ TEST_F(Environment, LinesAnotherProgramAppendsInTheMiddleOfARunSurviveAndTheRunF
   }
 }
 
-// The same with the other program racing a whole run: its lines survive,
-// and the run either fails or (when every line came after its close) left
-// exactly what a normal run writes ahead of them.
-TEST_F(Environment, LinesAnotherProgramAppendsDuringARunSurvive) {
+// Racing a whole run: the lines survive, and the run fails or left exactly its own bytes first.
+TEST_F(Environment, AppendedLinesSurvive) {
   constexpr int kLines = 200;
   scratch_.Write("large.bin", PatternBytes(std::size_t{16} * 1024 * 1024, 44));
   ASSERT_EQ(Run(Tool::kPack, {"large.bin", "normal.pw", kPassword}).exit_status, 0);
@@ -278,7 +261,7 @@ TEST_F(Environment, LinesAnotherProgramAppendsDuringARunSurvive) {
 
 // A header that the file system refuses is reported by the header's own
 // step, and no progress line claims it was written.
-TEST_F(Environment, RefusedHeaderIsReportedAtItsOwnStep) {
+TEST_F(Environment, RefusedHeaderAtItsStep) {
   const std::string full = FullDevice(scratch_);
   struct RefusalCase {
     const char* name;
@@ -306,7 +289,7 @@ TEST_F(Environment, RefusedHeaderIsReportedAtItsOwnStep) {
 
 // A file-size limit, with the signal it raises left at its default action,
 // fails the write that passes it; what came before stays.
-TEST_F(Environment, FileSizeLimitFailsTheWriteThatPassesIt) {
+TEST_F(Environment, FileSizeLimitFailsTheWrite) {
   constexpr std::size_t kLimit = 4096;
   for (const Tool tool : {Tool::kPack, Tool::kUnpack}) {
     const ToolMode run = {tool, true};
@@ -323,10 +306,8 @@ TEST_F(Environment, FileSizeLimitFailsTheWriteThatPassesIt) {
   }
 }
 
-// Under an address-space limit at which the program can start at all,
-// every run ends with one of its own statuses: success, refused, or a
-// failure that it reports.
-TEST_F(Environment, AddressSpaceLimitsEndEveryRunWithAStatusOfItsOwn) {
+// Every run ends with one of its own statuses under any limit it can start at.
+TEST_F(Environment, AddressSpaceLimitsAnyRun) {
   if (kUnderAddressSanitizer) {
     GTEST_SKIP() << "AddressSanitizer reserves far more address space than any limit tried here";
   }
@@ -359,7 +340,7 @@ TEST_F(Environment, AddressSpaceLimitsEndEveryRunWithAStatusOfItsOwn) {
 }
 
 // The same for a first run, which makes and stores the key-exchange pair.
-TEST_F(Environment, AddressSpaceLimitsEndEveryFirstRunWithAStatusOfItsOwn) {
+TEST_F(Environment, AddressSpaceLimitsFirstRun) {
   if (kUnderAddressSanitizer) {
     GTEST_SKIP() << "AddressSanitizer reserves far more address space than any limit tried here";
   }

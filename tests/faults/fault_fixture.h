@@ -1,6 +1,4 @@
-// What the fault, secret and concurrency tests share beyond the tools' runs
-// and texts: the programs of this build, a scratch directory with a key
-// container, and the environment of a run with a fault injected.
+// What the fault tests share: this build's programs, a scratch container, a run with a fault.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -57,22 +55,16 @@ std::string NameOf(const ToolMode& run);
 std::vector<std::string> ModeArguments(const ToolMode& run, const std::string& source,
                                        const std::string& destination, const std::string& password);
 
-// The source a tool takes in the run's mode, by the names the tests give
-// them: plain.bin, or the files protected from it, password.bin and
-// key-blob.bin.
+// plain.bin, or the files protected from it, password.bin and key-blob.bin.
 std::string SourceOf(const ToolMode& run);
 
-// The address-space limits a sweep tries, from the lowest at which the
-// program starts: that one, then 128 KiB, 256 KiB, ... above it (each step
-// twice the last), and the highest.
+// From the lowest at which the program starts, doubling from 128 KiB above it, to the highest.
 std::vector<std::size_t> AddressSpaceLimits(std::size_t lowest, std::size_t highest);
 
 // The 4 bytes of a little-endian length.
 std::string LittleEndian32(std::uint32_t value);
 
-// A device that answers every write with ENOSPC as /dev/full does, made in
-// the scratch directory so that no other opener of /dev/full shares its
-// lock; /dev/full itself where no device can be made.
+// Like /dev/full but the scratch directory's own, so no other opener shares its lock.
 std::string FullDevice(const Scratch& scratch);
 
 // A loop device of the test's own, holding data, detached afterwards.

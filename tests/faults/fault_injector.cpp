@@ -297,9 +297,7 @@ int open(const char* path, int flags, ...) {
   return descriptor;
 }
 
-// The form a program built with _FORTIFY_SOURCE (as Debian builds its
-// packages) calls for an open with flags the compiler cannot see and no
-// mode: counted as the open it is. Its name is the C library's own.
+// What _FORTIFY_SOURCE builds call for an open whose flags the compiler cannot see.
 int __open_2(const char* path, int flags) {  // NOLINT(bugprone-reserved-identifier)
   static const auto next = Next<int (*)(const char*, int)>("__open_2");
   if (Strikes("open", __builtin_return_address(0), path, -1)) {

@@ -1,8 +1,4 @@
-// The home the key container goes into. A run with another user's home (as
-// root under `sudo -E`, or a user given root's) makes nothing there: making
-// the container fails with NTE_BAD_KEYSET, while password mode, which needs
-// no container, works. A run without a usable HOME takes the home from the user
-// database.
+// A run with another user's home makes nothing there; without a usable HOME, the database's.
 #include <gtest/gtest.h>
 #include <pwd.h>
 #include <sys/stat.h>
@@ -45,7 +41,7 @@ class ForeignHome : public testing::TestWithParam<ForeignHomeCase> {
   Scratch scratch_;
 };
 
-TEST_P(ForeignHome, NothingIsMadeThereAndNoPairIsStored) {
+TEST_P(ForeignHome, NothingIsMadeThere) {
   ASSERT_EQ(geteuid(), 0U) << "the test hands the home to another user";
   const ForeignHomeCase& test = GetParam();
   scratch_.Write("in.bin", PatternBytes(2500, 41));
@@ -109,11 +105,8 @@ struct MissingHomeCase {
   const char* home_entry;  // nullptr: HOME unset
 };
 
-// cron and some service managers start programs without HOME, or with an
-// empty or relative one: password mode, which needs no pair, still works,
-// with the home the user database gives (nobody's does not even exist),
-// and makes nothing there.
-TEST(MissingHome, PasswordModeWorksWithTheHomeOfTheUserDatabase) {
+// cron may give no HOME: password mode works with the database's home and makes nothing.
+TEST(MissingHome, PasswordModeWithDatabaseHome) {
   const MissingHomeCase cases[] = {
       {"unset", nullptr}, {"empty", "HOME="}, {"relative", "HOME=relative/home"}};
   for (const bool unprivileged : {false, true}) {
@@ -143,7 +136,7 @@ TEST(MissingHome, PasswordModeWorksWithTheHomeOfTheUserDatabase) {
 }
 
 // With XDG_DATA_HOME absolute, HOME is not needed for the pair either.
-TEST(MissingHome, KeyBlobModeWorksUnderAnAbsoluteDataHome) {
+TEST(MissingHome, KeyBlobModeWithDataHome) {
   Scratch scratch;
   scratch.Write("plain.bin", PatternBytes(2500, 43));
   ProcessOptions options;

@@ -1,13 +1,6 @@
-// Every failure of every step, in both tools and both modes, reached by
-// failing one call that the step makes: exactly that step's report with its
-// code, then the front end's, exit status 3, and a destination that holds
-// no more than what was written before the failure.
-//
-// Four reports have no row: destroying the exchange key after the export,
-// and the clean-up's destroying of the hash and the key and releasing of
-// the provider. On this platform layer these calls cannot fail for the
-// handles the routines pass (they only free memory), and the programs have
-// no switch to make them.
+// Every failure of every step, reached by failing one of its calls: that step's report with its
+// code, the front end's, status 3, and only what was written before. Releases that cannot fail
+// here (they only free memory) have no row.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -39,10 +32,7 @@ constexpr std::uint32_t kBlobLength = 396;
 // The size of a file object's buffer.
 constexpr long kFileBufferSize = static_cast<long>(FileObject::kBufferCapacity);
 
-// The first kWriteThroughLength bytes of a destination reach the file a
-// write each, so that a refused header is reported at its own step; then
-// the file's buffer holds writes back and is written out once inside the
-// piece loop and once more at the close.
+// A destination's first kWriteThroughLength bytes go a write each, later ones are held back.
 constexpr int PiecesWrittenThrough(std::uint64_t before) {
   int pieces = 0;
   for (std::uint64_t at = before; at < kWriteThroughLength; at += 1000) {
@@ -255,9 +245,7 @@ std::size_t SizeOf(Object object) {
   return 0;
 }
 
-// The objects a run allocates, in order: the standard input's handle,
-// which the front end holds the source's name against, the source probe's
-// file, the source and the destination, the provider, then the keys.
+// In order: standard input's handle, the probe, the source, the destination, the provider, keys.
 std::vector<Object> AllocationOrder(Tool tool, Mode mode) {
   std::vector<Object> order = {Object::kFile, Object::kFile, Object::kFile, Object::kFile,
                                Object::kProvider};
@@ -377,9 +365,7 @@ void ExpectTheStepsReport(const FaultCase& test) {
   }
 }
 
-TEST_P(InjectedFault, ReportsTheFailingStepOnceAndKeepsOnlyWhatWasWritten) {
-  ExpectTheStepsReport(GetParam());
-}
+TEST_P(InjectedFault, ReportsTheStepOnce) { ExpectTheStepsReport(GetParam()); }
 
 INSTANTIATE_TEST_SUITE_P(EveryStep, InjectedFault, testing::ValuesIn(kCases),
                          [](const testing::TestParamInfo<FaultCase>& param_info) {
@@ -391,7 +377,7 @@ class StepFault : public InjectedFault {};
 
 // The keystream starts again after the final piece without allocating, so
 // a shortage of memory there cannot end a run that has read its last piece.
-TEST_F(StepFault, RestartingTheKeystreamNeedsNoMemory) {
+TEST_F(StepFault, RestartNeedsNoMemory) {
   for (const Tool tool : {Tool::kPack, Tool::kUnpack}) {
     Scratch run;
     run.Write(kSourceName, PatternBytes(2500));
@@ -407,7 +393,7 @@ TEST_F(StepFault, RestartingTheKeystreamNeedsNoMemory) {
 }
 
 // A pair that cannot be encoded for its file is a provider failure.
-TEST_F(StepFault, NewPairThatCannotBeEncodedIsAProviderFailure) {
+TEST_F(StepFault, UnencodablePairFails) {
   ExpectTheStepsReport({"PackNewPairEncode",
                         P,
                         KB,

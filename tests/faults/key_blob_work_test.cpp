@@ -1,7 +1,4 @@
-// A key-blob run reads the container's pair once and makes one RSA
-// operation with it: vaultunpack checks the wrapped key before it imports
-// it, and the import takes the pair and the unwrap that the check made.
-// The calls are seen through the fault injector's trace, none failed.
+// A key-blob run reads the pair once and makes one RSA operation, as the injector's trace shows.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -41,7 +38,7 @@ class KeyBlobWork : public ScratchTest {
   }
 };
 
-TEST_F(KeyBlobWork, EachRunReadsThePairOnceAndMakesOneRsaOperation) {
+TEST_F(KeyBlobWork, OneRsaOperationARun) {
   struct Case {
     Tool tool;
     std::vector<std::string> arguments;

@@ -1,8 +1,4 @@
-// Storing the first pair under faults: no name in the container ever holds
-// a key that is not the container's pair. A first run killed at any point
-// of the store leaves nothing, or the whole pair, or (where the file system
-// has no unnamed files) a temporary file that the next store removes; a
-// temporary file that a live writer holds is never removed.
+// A first run killed anywhere in the store leaves nothing, the whole pair, or a dead run's file.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
@@ -104,23 +100,19 @@ struct KillCase {
 const KillCase kKillCases[] = {
     {"BeforeThePairIsEncoded", Store::kUnnamedFile, "PEM_write_bio_PKCS8PrivateKey", nullptr, 1,
      Left::kNothing},
-    {"WhileTheUnnamedFileIsWritten", Store::kUnnamedFile, "write", kContainerPath, 1,
-     Left::kNothing},
-    {"BeforeTheUnnamedFileIsLinked", Store::kUnnamedFile, "fsync", kContainerPath, 1,
-     Left::kNothing},
-    {"OnceTheUnnamedFileIsLinked", Store::kUnnamedFile, "fsync", kContainerPath, 2,
-     Left::kWholePair},
-    {"WhileTheTemporaryFileIsWritten", Store::kTemporaryName, "write", kTemporaryPrefix, 1,
+    {"WhileUnnamedWritten", Store::kUnnamedFile, "write", kContainerPath, 1, Left::kNothing},
+    {"BeforeUnnamedLinked", Store::kUnnamedFile, "fsync", kContainerPath, 1, Left::kNothing},
+    {"OnceUnnamedLinked", Store::kUnnamedFile, "fsync", kContainerPath, 2, Left::kWholePair},
+    {"WhileTemporaryWritten", Store::kTemporaryName, "write", kTemporaryPrefix, 1,
      Left::kTemporaryFile},
-    {"BeforeTheTemporaryFileIsLinked", Store::kTemporaryName, "link", kTemporaryPrefix, 1,
+    {"BeforeTemporaryLinked", Store::kTemporaryName, "link", kTemporaryPrefix, 1,
      Left::kTemporaryFile},
-    {"OnceTheTemporaryFileIsLinked", Store::kTemporaryName, "fsync", kContainerPath, 2,
-     Left::kWholePair},
+    {"OnceTemporaryLinked", Store::kTemporaryName, "fsync", kContainerPath, 2, Left::kWholePair},
 };
 
 class KilledFirstRun : public KeyStore, public testing::WithParamInterface<KillCase> {};
 
-TEST_P(KilledFirstRun, NextRunLeavesOneWholePairAndNothingElse) {
+TEST_P(KilledFirstRun, NextRunFindsOnePair) {
   const KillCase& test = GetParam();
   std::map<std::string, std::string> stop = {{"VAULTPACK_FAULT", test.operation},
                                              {"VAULTPACK_FAULT_AT", std::to_string(test.at)},
@@ -156,7 +148,7 @@ TEST_P(KilledFirstRun, NextRunLeavesOneWholePairAndNothingElse) {
   ExpectRestores("next.bin");
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryStepOfTheStore, KilledFirstRun, testing::ValuesIn(kKillCases),
+INSTANTIATE_TEST_SUITE_P(StoreSteps, KilledFirstRun, testing::ValuesIn(kKillCases),
                          [](const testing::TestParamInfo<KillCase>& param_info) {
                            return std::string(param_info.param.name);
                          });
@@ -167,9 +159,7 @@ std::string StoreName(const testing::TestParamInfo<Store>& param_info) {
   return param_info.param == Store::kUnnamedFile ? "UnnamedFile" : "TemporaryName";
 }
 
-// Of the files with a temporary file's name, only a dead run's goes: one
-// that a live writer holds locked stays, and so does anything that is not
-// a regular file of the user's with exactly that name's form.
+// Only a dead run's temporary file goes: not a locked one, nor anything else of a like name.
 TEST_P(StoreKind, RemovesOnlyDeadRunsTemporaryFiles) {
   scratch_.MakeDirectory("home");
   std::filesystem::create_directories(Container());
@@ -247,10 +237,8 @@ struct RefusedUnnamedCase {
   std::uint32_t code;  // ERROR_SUCCESS: the store falls back to a temporary name
 };
 
-// The open of the unnamed file refused, through the fault injector: the
-// refusals of a file system without unnamed files send the store to a
-// temporary name, any other is the store's failure.
-TEST_F(KeyStore, UnnamedFileRefusedForLackOfSupportFallsBackToATemporaryName) {
+// Refusals of a file system without unnamed files send the store to a temporary name; others fail.
+TEST_F(KeyStore, FallsBackToATemporaryName) {
   const RefusedUnnamedCase cases[] = {
       {"95", 0},  // EOPNOTSUPP
       {"EISDIR", 0}, {"EINVAL", 0}, {"EACCES", 5}, {"ENOSPC", 0x70},

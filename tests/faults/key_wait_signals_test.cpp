@@ -1,7 +1,4 @@
-// The key wait after the usage text, on a real terminal: the tool turns
-// echo and line editing off for it, and the terminal gets its settings back
-// however the wait ends: a key, Ctrl-C typed on the terminal, SIGTERM or
-// SIGHUP. A signal still ends the tool as that signal does.
+// The key wait on a terminal gives the settings back however it ends; a signal still ends the tool.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>

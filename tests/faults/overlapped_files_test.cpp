@@ -1,10 +1,4 @@
-// The real programs on files large enough for the file handles' I/O
-// threads: the same output as without them, the same report for a read or
-// a write that fails inside a thread (the thread makes the same read and
-// write calls, so a fault "at N" strikes the same call in either layer),
-// what the file system took left in the destination and nothing after it,
-// no thread ended by a signal, and a run that cannot have its threads made
-// as it would have been without them.
+// Files large enough for the I/O threads: the same output, reports, and runs as without them.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -76,9 +70,7 @@ class OverlappedRun : public testing::Test {
     return RunProcess(argv, options);
   }
 
-  // The start of what a whole run writes: the plaintext for vaultunpack,
-  // the same bytes for vaultpack with a password, and for vaultpack
-  // without one (whose session key is new each run) the header's length.
+  // For vaultpack without a password, whose session key is new each run, the header's length.
   void ExpectStartOfANormalRun(const ToolMode& run, const std::string& left) const {
     if (run.tool == Tool::kUnpack) {
       EXPECT_TRUE(left == scratch_.Read("plain.bin").substr(0, left.size())) << NameOf(run);
@@ -109,12 +101,8 @@ class OverlappedRun : public testing::Test {
   bool leak_check_ = true;     // a sanitized build's leak check at the exit
 };
 
-// Both sides of the point where the handles take their threads give what
-// a normal run gives: vaultpack's body is the one keystream over the source
-// (the start of it the same as that of a shorter source, which no thread
-// touched), and both tools restore the source in both modes. The lengths
-// past it, through the threads' slots, are the unit tests'.
-TEST_F(OverlappedRun, LengthsAroundTheThresholdRoundTrip) {
+// Both sides of the threshold give a normal run's output; the lengths past it are unit tests'.
+TEST_F(OverlappedRun, RoundTripAroundThreshold) {
   const std::uint64_t lengths[] = {2 * kMiB - 1, 2 * kMiB};
   const std::string plain = PatternBytes(2 * kMiB, 62);
   scratch_.Write("short.bin", plain.substr(0, 1 << 20));
@@ -163,15 +151,9 @@ std::string ReportOf(const ThreadFault& test) {
   return std::string(WriteFailure(test.run.tool));
 }
 
-// Where a run's reads and writes stand. The destination's first writes go
-// through one each (the key-blob header, the blob, and 1000-byte pieces
-// until 4 KiB have gone), every later one is a full buffer of 256 KiB, and
-// the close writes the rest: the I/O thread's first write is the buffer in
-// which the bytes pass 2 MiB, the 13th write (the 14th after the header
-// and the blob), and 1 840 008 bytes (1 839 408) come before it. Each read
-// of the source fills a buffer, and the thread's first one is the ninth,
-// once 2 MiB have been read; the pieces that the reads before it gave
-// whole are in the destination, after the header that vaultpack wrote.
+// The destination's writes: the header, the blob and pieces one each until 4 KiB, then 256 KiB
+// buffers; the thread's first is the 13th (14th with the header), after 1 840 008 bytes (1 839
+// 408). The source's reads fill buffers; the thread's first is the ninth, once 2 MiB are read.
 std::vector<ThreadFault> ThreadFaults() {
   const ToolMode pack_password{Tool::kPack, true};
   const ToolMode pack_key_blob{Tool::kPack, false};
@@ -205,11 +187,8 @@ std::vector<ThreadFault> ThreadFaults() {
   return faults;
 }
 
-// A read or a write that fails inside a thread is reported by the step
-// that the caller's thread is at, or by the close, once, with its code;
-// no success line; what the file system took stays in the destination,
-// and nothing written after the failure.
-TEST_F(OverlappedRun, FaultInsideAThreadIsReportedAsWithoutIt) {
+// A failure inside a thread is reported once, by the step or the close; what was taken stays.
+TEST_F(OverlappedRun, ThreadFaultReported) {
   for (const ThreadFault& test : ThreadFaults()) {
     const std::string name = NameOf(test.run) + ", " + test.name;
     const std::string destination = "faulted.out";
@@ -232,10 +211,8 @@ TEST_F(OverlappedRun, FaultInsideAThreadIsReportedAsWithoutIt) {
   }
 }
 
-// A file-size limit that a thread's write passes fails that write: the
-// run reports it with its code, the destination holds the bytes up to the
-// limit, and no thread dies by SIGXFSZ (left at its default action here).
-TEST_F(OverlappedRun, FileSizeLimitReachedInsideAThreadFailsTheRun) {
+// A thread's write past the limit fails the run with its code, the bytes up to it kept, no SIGXFSZ.
+TEST_F(OverlappedRun, ThreadFileSizeLimit) {
   constexpr std::uint64_t kLimit = 5 * kMiB / 2 + 100;
   for (const ToolMode& run : kToolModes) {
     std::filesystem::remove(scratch_.PathOf("limited.out"));
@@ -255,7 +232,7 @@ TEST_F(OverlappedRun, FileSizeLimitReachedInsideAThreadFailsTheRun) {
 
 // A destination whose reader goes away: the write that finds no reader
 // fails (SIGPIPE is ignored in every thread), and the run reports it.
-TEST_F(OverlappedRun, PipeWhoseReaderLeavesFailsTheRunWithoutASignal) {
+TEST_F(OverlappedRun, PipeReaderLeaves) {
   constexpr std::uint64_t kReadBeforeLeaving = 5 * kMiB / 2;
   for (const ToolMode& run : {ToolMode{Tool::kPack, true}, ToolMode{Tool::kUnpack, true}}) {
     const std::string pipe = scratch_.PathOf("pipe");
@@ -295,7 +272,7 @@ TEST_F(OverlappedRun, PipeWhoseReaderLeavesFailsTheRunWithoutASignal) {
 
 // Under a limit of one process for the user, no thread can be made: the
 // handles do their own reads and writes, and the run is a normal one.
-TEST_F(OverlappedRun, RunThatCannotHaveItsThreadsIsANormalRun) {
+TEST_F(OverlappedRun, NoThreadsNormalRun) {
   if (kUnderThreadSanitizer) {
     GTEST_SKIP() << "ThreadSanitizer's runtime needs a thread of its own for the program to run";
   }
@@ -316,10 +293,8 @@ TEST_F(OverlappedRun, RunThatCannotHaveItsThreadsIsANormalRun) {
   }
 }
 
-// Under an address-space limit at which the program starts at all, a run
-// on a large file ends with one of its own statuses; where the threads'
-// memory or stacks cannot be had, the handles work without them.
-TEST_F(OverlappedRun, AddressSpaceLimitsEndEveryLargeRunWithAStatusOfItsOwn) {
+// Where the threads' memory cannot be had, the handles work without them.
+TEST_F(OverlappedRun, AddressSpaceLimitsLargeRun) {
   if (kUnderAddressSanitizer) {
     GTEST_SKIP() << "AddressSanitizer reserves far more address space than any limit tried here";
   }

@@ -1,12 +1,5 @@
-// The progress line on a terminal. The tools run on a pseudo-terminal and
-// stop themselves early in the piece loop (the injector's "stop" in the
-// third write of the destination) for longer than the quiet first second,
-// so that every run lasts long enough for the line, whatever the machine's
-// speed. What the terminal received is then played on a model of a screen
-// that knows carriage returns, line feeds and the erase-to-end-of-line
-// sequence: where the line was shown, the screen must hold exactly the
-// tool's own lines. Wherever a stream is not a terminal, or the line is
-// turned off, not one byte may differ from the tool's own lines.
+// The progress line on a pseudo-terminal, the tools stopped past the quiet second and the output
+// played on a model screen: it must hold the tools' own lines, and redirected output their bytes.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -74,9 +67,7 @@ struct TerminalRun {
 // Status of a background job that never stopped itself.
 constexpr int kJobDidNotStop = 124;
 
-// Runs the tool as a job in a process group of its own, not the terminal's
-// foreground one, continuing it after each stop as the test would; ends
-// with its status.
+// In a process group of its own, not the foreground, continued after each stop.
 [[noreturn]] void RunAsBackgroundJob(std::vector<char*>& argv, std::vector<char*>& environment) {
   const pid_t job = fork();
   if (job == 0) {
@@ -152,9 +143,7 @@ bool ReadTerminal(int terminal, std::string& shown, int wait_milliseconds) {
   return true;
 }
 
-// Runs a tool in directory with its streams on a new pseudo-terminal, as
-// the options say; each time it stops itself it is continued after
-// kStopTime.
+// Continued kStopTime after each stop.
 TerminalRun RunOnTerminal(Tool tool, const std::vector<std::string>& arguments,
                           const std::string& directory, const TerminalOptions& options) {
   std::vector<std::string> argv_text = ToolCommand(tool, arguments);
@@ -351,9 +340,7 @@ bool IsStreamProgressLine(std::string_view text) {
   return reader.Size().Text("  ").Size().Text("/s").AtEnd();
 }
 
-// The progress lines drawn: what follows each carriage return up to an
-// erase sequence or blanks, when it starts like a progress line (a
-// percentage, or a stream's bytes done).
+// What follows each carriage return up to an erase, when it starts as a progress line does.
 std::vector<std::string> DrawnLines(const std::string& shown) {
   std::vector<std::string> drawn;
   std::size_t at = 0;
@@ -463,7 +450,7 @@ struct ProgressCase {
 class ProgressCases : public ProgressOnTerminal,
                       public testing::WithParamInterface<ProgressCase> {};
 
-TEST_P(ProgressCases, ScreenHoldsTheToolsOwnLines) {
+TEST_P(ProgressCases, ScreenHoldsOwnLines) {
   const ProgressCase& test = GetParam();
   Prepare(test.tool, test.password_mode, test.source_length);
   TerminalOptions options;
@@ -512,9 +499,7 @@ TEST_P(ProgressCases, ScreenHoldsTheToolsOwnLines) {
 
 const std::vector<std::string> kTerminal = {"TERM=xterm"};
 
-// One case for each way the line is drawn or left out: a run of each tool,
-// the body's total, the terminal's kind, the setting, a small source, each
-// redirection and a background job.
+// One case for each way the line is drawn or left out.
 INSTANTIATE_TEST_SUITE_P(
     Runs, ProgressCases,
     testing::Values(
@@ -564,12 +549,8 @@ INSTANTIATE_TEST_SUITE_P(
       return std::string(case_info.param.label);
     });
 
-// A stream's length is not known: its line shows the bytes done and the
-// rate. The stream's writer sends a first MiB, then pauses past the quiet
-// first second. With standard output as the destination (a pipe), the
-// tool's lines are on the terminal through standard error, with the line
-// among them, and the pipe holds the body alone.
-TEST_F(ProgressOnTerminal, AStreamShowsTheBytesDoneAndTheRate) {
+// A stream shows bytes and rate; with /dev/stdout as the destination the pipe holds the body alone.
+TEST_F(ProgressOnTerminal, StreamShowsBytesAndRate) {
   for (const bool into_pipe : {false, true}) {
     std::filesystem::remove(scratch_.PathOf(kDestinationName));
     const Tool tool = into_pipe ? Tool::kUnpack : Tool::kPack;
@@ -636,12 +617,9 @@ TEST_F(ProgressOnTerminal, AStreamShowsTheBytesDoneAndTheRate) {
   }
 }
 
-// On a terminal narrower than the line, the line is cut one column short
-// of the width, so that it never wraps onto a row of its own.
-// vaultkey import's check of a pair, held past the quiet first second (it
-// stops itself in the trial's unwrap): on a terminal it is said, and
-// erased when it ends, so that the screen holds the import's line alone;
-// redirected, not one byte of it is written.
+// On a narrow terminal the line is cut one column short, so it never wraps.
+// vaultkey import's check, held past a second: said on a terminal and erased, silent when
+// redirected.
 TEST_F(ProgressOnTerminal, ALongCheckOfAPairIsSaidAndErased) {
   const std::string& pair = RsaPemOfBits(2048);
   scratch_.Write("in.pem", pair);

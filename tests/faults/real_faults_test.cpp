@@ -1,7 +1,4 @@
-// Faults the system itself makes: a full disk, a directory where a file
-// should be, a FIFO that brings nothing, a name too long, a key container
-// made read-only between runs, and a header that names a blob no key pair
-// makes.
+// Faults the system makes: a full disk, a directory for a file, an empty FIFO, a read-only store.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -51,7 +48,7 @@ class RealFault : public testing::Test {
 
 class FullDisk : public RealFault, public testing::WithParamInterface<ToolMode> {};
 
-TEST_P(FullDisk, DestinationOnAFullDiskFailsWithDiskFull) {
+TEST_P(FullDisk, FailsWithDiskFull) {
   const auto [tool, password_mode] = GetParam();
   const std::string source = MakeSource(tool, password_mode);
   const std::string full = FullDevice(scratch_);
@@ -78,7 +75,7 @@ INSTANTIATE_TEST_SUITE_P(BothToolsBothModes, FullDisk,
 
 // A FIFO's open waits for its writer, as any reader's does; one whose
 // writer goes without a byte is an empty source, as a directory is.
-TEST_F(RealFault, SourceThatIsADirectoryOrAFifoThatBringsNothingCountsAsEmpty) {
+TEST_F(RealFault, DirectoryOrEmptyFifoSource) {
   scratch_.MakeDirectory("folder");
   const std::string fifo = scratch_.PathOf("pipe");
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
@@ -107,7 +104,7 @@ struct DestinationCase {
   std::uint32_t code;
 };
 
-TEST_F(RealFault, DestinationThatIsADirectoryOrTooLongIsRefusedAtItsOpen) {
+TEST_F(RealFault, DirectoryOrLongDestination) {
   scratch_.MakeDirectory("folder");
   const std::string too_long(300, 'n');
   const DestinationCase cases[] = {{"folder", 5}, {too_long.c_str(), 0xce}};
@@ -134,7 +131,7 @@ TEST_F(RealFault, SourceNameTooLongCountsAsEmpty) {
 
 // A header whose length no key pair makes is refused as a failed
 // allocation, and nothing is allocated for it.
-TEST_F(RealFault, BlobLengthBeyondAnyPairIsRefusedWithoutAllocating) {
+TEST_F(RealFault, HugeBlobLengthRefused) {
   scratch_.MakeDirectory("home/.local/share/vaultpack", 0700);
   scratch_.Write("huge.bin", LittleEndian32(0xFFFFFFFFU) + PatternBytes(100));
   const std::string trace = scratch_.PathOf("allocations.txt");
@@ -174,7 +171,7 @@ class ReadOnlyContainer : public testing::Test {
   Scratch scratch_;
 };
 
-TEST_F(ReadOnlyContainer, PairStoredBeforeStillWrapsAndUnwraps) {
+TEST_F(ReadOnlyContainer, EarlierPairStillWorks) {
   PlantTestPair(scratch_.PathOf("user/home"));
   scratch_.GiveToUnprivilegedUser("user");
   ASSERT_EQ(Run(Tool::kPack, {"plain.bin", "first.bin"}).exit_status, 0);
@@ -188,7 +185,7 @@ TEST_F(ReadOnlyContainer, PairStoredBeforeStillWrapsAndUnwraps) {
   EXPECT_EQ(scratch_.Read("user/restored.bin"), scratch_.Read("user/plain.bin"));
 }
 
-TEST_F(ReadOnlyContainer, NoPairCanBeStoredInAReadOnlyContainer) {
+TEST_F(ReadOnlyContainer, NoPairStored) {
   scratch_.MakeDirectory("user/home/.local/share/vaultpack");
   scratch_.GiveToUnprivilegedUser("user/home");
   ASSERT_EQ(chmod(scratch_.PathOf("user/home/.local/share/vaultpack").c_str(), 0700), 0);

@@ -1,9 +1,4 @@
-// Secrets stay out of reach: the tools' memory is their own (not dumpable),
-// the password leaves the process's argument memory once it has been
-// copied, no password, key or private key material appears in any output,
-// errors included, the keys are gone from the process's memory once the
-// routine has released them, and no copy of the password is left at exit,
-// whichever way the run ended.
+// Secrets stay out of reach: undumpable, out of argv early, in no output, cleared, gone at exit.
 #include <fcntl.h>
 #include <grp.h>
 #include <gtest/gtest.h>
@@ -129,7 +124,7 @@ struct StopCase {
   int at;
 };
 
-TEST_F(Secrets, PasswordIsGoneFromTheCommandLineWhileTheToolRuns) {
+TEST_F(Secrets, PasswordGoneWhileRunning) {
   const StopCase cases[] = {
       {Tool::kPack, true, "open", kSourceName, 2},  // the routine opens the source
       {Tool::kPack, true, "read", kSourceName, 2},  // half-way through the body
@@ -155,10 +150,8 @@ TEST_F(Secrets, PasswordIsGoneFromTheCommandLineWhileTheToolRuns) {
   }
 }
 
-// The password leaves the argument memory before the first library starts
-// (a preloaded one's initialiser runs before libstdc++'s and libcrypto's):
-// what stays is one zero byte for each of its bytes.
-TEST_F(Secrets, PasswordIsGoneFromTheCommandLineBeforeAnyLibraryStarts) {
+// Out of argv before the first library starts (a preloaded initialiser runs first); zeros stay.
+TEST_F(Secrets, PasswordGoneBeforeLibraries) {
   for (const Tool tool : {Tool::kPack, Tool::kUnpack}) {
     unlink(scratch_.PathOf(kDestinationName).c_str());
     ProcessOptions options;
@@ -177,7 +170,7 @@ TEST_F(Secrets, PasswordIsGoneFromTheCommandLineBeforeAnyLibraryStarts) {
   }
 }
 
-TEST_F(Secrets, NoPasswordKeyOrPrivateKeyInAnyOutput) {
+TEST_F(Secrets, NoSecretInAnyOutput) {
   const std::string pem = scratch_.Read("home/.local/share/vaultpack/exchange-key.pem");
   ASSERT_FALSE(pem.empty());
   const std::string session_key = SessionKeyOf(scratch_.Read("first.bin"), KeyFileOf(home_));
@@ -230,10 +223,8 @@ struct ReleaseCase {
   int progress_lines;  // written before the first success line
 };
 
-// Stopped at the first success line, after the routine's clean-up, the
-// process must hold neither the password key nor the session key; stopped
-// half-way, it does (which shows that the search finds them).
-TEST_F(Secrets, KeysAreClearedFromMemoryOnceReleased) {
+// After the clean-up no key is held; half-way the search finds them, which shows it works.
+TEST_F(Secrets, KeysClearedOnRelease) {
   const ReleaseCase cases[] = {
       {"pack with a password", Tool::kPack, true, 7},
       {"unpack with a password", Tool::kUnpack, true, 3},
@@ -288,9 +279,7 @@ TEST_F(Secrets, KeysAreClearedFromMemoryOnceReleased) {
   }
 }
 
-// Stopped in a call, a tool run as an unprivileged user has /proc files of
-// root's: it is not dumpable, so no core file is written and no other
-// process of that user can read its memory.
+// Undumpable: its /proc files are root's, no core, no reading by the same user.
 TEST(MemoryPrivacy, ToolsRunUndumpable) {
   Scratch scratch;
   scratch.MakeDirectory("home");
@@ -364,13 +353,8 @@ struct ExitCase {
   std::vector<std::string> arguments;  // the password follows
 };
 
-// The forms of a password to look for in a process's memory: its UTF-16
-// text and the bytes its key is made from. Of a long one, the tails: the
-// allocator's own bookkeeping may overwrite the start of a freed block. A
-// short one is looked for whole, as it stands in a string object's own
-// buffer, and without its first code unit or byte too: clearing such an
-// object zeroes that one alone, and a copy of it left behind (a moved-from
-// temporary's, on the stack) keeps the rest.
+// A long password's tails (the allocator overwrites a freed block's start); a short one whole and
+// without its first unit, as a cleared string object and a moved-from copy leave it.
 std::vector<std::string> PasswordForms(const std::string& password) {
   const std::string text = Utf16Le(password);
   const std::string bytes = PasswordBytesOf(password);
@@ -380,14 +364,9 @@ std::vector<std::string> PasswordForms(const std::string& password) {
   return {text.substr(text.size() - 20), bytes.substr(bytes.size() - 10)};
 }
 
-// Stopped at the very end of its exit, a tool holds no copy of the password
-// (its UTF-16 text, or the bytes the key is made from), whichever way the
-// run went: refused by either guard, failed, or done, with a long password
-// and with one short enough to stand inside a string object, given as the
-// third argument or through the password channel. The
-// arguments' freed copies of the file names are still there, which shows
-// that the search would find an uncleared one.
-TEST_F(Secrets, NoCopyOfThePasswordIsLeftAtExit) {
+// At the end of its exit, however the run went, no copy of the password is left; the file names'
+// freed copies still are, which shows the search finds an uncleared one.
+TEST_F(Secrets, NoPasswordAtExit) {
   scratch_.Write("empty-source.bin", "");
   scratch_.Write("already-full-destination.bin", "already here");
   const ExitCase cases[] = {
@@ -447,12 +426,9 @@ TEST_F(Secrets, NoCopyOfThePasswordIsLeftAtExit) {
   }
 }
 
-// Where the stack lies decides which of its bytes later calls overwrite, so
-// a copy left there (the loader once saved the vector registers, a password
-// among them, on the stack at a first call) shows at some addresses only. At
-// fixed addresses, with the environment grown four bytes at a time, each
-// tool's done run holds no copy of the password at exit.
-TEST_F(Secrets, NoCopyOfThePasswordIsLeftAtExitWhereverTheStackLies) {
+// Where the stack lies decides which bytes later calls overwrite: at fixed addresses, the
+// environment grown four bytes at a time, no run leaves a copy.
+TEST_F(Secrets, NoPasswordAtExitAnyStack) {
   const std::vector<std::string> password_forms = PasswordForms(kPassword);
   for (const auto& [tool, source] :
        {std::pair<Tool, const char*>{Tool::kPack, "plain.bin"}, {Tool::kUnpack, "password.bin"}}) {
@@ -482,7 +458,7 @@ TEST_F(Secrets, NoCopyOfThePasswordIsLeftAtExitWhereverTheStackLies) {
 
 // A password that the channel refuses as too long leaves no copy at exit
 // either: the line it was read into is cleared.
-TEST_F(Secrets, NoCopyOfARefusedChannelPasswordIsLeftAtExit) {
+TEST_F(Secrets, NoRefusedPasswordAtExit) {
   std::string password;
   while (password.size() < 4097) {
     password += kPassword;

@@ -1,11 +1,5 @@
-// A success is on stable storage: each tool flushes its destination once,
-// after the last write and before the success lines, and the folder too
-// when the run made the file (the folder that really holds it, where the
-// name was a link), or the file system where that folder cannot be opened;
-// vaultkey's export does the same. A flush that fails is a write failure,
-// and a destination that holds nothing to flush (a pipe, a character
-// device) is not flushed. The flushes are seen through the fault injector:
-// counted in its trace, and failed.
+// A success is on stable storage: the destination flushed once after the last write, its new
+// name's folder (or file system) too; a failed flush fails the run; streams are not flushed.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -62,10 +56,8 @@ class StableStorage : public ScratchTest {
   }
 };
 
-// A new destination: its own flush and then its folder's, each once, and
-// only then the success lines. An empty destination that was there: only
-// its own.
-TEST_F(StableStorage, DestinationAndTheFolderOfANewOneAreFlushedOnceEach) {
+// A new destination: its flush, then its folder's, then the success lines; an old one: its own.
+TEST_F(StableStorage, FlushedOnceEach) {
   for (const ToolMode& run : kToolModes) {
     const std::string name = NameOf(run);
     const std::string made = "made/" + std::to_string(&run - kToolModes) + ".out";
@@ -88,7 +80,7 @@ TEST_F(StableStorage, DestinationAndTheFolderOfANewOneAreFlushedOnceEach) {
 
 // Either flush failing fails the run with the write step's text and the
 // platform's code, before any success line.
-TEST_F(StableStorage, FailedFlushOfTheFileOrItsFolderIsAWriteFailure) {
+TEST_F(StableStorage, FailedFlushIsWriteFailure) {
   for (const ToolMode& run : kToolModes) {
     for (const int at : {1, 2}) {
       const std::string name = NameOf(run) + (at == 1 ? ", the file" : ", the folder");
@@ -105,13 +97,8 @@ TEST_F(StableStorage, FailedFlushOfTheFileOrItsFolderIsAWriteFailure) {
   }
 }
 
-// A new name is flushed in the folder that holds it. Through the user's
-// own link to a missing file, that is the folder the link points into. In
-// a folder the user may write in but not read, which cannot be opened,
-// the file system is flushed (syncfs) instead, and when that fails too the
-// run fails at the write step. Run as an unprivileged user, whom the
-// folder's mode binds.
-TEST_F(StableStorage, TheNewNameIsFlushedWhereItIsMadeOrTheFileSystemIs) {
+// Through one's own link, the folder it points into; a write-only folder gets a syncfs.
+TEST_F(StableStorage, NewNameFlushedWhereMade) {
   ASSERT_EQ(geteuid(), 0U) << "the test runs the tool as another user";
   // A home without a container: the key container that SetUp made is
   // root's.

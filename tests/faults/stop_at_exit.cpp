@@ -1,6 +1,4 @@
-// Preloaded into a tool, stops it with SIGSTOP at the very end of its exit,
-// after main has returned and every exit handler has run, so that a test
-// can look at what is left in its memory.
+// Preloaded: SIGSTOP at the very end of the exit, for a test to look at what memory holds.
 #include <csignal>
 
 namespace {

@@ -1,13 +1,5 @@
-// The tools and vaultkey export against another local user: in a sticky
-// folder that everyone may write (as /tmp is), another user plants a FIFO,
-// an empty file of theirs, or a link (to /dev/null, to /dev/stdout, to a
-// place of their choosing), or holds a file open, under the name that a run
-// is to write. The runs are made as an unprivileged user of their own (the
-// export once as root); whatever stands under the name is refused and left
-// as it was, and nothing reaches the other user's descriptor. The rule is
-// the programs' own: these tests pass whatever the kernel's protected_*
-// settings are. What the user names on purpose (a FIFO of their own, a
-// link of their own to a new file) still works.
+// Against another user's FIFO, file, link or open file in a sticky folder: refused, left as it
+// was, nothing reaches them, whatever the kernel's protected_* say; one's own names still work.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -131,7 +123,7 @@ class VaultkeyExportIntoPlanted : public AmongUsers,
                                   public testing::WithParamInterface<PlantedCase> {};
 
 // The other user's descriptor on it is open before the export starts.
-TEST_P(VaultkeyExportIntoPlanted, IsRefusedAndTheOtherUserReadsNothing) {
+TEST_P(VaultkeyExportIntoPlanted, IsRefused) {
   const PlantedCase& planted = GetParam();
   MakePair(planted.unprivileged_exporter);
   const std::string path = Planted("backup.pem", planted.owner, planted.mode, planted.fifo);
@@ -144,20 +136,19 @@ TEST_P(VaultkeyExportIntoPlanted, IsRefusedAndTheOtherUserReadsNothing) {
   ExpectNothingToRead(reader);
 }
 
-INSTANTIATE_TEST_SUITE_P(Names, VaultkeyExportIntoPlanted,
-                         testing::Values(
-                             // A FIFO of mode 0666 with the other user's reader on it.
-                             PlantedCase{"a_fifo_of_another_user", kOtherUser, 0666, true, true},
-                             // The exporter's own empty file of mode 0644, which the other user
-                             // opened before the export could have made it private.
-                             PlantedCase{"the_exporters_empty_file_opened_by_another",
-                                         kUnprivilegedId, 0644, false, true},
-                             // Root exports into an empty 0666 file that the other user holds open.
-                             PlantedCase{"another_users_open_file_for_root", kOtherUser, 0666,
-                                         false, false}),
-                         [](const testing::TestParamInfo<PlantedCase>& case_info) {
-                           return std::string(case_info.param.label);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Names, VaultkeyExportIntoPlanted,
+    testing::Values(
+        // A FIFO of mode 0666 with the other user's reader on it.
+        PlantedCase{"a_fifo_of_another_user", kOtherUser, 0666, true, true},
+        // The exporter's own empty file of mode 0644, which the other user
+        // opened before the export could have made it private.
+        PlantedCase{"own_empty_file_opened_by_another", kUnprivilegedId, 0644, false, true},
+        // Root exports into an empty 0666 file that the other user holds open.
+        PlantedCase{"another_users_open_file_for_root", kOtherUser, 0666, false, false}),
+    [](const testing::TestParamInfo<PlantedCase>& case_info) {
+      return std::string(case_info.param.label);
+    });
 
 // A new name in the same folder is made for the exporter alone.
 TEST_F(AmongUsers, ANewNameIsMadeForTheExporterAlone) {
@@ -173,10 +164,8 @@ TEST_F(AmongUsers, ANewNameIsMadeForTheExporterAlone) {
             scratch_.Read("home/.local/share/vaultpack/exchange-key.pem"));
 }
 
-// A link of the other user's to /dev/stdout is a name like any other: the
-// export refuses it as a name that is there, and its standard output gets
-// no key.
-TEST_F(AmongUsers, ALinkToStandardOutputIsANameThatIsThere) {
+// Another user's link to /dev/stdout is a name that is there: refused, no key on standard output.
+TEST_F(AmongUsers, LinkToStandardOutputIsAName) {
   MakePair(true);
   const std::string path = PlantedLink("out.pem", "/dev/stdout");
   struct stat before {};
@@ -204,10 +193,8 @@ class ToolsIntoPlanted : public AmongUsers, public testing::WithParamInterface<T
   }
 };
 
-// Each tool is refused by its guard: status 2, the line that names the file
-// and says why, nothing on standard output, the name as it was, and the
-// other user's reader, or the place a link points to, gets nothing.
-TEST_P(ToolsIntoPlanted, IsRefusedByTheGuardAndGetsNothing) {
+// Status 2, the line that says why, nothing on standard output, the name and its reader untouched.
+TEST_P(ToolsIntoPlanted, IsRefused) {
   const ToolPlantedCase& planted = GetParam();
   const std::string path = planted.plant(*this);
   const int reader = planted.refused_as == PlantedKind::kFifo
@@ -262,10 +249,8 @@ INSTANTIATE_TEST_SUITE_P(
       return std::string(case_info.param.label);
     });
 
-// A name planted after the guard looked, while the run stands at the
-// destination's open: the open refuses it by the same rule, and the run
-// ends as the guard's refusal does, with nothing written.
-TEST_F(AmongUsers, ANamePlantedAfterTheGuardIsRefusedAtTheOpen) {
+// Planted while the run stands at the open: refused by the same rule, nothing written.
+TEST_F(AmongUsers, PlantedAfterTheGuard) {
   scratch_.GiveToUnprivilegedUser("home");
   scratch_.Write("plain.bin", PatternBytes(2500, 62));
   const ProcessResult result =
@@ -284,9 +269,7 @@ TEST_F(AmongUsers, ANamePlantedAfterTheGuardIsRefusedAtTheOpen) {
   EXPECT_EQ(after.st_size, 0);
 }
 
-// What the user names on purpose in the same folder works: a FIFO of
-// their own that they read, and a link of their own to a new file, which
-// the run makes where the link points.
+// One's own FIFO, and one's own link to a new file, made where it points.
 TEST_F(AmongUsers, TheUsersOwnFifoAndLinkAreWritten) {
   scratch_.GiveToUnprivilegedUser("home");
   scratch_.Write("plain.bin", PatternBytes(2500, 63));

@@ -1,7 +1,4 @@
-// vaultkey's secrets stay out of reach: stopped at the very end of its exit,
-// after an export or an import (done or refused), it holds no copy of the
-// pair's private exponent, in either byte order, nor a line of the PEM text.
-// Stopped while it holds the pair, the search does find it.
+// vaultkey at the end of its exit holds no piece of the pair; holding it, the search finds one.
 #include <gtest/gtest.h>
 
 #include <openssl/evp.h>
@@ -19,9 +16,7 @@
 
 namespace {
 
-// Pieces of the pair that must not be left: the middle of the private
-// exponent in both byte orders, and a base64 line from the middle of the
-// PEM text.
+// The private exponent's middle in both byte orders, and a base64 line from the PEM's middle.
 std::vector<std::string> SecretPieces(const std::string& pem) {
   const std::string exponent = PrivateExponentOf(pem);
   const std::string middle = exponent.substr(exponent.size() / 2, 16);
@@ -95,7 +90,7 @@ class VaultkeySecrets : public ScratchTest {
   }
 };
 
-TEST_F(VaultkeySecrets, NoCopyOfThePairIsLeftAtExit) {
+TEST_F(VaultkeySecrets, NoPairAtExit) {
   scratch_.MakeDirectory("home", 0700);
   const std::string pem = NewRsaPem(2048, PemForm::kPkcs8);
   scratch_.Write("secret-pair.pem", pem);
@@ -180,10 +175,8 @@ std::string DerivedKeyOf(const std::string& pem, const std::string& passphrase) 
   return key;
 }
 
-// An encrypted backup written and read back, and one read with a wrong
-// passphrase: at exit neither the pair, nor the passphrase, nor the key
-// derived from it is left.
-TEST_F(VaultkeySecrets, NothingOfAnEncryptedBackupIsLeftAtExit) {
+// Neither pair, passphrase nor derived key is left at exit, also after a wrong passphrase.
+TEST_F(VaultkeySecrets, NoBackupSecretAtExit) {
   scratch_.MakeDirectory("home", 0700);
   const std::string pem = NewRsaPem(2048, PemForm::kPkcs8);
   scratch_.Write("secret-pair.pem", pem);

@@ -1,9 +1,4 @@
-// vaultkey where the key store can fail: a pair that cannot be linked into
-// place, a file system without unnamed files, another run that stores a
-// pair while an import is under way, another user's home, and a file
-// system that is full. The store is the one vaultpack's first key-blob run
-// uses, with the same safety: nothing is ever replaced, and nothing is
-// left behind but the container's one whole pair.
+// vaultkey where the store can fail: nothing replaced, nothing left but the one whole pair.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -65,7 +60,7 @@ struct StoreCase {
 
 class VaultkeyStoreFails : public VaultkeyStore, public testing::WithParamInterface<StoreCase> {};
 
-TEST_P(VaultkeyStoreFails, LeavesOneWholePairOrNothing) {
+TEST_P(VaultkeyStoreFails, WholePairOrNothing) {
   const StoreCase& test = GetParam();
   const std::string pair = NewRsaPem(2048, PemForm::kPkcs8);
   scratch_.Write("in.pem", pair);
@@ -114,7 +109,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // Another run stores its pair after the import found the container empty:
 // the import takes nothing and replaces nothing, and says so.
-TEST_F(VaultkeyStore, AnImportNeverReplacesAPairStoredMeanwhile) {
+TEST_F(VaultkeyStore, ImportSparesNewerPair) {
   const std::string theirs = NewRsaPem(2048, PemForm::kPkcs8);
   scratch_.Write("in.pem", NewRsaPem(2048, PemForm::kPkcs8));
   const std::map<std::string, std::string> stop = {
@@ -150,7 +145,7 @@ TEST_F(VaultkeyStore, NothingIsMadeInAnotherUsersHome) {
 }
 
 // A block device, a name that is there, is never written over.
-TEST_F(VaultkeyStore, AnExportNeverWritesOverABlockDeviceThatHoldsData) {
+TEST_F(VaultkeyStore, ExportSparesBlockDevice) {
   ASSERT_EQ(Key({"create"}, {}).exit_status, 0);
   const std::string data = PatternBytes(std::size_t{1024} * 1024, 43);
   scratch_.Write("device.img", data);
@@ -163,10 +158,8 @@ TEST_F(VaultkeyStore, AnExportNeverWritesOverABlockDeviceThatHoldsData) {
   EXPECT_TRUE(scratch_.Read("device.img") == data) << "the device was written";
 }
 
-// A write the file system refuses fails the export, which says so: a new
-// file whose write fails, and the standard output on a device that takes
-// nothing.
-TEST_F(VaultkeyStore, AnExportThatCannotBeWrittenFails) {
+// A new file whose write fails, and standard output on a device that takes nothing.
+TEST_F(VaultkeyStore, UnwritableExportFails) {
   ASSERT_EQ(Key({"create"}, {}).exit_status, 0);
   const ProcessResult into_file = Key({"export", "pair.pem"}, {},
                                       {{"VAULTPACK_FAULT", "write"},

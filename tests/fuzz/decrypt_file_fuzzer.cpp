@@ -1,7 +1,4 @@
-// Whole protected files deciphered through DecryptFileContents, in both
-// modes, against the fixed container. The first byte chooses the mode (odd:
-// password, even: key blob); the rest is the file. Nothing may crash, and a
-// run that succeeds writes exactly the body's length.
+// Whole files through DecryptFileContents (first byte odd: password mode); no crash, exact lengths.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,7 +9,7 @@
 
 #include "decrypt_file_contents.h"
 #include "fuzz_container.h"
-#include "steps/found_files.h"
+#include "steps/file_request.h"
 #include "text/utf_text.h"
 
 namespace {
@@ -57,9 +54,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::u16string_view password = password_mode ? u"fuzz" : u"";
   MeasuredSource measured;
   measured.SetFileLength(static_cast<std::int64_t>(length));
-  const FoundFiles found = {.source = measured};
-  const bool decrypted = DecryptFileContents(
-      DecodeUtf8Lossless(source_path), DecodeUtf8Lossless(destination_path), mode, password, found);
+  const GuardFindings found = {.source = measured};
+  const std::u16string source = DecodeUtf8Lossless(source_path);
+  const std::u16string destination = DecodeUtf8Lossless(destination_path);
+  const bool decrypted = DecryptFileContents({.source = source,
+                                              .destination = destination,
+                                              .mode = mode,
+                                              .password = password,
+                                              .found = found}) == RoutineOutcome::kSucceeded;
   const long written = LengthOf(destination_path);
   if (password_mode && (!decrypted || written != static_cast<long>(length))) {
     __builtin_trap();

@@ -1,10 +1,5 @@
-// vaultkey's reading of an encrypted PKCS #8 key file from outside, in
-// memory: the armor and base64 text, the EncryptedPrivateKeyInfo's DER with
-// its PBES2 parameters, the deciphering under the passphrase "fuzz" through
-// the platform's PBKDF2 and AES-CBC calls, and the key that comes out. What
-// is taken writes back to a DER that reads as the same parameters; only a
-// pair of 1024 to 16384 bits may come out of a deciphered key. Counts above
-// 4096 are read but not derived, so that one input costs little.
+// vaultkey's reading of an encrypted PKCS #8 key file, deciphered under "fuzz"; what is taken
+// writes back alike, only 1024- to 16384-bit pairs come out; counts above 4096 are not derived.
 #include <algorithm>
 #include <array>
 #include <cstddef>

@@ -1,6 +1,4 @@
-// The head of a key-blob file as the import checks it before any RSA step:
-// the 4-byte length N, then the N-byte SIMPLEBLOB's layout against the blob
-// length of each pair size. In memory, with no file and no key.
+// A key-blob file's head as the import checks it before any RSA step, in memory.
 #include <array>
 #include <cstddef>
 #include <cstdint>

@@ -1,10 +1,4 @@
-// The key-file loader's own checks on arbitrary file contents, in memory:
-// the size limit, the parse without a pass phrase, the key type and the
-// modulus size range. Only an RSA private key of 1024 to 16384 bits may
-// come out, and never from a file above the size limit.
-//
-// The loader reads the PEM block and decodes its DER itself, without the
-// library's decoder set-up, so the target runs it as it is.
+// The key-file loader on any contents: only a 1024- to 16384-bit RSA key, never above the limit.
 #include <openssl/bn.h>
 #include <openssl/err.h>
 #include <openssl/pem.h>

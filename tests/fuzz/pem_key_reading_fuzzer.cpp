@@ -1,8 +1,4 @@
-// vaultkey's reading of a PEM key file from outside, in memory: the armor,
-// the base64 text, the DER of PKCS #8 and PKCS #1 and the blob made from
-// them. Only an RSA pair of 1024 to 16384 bits, in a multiple of 16 bits,
-// may come out, as a private-key blob that reads back as one and encodes
-// to a PKCS #8 key that reads back to the same blob.
+// vaultkey's reading of a PEM key file: only a whole-16-bit RSA pair comes out, and reads back.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>

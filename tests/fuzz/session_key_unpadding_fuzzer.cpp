@@ -1,12 +1,5 @@
-// The PKCS #1 v1.5 unpadding after the RSA step, through the real unwrap.
-// The input is taken as the padded block m that the RSA step would give:
-// the target computes c = m^e mod n with a raw public-key operation on a
-// small fixed test pair, wraps c in a SIMPLEBLOB, and unwraps it, so the
-// private step hands exactly m to the library's unpadding. The pair is a
-// fixed 256-bit one (tests/fuzz/unpadding-test-pair.pem), the smallest size
-// that still holds a 16-byte key with its padding. A session key
-// must come out exactly when m is block type 2 around 16 bytes, and then be
-// those 16 bytes.
+// PKCS #1 v1.5 unpadding through the real unwrap: the input is the padded block, raised to e under
+// a fixed 256-bit pair (unpadding-test-pair.pem); a key comes out exactly for type 2 around 16.
 #include <openssl/pem.h>
 #include <openssl/rsa.h>
 
@@ -39,7 +32,7 @@ bool IsWellPadded(const std::vector<std::uint8_t>& block) {
   const auto zero = std::find(block.begin() + 2, block.end(), 0x00);
   const auto separator = static_cast<std::size_t>(zero - block.begin());
   return zero != block.end() && separator >= 2 + kShortestPadding &&
-         block.size() - separator - 1 == kSessionKeyLength;
+         block.size() - separator - 1 == kRc4KeyBytes;
 }
 
 }  // namespace
@@ -73,12 +66,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Check(wrapped_length == modulus_length);
   std::reverse(blob.begin() + kHeader.size(), blob.end());
 
-  std::array<std::uint8_t, kSessionKeyLength> session_key{};
+  std::array<std::uint8_t, kRc4KeyBytes> session_key{};
   const DWORD code = UnwrapSessionKey(pair, blob, session_key);
   const bool unwrapped = code == ERROR_SUCCESS;
   Check(unwrapped == IsWellPadded(block));
   if (unwrapped) {
-    Check(std::equal(session_key.begin(), session_key.end(), block.end() - kSessionKeyLength));
+    Check(std::equal(session_key.begin(), session_key.end(), block.end() - kRc4KeyBytes));
   } else {
     Check(code == NTE_BAD_DATA);
   }

@@ -1,6 +1,4 @@
-// The lossless UTF-8 decoding and encoding of names and passwords: every
-// byte string must come back byte for byte, and whatever UTF-16 text is
-// encoded must give bytes that come back as well.
+// Lossless UTF-8 both ways: every byte string and every encoded UTF-16 text comes back.
 #include <cstddef>
 #include <cstdint>
 #include <string>

@@ -24,9 +24,7 @@ std::string NewEcPem();
 // public exponent of one new pair, the private numbers of another.
 std::string MismatchedRsaPem(int bits);
 
-// One number of a pair changed, each a fault of its own (or, for
-// kExponentOne, all of e, d, dP and dQ made 1, as a pair would be that
-// leaves every key it wraps in the clear).
+// Each a fault of its own; kExponentOne makes e, d, dP and dQ 1, which wraps keys in the clear.
 enum class NumberChange {
   kExponentOne,
   kExponentZero,
@@ -51,10 +49,8 @@ std::string PemAs(const std::string& pem, PemForm form);
 // The pair's private key as DER PKCS #8.
 std::string Pkcs8DerOf(const std::string& pem);
 
-// The pair's PKCS #8 as an encrypted PKCS #8 PEM key under the passphrase
-// (PBES2: PBKDF2 over hmacWithSHA256 with 2048 iterations, AES-256-CBC),
-// with the given bytes after its DER in place of the block padding; DER
-// and bytes together must fill whole blocks.
+// PBES2 (hmacWithSHA256, 2048 iterations, AES-256-CBC) with the given bytes after the DER in place
+// of the padding; together they must fill whole blocks.
 std::string EncryptedPemWithPadding(const std::string& pem, const std::string& passphrase,
                                     const std::string& padding);
 
@@ -68,9 +64,7 @@ std::string PublicKeyInfoDerOf(const std::string& pem);
 std::string PrivateKeyBlobOf(const std::string& pem);
 std::string PublicKeyBlobOf(const std::string& pem);
 
-// The bytes wrapped with RSA PKCS #1 v1.5 (block type 2) under the pair's
-// public half, least significant byte first, as a SIMPLEBLOB holds them
-// after its 12-byte header.
+// RSA PKCS #1 v1.5 under the public half, least significant first, as a SIMPLEBLOB holds it.
 std::string WrappedForPair(const std::string& pem, const std::string& bytes);
 
 // The pair's private exponent, most significant byte first.

@@ -1,6 +1,4 @@
-// A fresh home of the test's own (mode 0700) for the process itself, with
-// XDG_DATA_HOME unset, so that the default key container is
-// <home>/.local/share/vaultpack. The environment is restored afterwards.
+// A fresh home (0700) for the process itself, XDG_DATA_HOME unset; the environment comes back.
 #pragma once
 
 #include <optional>

@@ -56,9 +56,7 @@ void Close(int& descriptor) {
   _exit(127);
 }
 
-// Feeds the child's standard input and drains its two output pipes together,
-// so that neither side blocks, waiting at most wait_milliseconds for either.
-// False once both output pipes have closed; the input is closed then too.
+// Feeds and drains together so neither side blocks; false once both output pipes are closed.
 bool Exchange(Pipes& pipes, const std::string& feed, std::size_t& fed, ProcessResult& result,
               int wait_milliseconds) {
   std::array<pollfd, 3> waits = {

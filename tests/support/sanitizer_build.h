@@ -1,9 +1,5 @@
-// Whether the tests and the programs are built under a sanitizer. Its
-// runtime is linked into each program: it takes the program's allocations
-// and its fstat calls before the preloaded fault injector can see them,
-// reserves far more address space than any limit the tests try, and
-// ThreadSanitizer's writes a file of its own before main (which a file-size
-// limit of 0 kills).
+// Whether the build is sanitized: the runtime takes allocations and fstat before the injector,
+// reserves more address space than any limit tried, and TSan writes a file before main.
 #pragma once
 
 #if defined(__has_feature)

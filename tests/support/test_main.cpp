@@ -1,6 +1,4 @@
-// The test programs' main: GoogleTest's, with standard output unbuffered,
-// so that no child of fork() inherits lines the test has not written yet
-// and writes them onto a terminal or into a pipe of its own.
+// GoogleTest's main, stdout unbuffered: no forked child inherits lines not yet written.
 #include <gtest/gtest.h>
 
 #include <cstdio>

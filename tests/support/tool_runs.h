@@ -1,6 +1,4 @@
-// What the end-to-end and the fault tests share about runs of the
-// programs: which tool runs, the environment it gets and where its key
-// container is. The texts they write are in expected_output.h.
+// What the end-to-end and fault tests share about runs: the tool, its environment, its container.
 #pragma once
 
 #include <string>
@@ -15,9 +13,7 @@ const char* ToolName(Tool tool);
 // The tool's program of this build.
 std::string BuiltProgram(Tool tool);
 
-// The environment of a run whose key container is under home: HOME, the
-// locale, the caller's PATH, and for a sanitized build the settings that
-// make every finding fail the run with status 98.
+// HOME, the locale, PATH, and in a sanitized build the settings that make findings fail with 98.
 std::vector<std::string> ToolEnvironment(const std::string& home);
 
 // Where the user's default key container is below the home, and the name
@@ -30,9 +26,7 @@ inline constexpr const char* kKeyFileName = "exchange-key.pem";
 std::string ContainerOf(const std::string& home);
 std::string KeyFileOf(const std::string& home);
 
-// A 3072-bit key-exchange pair kept with the tests, in the key file's own
-// form, for the tests whose container needs a pair but that are not about
-// making one: making a pair takes a run up to seconds.
+// In the key file's form, for tests that need a pair but are not about making one (seconds each).
 const std::string& TestPairPem();
 
 // Puts the test pair into the default container under home, as a run that

@@ -15,14 +15,13 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/key_sizes.h"
 #include "posix_api.h"
 #include "private_home.h"
 #include "text/password_bytes.h"
 #include "unit_helpers.h"
 
 namespace {
-
-constexpr DWORD kRc4KeyOf128Bits = 0x00800000;
 
 class ProviderTest : public testing::Test {
  protected:
@@ -102,7 +101,7 @@ TEST_P(PasswordKeyDigest, DerivedKeyIsTheMd5Digest) {
 
 INSTANTIATE_TEST_SUITE_P(Rfc1321, PasswordKeyDigest, testing::ValuesIn(kRfc1321Suite));
 
-TEST_F(ProviderTest, PasswordAbcGivesThePublishedKeystream) {
+TEST_F(ProviderTest, PublishedKeystream) {
   const PasswordBytes bytes(u"abc");
   ASSERT_EQ(Bytes(bytes.View().begin(), bytes.View().end()), Bytes({'a', 0, 'b'}));
   const HCRYPTKEY key = DeriveKey(Bytes(bytes.View().begin(), bytes.View().end()));
@@ -111,7 +110,7 @@ TEST_F(ProviderTest, PasswordAbcGivesThePublishedKeystream) {
   EXPECT_EQ(keystream, Rc4Keystream(FromHex("70350f6027bce3713f6b76473084309b"), 16));
 }
 
-TEST_F(ProviderTest, HashDataInSeveralCallsGivesTheSameKey) {
+TEST_F(ProviderTest, HashInSeveralCalls) {
   const Bytes message = Pattern(3000);
   const HCRYPTKEY whole = DeriveKey(message);
   HCRYPTHASH hash = 0;
@@ -143,7 +142,7 @@ TEST_P(KeystreamAcrossPieces, PiecesEqualOneWholeCall) {
 INSTANTIATE_TEST_SUITE_P(Lengths, KeystreamAcrossPieces,
                          testing::Values(0, 1, 999, 1000, 1001, 2000, 2500, 65536 + 17));
 
-TEST_F(ProviderTest, DecryptInvertsEncryptOnOneSessionKey) {
+TEST_F(ProviderTest, DecryptInvertsEncrypt) {
   const Bytes plaintext = Pattern(2500);
   const HCRYPTKEY key = GenerateSessionKey();
   const Bytes ciphertext = EncipherInPieces(key, plaintext);
@@ -159,9 +158,7 @@ TEST_F(ProviderTest, GeneratedSessionKeysDiffer) {
   EXPECT_NE(first, Bytes(32, 0));
 }
 
-// Acquisition of the user's default container: a location that resolves to
-// an absent container, or a directory of the user's alone, is taken; all
-// else is refused with NTE_BAD_KEYSET.
+// An absent container or a directory of the user's alone is taken; all else NTE_BAD_KEYSET.
 struct AcquireCase {
   const char* name;
   void (*prepare)(const PrivateHome& home);
@@ -209,7 +206,7 @@ const AcquireCase kRefusedContainers[] = {
 
 class RefusedContainer : public testing::TestWithParam<AcquireCase> {};
 
-TEST_P(RefusedContainer, AcquireFailsWithBadKeyset) {
+TEST_P(RefusedContainer, BadKeyset) {
   const PrivateHome home;
   GetParam().prepare(home);
   HCRYPTPROV provider = 1;
@@ -225,7 +222,7 @@ INSTANTIATE_TEST_SUITE_P(ProviderAcquire, RefusedContainer, testing::ValuesIn(kR
 
 // An absent container is not opened, as the platform opens none; password
 // mode's provider needs none, and nothing is made for either.
-TEST(ProviderAcquire, AbsentContainerIsNotOpenedAndNothingIsCreated) {
+TEST(ProviderAcquire, AbsentContainerNotOpened) {
   const PrivateHome home;
   HCRYPTPROV provider = 1;
   EXPECT_FALSE(CryptAcquireContextW(&provider, nullptr, MS_ENHANCED_PROV_W, PROV_RSA_FULL, 0));
@@ -239,10 +236,8 @@ TEST(ProviderAcquire, AbsentContainerIsNotOpenedAndNothingIsCreated) {
   EXPECT_TRUE(std::filesystem::is_empty(home.path()));
 }
 
-// In a home of another user's (root under `sudo -E`), no container can be
-// made: that would put it in the other user's home. Nothing is made there,
-// and a provider without a container still serves password mode.
-TEST(ProviderAcquire, NoContainerIsMadeInAHomeOfAnotherUser) {
+// In another user's home nothing is made; a provider without a container still serves.
+TEST(ProviderAcquire, NothingInAnotherUsersHome) {
   struct Existing {
     const char* directories;  // inside the home, the other user's
     std::size_t entries;      // below the home, before and after
@@ -268,7 +263,7 @@ TEST(ProviderAcquire, NoContainerIsMadeInAHomeOfAnotherUser) {
   }
 }
 
-TEST(ProviderAcquire, PrivateDirectoryUnderDataHomeIsTaken) {
+TEST(ProviderAcquire, TakesPrivateDataHome) {
   const PrivateHome home;
   const std::string data_home = home.path() + "/data";
   ASSERT_EQ(mkdir(data_home.c_str(), 0700), 0);

@@ -1,7 +1,4 @@
-// The backups' cipher and form: the Linux back end's CNG calls give the
-// published PBKDF2 and AES-CBC vectors, a PrivateKeyInfo enciphered under a
-// passphrase comes back only under that passphrase, and the reading of an
-// EncryptedPrivateKeyInfo takes the counts both builds can run.
+// The backups' cipher and form: published vectors, one passphrase alone, counts both builds run.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -72,9 +69,8 @@ TEST(CngCalls, Pbkdf2GivesThePublishedKeys) {
   }
 }
 
-// NIST SP 800-38A, F.2.5 and F.2.6: CBC-AES256 over its first two blocks,
-// with the block padding adding one more; the IV comes back as the last
-// ciphertext block, and what does not unpad is refused.
+// NIST SP 800-38A F.2.5 and F.2.6, padded: the IV comes back as the last block; bad padding
+// refused.
 TEST(CngCalls, AesCbcGivesThePublishedBlocks) {
   BCRYPT_ALG_HANDLE aes = nullptr;
   ASSERT_EQ(BCryptOpenAlgorithmProvider(&aes, BCRYPT_AES_ALGORITHM, nullptr, 0), STATUS_SUCCESS);
@@ -136,7 +132,7 @@ TEST(CngCalls, AesCbcGivesThePublishedBlocks) {
 
 // The block padding is judged here, alike for every build: 1 to 16 bytes,
 // each of them holding their count.
-TEST(EncryptedKeyForm, BlockPaddingIsTakenWholeOrNotAtAll) {
+TEST(EncryptedKeyForm, BlockPaddingWholeOrNot) {
   const auto padded = [](std::size_t data, const std::vector<UCHAR>& padding) {
     std::vector<UCHAR> blocks(data + padding.size(), 0x41);
     std::copy(padding.begin(), padding.end(), blocks.begin() + static_cast<std::ptrdiff_t>(data));
@@ -157,9 +153,7 @@ TEST(EncryptedKeyForm, BlockPaddingIsTakenWholeOrNotAtAll) {
   }
 }
 
-// Enciphered with a small count, a PrivateKeyInfo comes back under its
-// passphrase alone; the form's count is read back as written, and a count
-// that no build can run is refused as damage.
+// Back under its passphrase alone, the count read as written; one no build can run is damage.
 TEST(EncryptedKeyForm, ComesBackUnderItsPassphraseAlone) {
   const std::vector<BYTE> key_info = Bytes("a PrivateKeyInfo's DER, 39 bytes long.");
   std::vector<BYTE> der;

@@ -1,6 +1,4 @@
-// File handles over file descriptors: the error codes of failed opens, the
-// share modes among the tools' own openers, reads, buffered writes and full
-// disks.
+// File handles over descriptors: failed opens' codes, share modes, reads, writes, full disks.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -72,11 +70,16 @@ const FailedOpen kFailedOpens[] = {
      kDestinationForm, ERROR_FILENAME_EXCED_RANGE},
     {"empty_name", [](const std::string&) { return std::string(); }, kSourceForm,
      ERROR_PATH_NOT_FOUND},
+    // CREATE_ALWAYS: no open here truncates a file.
+    {"truncating_open",
+     [](const std::string& d) { return d + "/plain"; },
+     {FILE_WRITE_DATA, FILE_SHARE_READ, 2},
+     ERROR_INVALID_PARAMETER},
 };
 
 class FailedOpenTest : public FileServicesTest, public testing::WithParamInterface<FailedOpen> {};
 
-TEST_P(FailedOpenTest, GivesThePlatformsCode) {
+TEST_P(FailedOpenTest, PlatformsCode) {
   scratch_.Write("plain", "x");
   ASSERT_EQ(mkdir(scratch_.PathOf("folder").c_str(), 0755), 0);
   const std::string path = GetParam().path(scratch_.path());
@@ -114,7 +117,7 @@ const ShareCase kShareCases[] = {
 
 class ShareModeTest : public FileServicesTest, public testing::WithParamInterface<ShareCase> {};
 
-TEST_P(ShareModeTest, SecondOpenIsRefusedOnlyWhereTheShareModeForbidsIt) {
+TEST_P(ShareModeTest, OnlyWhereForbidden) {
   scratch_.Write("shared", "contents");
   const HANDLE first = Open(scratch_.PathOf("shared"), GetParam().first);
   ASSERT_NE(first, INVALID_HANDLE_VALUE) << std::hex << GetLastError();
@@ -191,7 +194,7 @@ TEST_F(FileServicesTest, ReadOfMoreThanTheBufferAtOnce) {
 
 // Every byte written is in the file after the close, across the handle's
 // 256 KiB write-behind buffer.
-TEST_F(FileServicesTest, EveryPieceReachesTheFileByTheClose) {
+TEST_F(FileServicesTest, EveryPieceByTheClose) {
   const std::string contents = PatternBytes(1024 * 1024 + 333);
   const HANDLE file = Open(scratch_.PathOf("destination"), kDestinationForm);
   ASSERT_NE(file, INVALID_HANDLE_VALUE);
@@ -209,7 +212,7 @@ TEST_F(FileServicesTest, EveryPieceReachesTheFileByTheClose) {
   EXPECT_EQ(scratch_.Read("destination"), contents);
 }
 
-TEST_F(FileServicesTest, DestinationIsOpenedWithoutTruncationAndWrittenFromTheStart) {
+TEST_F(FileServicesTest, DestinationNotTruncated) {
   scratch_.Write("destination", std::string(3000, 'x'));
   const HANDLE file = Open(scratch_.PathOf("destination"), kDestinationForm);
   ASSERT_NE(file, INVALID_HANDLE_VALUE);
@@ -220,13 +223,8 @@ TEST_F(FileServicesTest, DestinationIsOpenedWithoutTruncationAndWrittenFromTheSt
   EXPECT_EQ(scratch_.Read("destination"), piece + std::string(2000, 'x'));
 }
 
-// In a sticky folder that everyone may write in, the destination's open
-// refuses what another user put there as the kernel's protected_* rules
-// do where they are on, whatever they say: their FIFO, their file, their
-// link, and their file that one's own link leads to; nothing of it
-// changes. One's own file there opens. Root, who runs this, is held to the
-// rule too.
-TEST_F(FileServicesTest, DestinationOpenRefusesWhatAnotherUserPlanted) {
+// In a sticky folder another user's FIFO, file, link or linked-to file is refused, root held too.
+TEST_F(FileServicesTest, DestinationRefusesPlanted) {
   ASSERT_EQ(geteuid(), 0U) << "the test hands files to another user";
   constexpr uid_t kOther = 65533;
   const std::string shared = scratch_.PathOf("shared");

@@ -41,7 +41,7 @@ std::string FromDatabase(const std::string& /*test_home*/) {
   return DatabaseHome() + "/.local/share/vaultpack";
 }
 
-TEST(ContainerLocation, HomeFromTheEnvironmentOrElseFromTheUserDatabase) {
+TEST(ContainerLocation, HomeFromEnvironmentOrDatabase) {
   ASSERT_EQ(DatabaseHome().rfind('/', 0), 0U) << "the test user has no absolute home";
   const PrivateHome home;
   const LocationCase cases[] = {
@@ -74,7 +74,7 @@ struct DirectoryCase {
 
 // Run as root, as `sudo -E` runs a program: nothing may be made inside a
 // directory of another user's, however deep the missing part.
-TEST(OwnDirectories, MadeOnlyInsideDirectoriesOfTheUsersOwn) {
+TEST(OwnDirectories, OnlyInsideOwnDirectories) {
   ASSERT_EQ(geteuid(), 0U) << "the test hands directories to another user";
   const DirectoryCase cases[] = {
       {"all_missing_in_own_home", "", "/.local/share/vaultpack", ERROR_SUCCESS},
@@ -111,7 +111,7 @@ TEST(OwnDirectories, MadeOnlyInsideDirectoriesOfTheUsersOwn) {
   }
 }
 
-TEST(OwnDirectories, PathsWithDoubledAndTrailingSlashesAreMadeOnce) {
+TEST(OwnDirectories, DoubledSlashesMadeOnce) {
   const PrivateHome home;
   const std::string wanted = home.path() + "//x///y/";
   EXPECT_EQ(MakeOwnDirectories(wanted), ERROR_SUCCESS);
@@ -119,7 +119,7 @@ TEST(OwnDirectories, PathsWithDoubledAndTrailingSlashesAreMadeOnce) {
   EXPECT_EQ(MakeOwnDirectories(wanted), ERROR_SUCCESS);
 }
 
-TEST(OwnDirectories, PlainFileOnTheWayIsAFailureNotAFolder) {
+TEST(OwnDirectories, PlainFileOnTheWayFails) {
   const PrivateHome home;
   const std::string file = home.path() + "/file";
   { std::ofstream(file) << "x"; }

@@ -1,7 +1,4 @@
-// The key-exchange pair of the user's default container and the session key
-// wrapped with it: CryptGetUserKey, CryptGenKey(AT_KEYEXCHANGE),
-// CryptExportKey and CryptImportKey with SIMPLEBLOB, CryptDecrypt with the
-// pair, and CryptGetKeyParam's key lengths.
+// The container's exchange pair and the session keys wrapped with it, and their key lengths.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
@@ -248,7 +245,7 @@ HCRYPTPROV KeyExchangeTest::provider_ = 0;
 HCRYPTKEY KeyExchangeTest::exchange_ = 0;
 EVP_PKEY* KeyExchangeTest::private_key_ = nullptr;
 
-TEST_F(KeyExchangeTest, BlobHasThePlatformLayoutAndWrapsTheSessionKey) {
+TEST_F(KeyExchangeTest, BlobHasThePlatformLayout) {
   DWORD length = 0;
   ASSERT_TRUE(CryptExportKey(session_, exchange_, SIMPLEBLOB, 0, nullptr, &length));
   EXPECT_EQ(length, 396U);
@@ -265,7 +262,7 @@ TEST_F(KeyExchangeTest, BlobHasThePlatformLayoutAndWrapsTheSessionKey) {
   EXPECT_EQ(Keystream(session_, 64), Rc4Keystream(raw_key, 64));
 }
 
-TEST_F(KeyExchangeTest, ImportedKeyDeciphersWhatTheSessionKeyEnciphered) {
+TEST_F(KeyExchangeTest, ImportedKeyDeciphers) {
   const Bytes plaintext = Pattern(2500);
   const Bytes ciphertext = EncipherInPieces(session_, plaintext, false);
   const Bytes blob = Export(session_, exchange_);
@@ -316,7 +313,7 @@ const DamagedBlob kDamagedBlobs[] = {
 };
 
 // One generated pair per process: the cases run as one table.
-TEST_F(KeyExchangeTest, DamagedBlobsFailWithTheLayersCodes) {
+TEST_F(KeyExchangeTest, DamagedBlobsFail) {
   const Bytes exported = Export(session_, exchange_);
   for (const DamagedBlob& damaged : kDamagedBlobs) {
     SCOPED_TRACE(damaged.name);
@@ -377,10 +374,8 @@ DWORD KeyLengthOf(HCRYPTKEY key) {
              : 0;
 }
 
-// CryptGetKeyParam tells a key's length in bits, the session key's and
-// the pair's modulus's, and answers as the platform does without a buffer,
-// with one too small, and for anything else it is asked.
-TEST_F(KeyExchangeTest, KeyLengthsAreTheSessionKeysAndTheModulussBits) {
+// As the platform answers without a buffer, with one too small, and for anything else asked.
+TEST_F(KeyExchangeTest, KeyLengths) {
   EXPECT_EQ(KeyLengthOf(session_), 128U);
   EXPECT_EQ(KeyLengthOf(exchange_), 3072U);
   DWORD bits = 0;
@@ -401,7 +396,7 @@ TEST_F(KeyExchangeTest, KeyLengthsAreTheSessionKeysAndTheModulussBits) {
 
 // CryptDecrypt with the pair unwraps the RSA part of a blob in place,
 // whatever length it wraps; what does not unwrap fails with NTE_BAD_DATA.
-TEST_F(KeyExchangeTest, PairUnwrapsWhatIsWrappedForItOfAnyLength) {
+TEST_F(KeyExchangeTest, UnwrapsAnyLength) {
   const Bytes exported = Export(session_, exchange_);
   for (const std::size_t message_length :
        {std::size_t{0}, std::size_t{5}, kSessionKeyLength, kSessionKeyLength + 1}) {
@@ -423,11 +418,8 @@ TEST_F(KeyExchangeTest, PairUnwrapsWhatIsWrappedForItOfAnyLength) {
   }
 }
 
-// The container's pair, read once by the provider, unwraps each blob to
-// what that blob holds however the unwraps and imports of several blobs
-// follow each other: the last unwrap that the provider keeps answers only
-// for the very same bytes, and never for bytes that do not unwrap.
-TEST_F(KeyExchangeTest, ContainersPairUnwrapsEachBlobToItsOwnKeyInAnyOrder) {
+// However unwraps and imports follow each other; the memo answers only for the very same bytes.
+TEST_F(KeyExchangeTest, EachBlobUnwrapsToItsKey) {
   HCRYPTKEY user_pair = 0;
   ASSERT_TRUE(CryptGetUserKey(provider_, AT_KEYEXCHANGE, &user_pair)) << std::hex << GetLastError();
   const HCRYPTKEY other_session = NewSessionKey(provider_);
@@ -573,7 +565,7 @@ const RefusedKeyFile kRefusedKeyFiles[] = {
 class RefusedKeyFileTest : public KeyFileTest,
                            public testing::WithParamInterface<RefusedKeyFile> {};
 
-TEST_P(RefusedKeyFileTest, GetUserKeyFailsAndLeavesTheFileAsItWas) {
+TEST_P(RefusedKeyFileTest, LeavesTheFileAsItWas) {
   GetParam().prepare(home_, *small_pem_);
   const FileState before = StateOf(home_);
   const HCRYPTPROV provider = AcquireDefault();
@@ -628,7 +620,7 @@ TEST_F(KeyFileTest, NewPairNeverReplacesAStoredOne) {
   EXPECT_TRUE(CryptReleaseContext(provider, 0));
 }
 
-TEST_F(KeyFileTest, BlobWrappedForAnotherPairFailsWithBadData) {
+TEST_F(KeyFileTest, OtherPairsBlobIsBadData) {
   WriteFileBytes(home_.KeyFile(), *small_pem_, 0600);
   const HCRYPTPROV provider = AcquireDefault();
 
@@ -651,10 +643,8 @@ TEST_F(KeyFileTest, BlobWrappedForAnotherPairFailsWithBadData) {
   EXPECT_TRUE(CryptReleaseContext(provider, 0));
 }
 
-// A key file under a pass phrase is unusable: the tools must neither ask for
-// one nor read their standard input for it. Run in a child without a
-// terminal, with a pass phrase waiting on standard input.
-TEST_F(KeyFileTest, EncryptedKeyFileIsRefusedWithoutAskingForAPassPhrase) {
+// Neither asked for nor read from standard input: a child without a terminal, one waiting there.
+TEST_F(KeyFileTest, EncryptedKeyFileRefused) {
   EVP_PKEY* pair = NewRsa(1024);
   BIO* memory = BIO_new(BIO_s_mem());
   ASSERT_EQ(PEM_write_bio_PKCS8PrivateKey(memory, pair, EVP_aes_256_cbc(), nullptr, 0, nullptr,

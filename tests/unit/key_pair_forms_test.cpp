@@ -1,7 +1,4 @@
-// The forms of a key-exchange pair that vaultkey reads and writes itself:
-// the platform's blobs, the DER of PKCS #8, PKCS #1 and the public key, and
-// PEM's armor and its base64 text. OpenSSL on its own gives what each must
-// be.
+// The pair's forms vaultkey reads and writes itself, against OpenSSL alone.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -46,7 +43,7 @@ TEST_P(PairForms, BlobsGiveTheDerThatOpenSslWrites) {
   EXPECT_FALSE(ReadRsaBlob(BytesOf(private_blob), PUBLICKEYBLOB, fields));
 }
 
-TEST_P(PairForms, DerOfEitherFormGivesThePlatformsBlob) {
+TEST_P(PairForms, EitherDerGivesTheBlob) {
   const std::string& pem = RsaPemOfBits(GetParam());
   DWORD bits = 0;
   SecretBytes from_pkcs8;
@@ -83,7 +80,7 @@ struct DamagedDer {
 
 class DamagedPrivateKeyInfo : public testing::TestWithParam<DamagedDer> {};
 
-TEST_P(DamagedPrivateKeyInfo, IsNotTakenForAPair) {
+TEST_P(DamagedPrivateKeyInfo, IsNotAPair) {
   const std::string der = GetParam().damage(Pkcs8DerOf(RsaPemOfBits(1024)));
   SecretBytes blob;
   DWORD bits = 0;
@@ -210,10 +207,8 @@ INSTANTIATE_TEST_SUITE_P(
       return std::string(case_info.param.label);
     });
 
-// Base64 as PEM holds it, judged before any platform decodes it: the
-// alphabet, white space anywhere, padding only at the end of the last
-// group, and nothing else.
-TEST(PemBase64, TakesWholeGroupsAndWhiteSpaceAlone) {
+// The alphabet, white space anywhere, padding only at the end, nothing else.
+TEST(PemBase64, WholeGroupsAndWhiteSpace) {
   using std::string_view_literals::operator""sv;
   const std::pair<std::string_view, bool> cases[] = {
       {"QUJD", true},          {"QUI=", true},     {"QQ==", true}, {"QUJD\nRA==\n", true},

@@ -1,7 +1,4 @@
-// The back end's calls that move a key-exchange pair in and out of the
-// container: CryptExportKey and CryptImportKey with the platform's
-// public-key and private-key blobs, CRYPT_NEWKEYSET and CRYPT_VERIFYCONTEXT,
-// and the crypt32 helpers for hashes and base64 text.
+// A pair in and out of the container: the blobs, CRYPT_NEWKEYSET, CRYPT_VERIFYCONTEXT, crypt32.
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
 #include <sys/stat.h>
@@ -70,7 +67,7 @@ class PairBlobs : public testing::Test {
   HCRYPTPROV provider_ = 0;
 };
 
-TEST_F(PairBlobs, ExportedBlobsAreTheOnesOpenSslWrites) {
+TEST_F(PairBlobs, BlobsMatchOpenSsl) {
   const std::string pem = NewRsaPem(2048, PemForm::kPkcs8);
   ASSERT_EQ(Import(BytesOf(PrivateKeyBlobOf(pem))), ERROR_SUCCESS);
   HCRYPTKEY pair = 0;
@@ -89,14 +86,14 @@ TEST_F(PairBlobs, ExportedBlobsAreTheOnesOpenSslWrites) {
   CryptDestroyKey(pair);
 }
 
-TEST_F(PairBlobs, AnImportNeverReplacesTheContainersPair) {
+TEST_F(PairBlobs, ImportNeverReplaces) {
   const std::string first = NewRsaPem(1024, PemForm::kPkcs8);
   ASSERT_EQ(Import(BytesOf(PrivateKeyBlobOf(first))), ERROR_SUCCESS);
   EXPECT_EQ(Import(BytesOf(PrivateKeyBlobOf(NewRsaPem(1024, PemForm::kPkcs8)))), NTE_EXISTS);
   EXPECT_EQ(ReadFileBytes(home_.KeyFile()), first);
 }
 
-TEST_F(PairBlobs, ABlobWhoseNumbersDoNotMakeAPairIsRefused) {
+TEST_F(PairBlobs, BadNumbersRefused) {
   Bytes blob = BytesOf(PrivateKeyBlobOf(NewRsaPem(1024, PemForm::kPkcs8)));
   blob[20 + 128 + 5] ^= 0x01U;  // a bit of the first prime
   EXPECT_EQ(Import(blob), NTE_BAD_DATA);
@@ -118,9 +115,7 @@ TEST_F(PairBlobs, NewKeysetMakesTheContainerOnce) {
   EXPECT_EQ(GetLastError(), NTE_EXISTS);
 }
 
-// A new pair's size comes in the upper 16 bits of CryptGenKey's flags, as
-// the platform takes it, and is 3072 bits without one; a size or a flag
-// that is not taken is refused.
+// The size in the upper 16 flag bits, 3072 without; a size or flag not taken is refused.
 TEST_F(PairBlobs, NewPairsTakeTheirSizeFromTheFlags) {
   HCRYPTPROV provider = 0;
   ASSERT_TRUE(CryptAcquireContextW(&provider, nullptr, MS_ENHANCED_PROV_W, PROV_RSA_FULL,

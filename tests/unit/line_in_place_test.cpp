@@ -8,7 +8,7 @@
 
 namespace {
 
-TEST(LineInPlace, DrawsAfterACarriageReturnAndErasesToTheEndOfTheRow) {
+TEST(LineInPlace, DrawsAndErases) {
   LineInPlace line(true);
   EXPECT_FALSE(line.Shown());
   EXPECT_EQ(line.Erase(), "");
@@ -20,7 +20,7 @@ TEST(LineInPlace, DrawsAfterACarriageReturnAndErasesToTheEndOfTheRow) {
   EXPECT_EQ(line.Erase(), "");
 }
 
-TEST(LineInPlace, WithoutTheSequenceBlanksCoverWhatALongerLineLeft) {
+TEST(LineInPlace, BlanksWithoutTheSequence) {
   LineInPlace line(false);
   EXPECT_EQ(line.Draw("abcdef", 80), "\rabcdef");
   EXPECT_EQ(line.Draw("ab", 80), "\rab    ");

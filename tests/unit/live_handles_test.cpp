@@ -1,7 +1,4 @@
-// Handles that stand for no live object, one released already or one
-// forged, are refused with the platform's code, and nothing behind them is
-// read: under the address sanitizer a read of a freed object would end the
-// test. A copy of a live object's bytes is not a live object either.
+// Released or forged handles are refused without a read behind them (ASan would end the test).
 #include <gtest/gtest.h>
 
 #include <array>
@@ -9,20 +6,19 @@
 #include <cstring>
 
 #include "files/file_object.h"
+#include "platform/key_sizes.h"
 #include "posix_api.h"
 #include "scratch_directory.h"
 #include "text/utf_text.h"
 
 namespace {
 
-constexpr DWORD kRc4KeyOf128Bits = 0x00800000;
-
 // Memory that looks like an object of the size: the bytes of a live one.
 struct alignas(std::max_align_t) Forged {
   std::array<unsigned char, 4096> bytes{};
 };
 
-TEST(LiveHandles, FileHandlesThatAreNoLongerOrNeverWereAreRefused) {
+TEST(LiveHandles, StaleFileHandlesRefused) {
   const ScratchDirectory scratch;
   scratch.Write("file", "contents");
   const std::u16string name = DecodeUtf8Lossless(scratch.PathOf("file"));
@@ -44,7 +40,7 @@ TEST(LiveHandles, FileHandlesThatAreNoLongerOrNeverWereAreRefused) {
   }
 }
 
-TEST(LiveHandles, ProviderHandlesThatAreNoLongerOrNeverWereAreRefused) {
+TEST(LiveHandles, StaleProviderHandlesRefused) {
   HCRYPTPROV provider = 0;
   ASSERT_TRUE(CryptAcquireContextW(&provider, nullptr, MS_ENHANCED_PROV_W, PROV_RSA_FULL,
                                    CRYPT_VERIFYCONTEXT));
@@ -89,7 +85,7 @@ TEST(LiveHandles, ProviderHandlesThatAreNoLongerOrNeverWereAreRefused) {
   }
 }
 
-TEST(LiveHandles, CngHandlesThatAreNoLongerOrNeverWereAreRefused) {
+TEST(LiveHandles, StaleCngHandlesRefused) {
   BCRYPT_ALG_HANDLE aes = nullptr;
   ASSERT_EQ(BCryptOpenAlgorithmProvider(&aes, BCRYPT_AES_ALGORITHM, nullptr, 0), STATUS_SUCCESS);
   std::u16string mode(BCRYPT_CHAIN_MODE_CBC);

@@ -1,10 +1,4 @@
-// The file handles' I/O threads: a handle takes one only once 2 MiB have
-// passed through it (never in the single-threaded build), every byte
-// arrives in its order either way, the thread runs with every signal
-// blocked and is gone after the close, a flush writes out all a writer
-// holds back, a writer's size is what its file holds, and a write that the
-// file system refuses is reported once, at a later WriteFile, the size, the
-// flush or the close, with what the file system took left in the file.
+// The I/O threads: taken past 2 MiB, every byte in order, signals blocked, refusals reported once.
 #include <dirent.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
@@ -63,9 +57,7 @@ int ThreadsNamed(const char* name) {
   return count;
 }
 
-// How many threads of that name are left once the joined ones are gone:
-// a joined thread can still be listed for a moment while the kernel
-// finishes its exit.
+// A joined thread can be listed a moment longer while the kernel finishes its exit.
 int ThreadsNamedAfterJoin(const char* name) {
   int count = ThreadsNamed(name);
   for (int tries = 0; count > 0 && tries < 200; ++tries) {
@@ -147,7 +139,7 @@ class AroundTheThreshold : public OverlappedFiles,
   static bool TakesThread() { return ProcessIoThreadPolicy().threads && GetParam().takes_thread; }
 };
 
-TEST_P(AroundTheThreshold, WriterTakesItsThreadOnlyPastTheThresholdAndWritesEveryByte) {
+TEST_P(AroundTheThreshold, WriterThreadPastThreshold) {
   const std::string bytes = PatternBytes(GetParam().length, 5);
   const HANDLE file = OpenDestination("destination");
   ASSERT_NE(file, INVALID_HANDLE_VALUE);
@@ -161,7 +153,7 @@ TEST_P(AroundTheThreshold, WriterTakesItsThreadOnlyPastTheThresholdAndWritesEver
   EXPECT_TRUE(scratch_.Read("destination") == bytes);
 }
 
-TEST_P(AroundTheThreshold, ReaderTakesItsThreadOnlyPastTheThresholdAndReadsEveryByte) {
+TEST_P(AroundTheThreshold, ReaderThreadPastThreshold) {
   const std::string bytes = PatternBytes(GetParam().length, 6);
   scratch_.Write("source", bytes);
   const HANDLE file = OpenSource("source");
@@ -187,9 +179,7 @@ TEST_P(AroundTheThreshold, ReaderTakesItsThreadOnlyPastTheThresholdAndReadsEvery
 
 INSTANTIATE_TEST_SUITE_P(Lengths, AroundTheThreshold, testing::ValuesIn(kThresholdCases));
 
-// No signal can end the program, or reach a handler, inside an I/O
-// thread's system call: the threads block every signal the system lets a
-// thread block.
+// The threads block every signal a thread can block.
 TEST_F(OverlappedFiles, IoThreadsBlockEverySignal) {
   if (!ProcessIoThreadPolicy().threads) {
     GTEST_SKIP() << "a process on one processor takes no thread";
@@ -221,7 +211,7 @@ TEST_F(OverlappedFiles, IoThreadsBlockEverySignal) {
 }
 
 // What a writer has been given counts in its size, with its thread too.
-TEST_F(OverlappedFiles, SizeOfAWriterCountsWhatItHoldsBack) {
+TEST_F(OverlappedFiles, WriterSizeCountsHeldBytes) {
   const std::string bytes = PatternBytes(2 * kMiB + 333, 8);
   const HANDLE file = OpenDestination("destination");
   ASSERT_NE(file, INVALID_HANDLE_VALUE);
@@ -234,9 +224,7 @@ TEST_F(OverlappedFiles, SizeOfAWriterCountsWhatItHoldsBack) {
   EXPECT_TRUE(scratch_.Read("destination") == bytes);
 }
 
-// A flush writes out every byte that a writer holds back, in its own
-// buffer and in its thread's slots, so that the file holds all of them
-// before the close; writing goes on after it as before.
+// Its buffer and its thread's slots; writing goes on after it.
 TEST_F(OverlappedFiles, FlushWritesOutEveryByteHeldBack) {
   for (const std::uint64_t length : {kMiB / 8, 2 * kMiB + 333}) {
     const std::string name = "flushed " + std::to_string(length);
@@ -285,10 +273,8 @@ struct LimitCase {
   bool reported_by_a_write;  // else only the close reports it
 };
 
-// Reached in the middle: a later WriteFile reports it, and the close does
-// not report it again. Reached by the last bytes: only the close can
-// report it.
-TEST_F(FileSizeLimit, RefusedWriteIsReportedOnceAndWhatWasTakenStays) {
+// In the middle a later WriteFile reports it, the close not again; the last bytes, only the close.
+TEST_F(FileSizeLimit, RefusedWriteReportedOnce) {
   const LimitCase cases[] = {
       {"middle", 3 * kMiB + 123, 5 * kMiB, true},
       {"last bytes", 3 * kMiB + 1990, 3 * kMiB + 2000, false},
@@ -318,11 +304,8 @@ TEST_F(FileSizeLimit, RefusedWriteIsReportedOnceAndWhatWasTakenStays) {
   }
 }
 
-// A writer's size is what its file holds, never bytes that a refused write
-// keeps out of it: after a refusal that a WriteFile reported, the size is
-// the limit; a refusal that only the written-out last bytes meet is
-// reported by the size, and not again by the close.
-TEST_F(FileSizeLimit, SizeAfterARefusedWriteIsWhatTheFileHolds) {
+// After a refusal the size is the limit; one only the last bytes meet is reported by the size.
+TEST_F(FileSizeLimit, SizeAfterARefusedWrite) {
   const LimitCase cases[] = {
       {"middle", 3 * kMiB + 123, 5 * kMiB, true},
       {"last bytes", 3 * kMiB + 1990, 3 * kMiB + 2000, false},
@@ -350,7 +333,7 @@ TEST_F(FileSizeLimit, SizeAfterARefusedWriteIsWhatTheFileHolds) {
 
 // Refused last bytes with a flush before the close, as the tools make it:
 // the flush reports them, and the close does not again.
-TEST_F(FileSizeLimit, RefusedLastBytesAreReportedByTheFlushOnce) {
+TEST_F(FileSizeLimit, RefusedLastBytesAtTheFlush) {
   const std::uint64_t limit = 3 * kMiB + 1990;
   const std::string bytes = PatternBytes(limit + 10, 11);
   const HANDLE file = OpenDestination("destination");

@@ -1,7 +1,4 @@
-// The pair rule's numbers: products and remainders against OpenSSL's, on
-// numbers full of the limbs where long division goes wrong (all ones, all
-// zeros, the top bit alone), and the rule itself on a real pair and on
-// each of its faults.
+// The pair rule's numbers against OpenSSL, on limbs where long division goes wrong, and its faults.
 #include <gtest/gtest.h>
 #include <openssl/bn.h>
 #include <openssl/rand.h>
@@ -48,7 +45,7 @@ std::vector<std::uint8_t> BytesOf(const BIGNUM* number, std::size_t length) {
   return bytes;
 }
 
-TEST(BigNumber, ProductsAndRemaindersAgreeWithOpenSsl) {
+TEST(BigNumber, AgreesWithOpenSsl) {
   std::mt19937 random(20);
   const Bn product(BN_new());
   const Bn remainder(BN_new());
@@ -75,7 +72,7 @@ TEST(BigNumber, ProductsAndRemaindersAgreeWithOpenSsl) {
 
 // The division where the first estimate of a quotient limb is one too
 // large and the divisor has to be added back.
-TEST(BigNumber, ARemainderThatNeedsTheDivisorAddedBack) {
+TEST(BigNumber, RemainderWithAddBack) {
   const std::vector<std::uint8_t> dividend = {3, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x80};
   const std::vector<std::uint8_t> divisor = {1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x20};
   const std::vector<std::uint8_t> expected = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x20};

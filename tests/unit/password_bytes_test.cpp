@@ -37,7 +37,7 @@ const PasswordCase kPasswordCases[] = {
 
 class PasswordBytesRule : public testing::TestWithParam<PasswordCase> {};
 
-TEST_P(PasswordBytesRule, FirstNBytesOfTheLittleEndianEncoding) {
+TEST_P(PasswordBytesRule, FirstNBytesOfUtf16Le) {
   EXPECT_EQ(BytesOf(GetParam().password), GetParam().bytes);
 }
 
@@ -48,7 +48,7 @@ INSTANTIATE_TEST_SUITE_P(PasswordBytes, PasswordBytesRule, testing::ValuesIn(kPa
 
 // Only the first half of the encoding counts, so the second half of an
 // ASCII password does not change the key.
-TEST(PasswordBytes, SecondHalfOfAnAsciiPasswordDoesNotCount) {
+TEST(PasswordBytes, SecondHalfDoesNotCount) {
   EXPECT_EQ(BytesOf(u"abcd"), BytesOf(u"abXY"));
   EXPECT_NE(BytesOf(u"abcd"), BytesOf(u"aXcd"));
 }

@@ -1,6 +1,4 @@
-// The progress line's display state that both console back ends keep:
-// nothing is drawn before it starts, every other write erases the line
-// first, and a write that fails stops the drawing and the erasing for good.
+// The progress display: nothing before its start, erased before other writes, stopped by a failure.
 #include "platform/progress_display.h"
 
 #include <gtest/gtest.h>
@@ -29,7 +27,7 @@ class ProgressDisplayTest : public testing::Test {
   ProgressDisplay display_{RecordWrite};
 };
 
-TEST_F(ProgressDisplayTest, DrawsOnlyOnceStartedAndErasesBeforeAnotherWrite) {
+TEST_F(ProgressDisplayTest, DrawsOnlyOnceStarted) {
   display_.Draw("ignored", 80);
   EXPECT_FALSE(display_.Drawing());
   EXPECT_EQ(written, "");
@@ -44,7 +42,7 @@ TEST_F(ProgressDisplayTest, DrawsOnlyOnceStartedAndErasesBeforeAnotherWrite) {
   EXPECT_EQ(written, "") << "nothing is shown, so nothing is erased";
 }
 
-TEST_F(ProgressDisplayTest, BlanksWhereTheTerminalHasNoEraseSequence) {
+TEST_F(ProgressDisplayTest, BlanksWithoutEraseSequence) {
   display_.Start(false);
   display_.Draw("1234", 80);
   display_.Erase();

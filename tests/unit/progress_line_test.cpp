@@ -62,7 +62,7 @@ const LineCase kLineCases[] = {
 
 class LineText : public testing::TestWithParam<LineCase> {};
 
-TEST_P(LineText, ShowsPercentBytesRateAndTimeLeft) {
+TEST_P(LineText, ShowsEachPart) {
   const LineCase& test = GetParam();
   EXPECT_EQ(ProgressLine(test.done, test.total, test.elapsed).View(), test.line);
 }
@@ -72,7 +72,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, LineText, testing::ValuesIn(kLineCases),
                            return std::string(case_info.param.label);
                          });
 
-TEST(LinePacing, QuietForTheFirstSecondThenAtMostTenTimesASecond) {
+TEST(LinePacing, QuietThenTenTimesASecond) {
   ProgressPacer pacer;
   EXPECT_FALSE(pacer.Due(milliseconds(0)));
   EXPECT_FALSE(pacer.Due(milliseconds(999)));

@@ -41,7 +41,7 @@ TEST_P(NumberFormat, DecimalAndHexadecimal) {
 
 INSTANTIATE_TEST_SUITE_P(TextFormat, NumberFormat, testing::ValuesIn(kNumberCases));
 
-TEST(TextFormat, PlaceholderIsReplacedInsideTheMessage) {
+TEST(TextFormat, FillsThePlaceholder) {
   EXPECT_EQ(Joined(FillText(u"The source plaintext file, %s, is open. \n", u"z\u017C\xDCFF.txt")),
             u"The source plaintext file, z\u017C\xDCFF.txt, is open. \n");
   const NumberDigits length(396, 10);
@@ -52,13 +52,11 @@ TEST(TextFormat, PlaceholderIsReplacedInsideTheMessage) {
   EXPECT_EQ(Joined(FillText(u"no placeholder\n", u"x")), u"no placeholder\n");
 }
 
-TEST(TextFormat, PercentSignsInsideTheValueAreKeptAsTheyAre) {
+TEST(TextFormat, PercentSignsInValueKept) {
   EXPECT_EQ(Joined(FillText(u"file %s open", u"100%d %s.txt")), u"file 100%d %s.txt open");
 }
 
-// A name on a terminal: C0, DEL, C1 and the bytes of C1 that are not
-// UTF-8 become '?'; everything else, the other bytes that are not UTF-8
-// among it, stays.
+// C0, DEL, C1 and C1's bytes that are not UTF-8 become '?'; everything else stays.
 TEST(TerminalControls, ShowAsQuestionMarks) {
   // U+DC9B and U+DCA0 stand for the bytes 9b and a0, which are not UTF-8.
   const std::u16string name =

@@ -1,6 +1,4 @@
-// What the unit tests of the provider layer share: bytes from hexadecimal
-// digits and patterned bytes, RC4 keystreams of our own, acquiring the
-// user's default key container, and enciphering in pieces as the tools do.
+// What the provider layer's unit tests share: hex, patterns, RC4 streams, the container, pieces.
 #pragma once
 
 #include <sys/types.h>
@@ -10,14 +8,14 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/key_sizes.h"
 #include "posix_api.h"
 #include "process_runner.h"
 
 using Bytes = std::vector<std::uint8_t>;
 
-// The tools' piece length, and the flags of their RC4 session keys.
+// The tools' piece length.
 inline constexpr DWORD kPieceLength = 1000;
-inline constexpr DWORD kExportableRc4KeyOf128Bits = 0x00800001;
 
 // A user other than the one the tests run as, to own files and directories.
 inline constexpr uid_t kOtherUser = kUnprivilegedId;
@@ -40,8 +38,6 @@ HCRYPTPROV AcquireDefault();
 // Acquires a provider without a container, as password mode does.
 BOOL AcquireWithoutContainer(HCRYPTPROV* provider);
 
-// Enciphers (or deciphers) the data as the tools do: pieces of 1000 bytes in
-// a buffer a little longer, the first short one (possibly empty) final. Each
-// piece must keep its length.
+// As the tools do: 1000-byte pieces in a slightly larger buffer, the first short one final.
 Bytes EncipherInPieces(HCRYPTKEY key, Bytes data, bool deciphering = false);
 Bytes DecipherInPieces(HCRYPTKEY key, Bytes data);

@@ -94,7 +94,7 @@ const DecodeCase kDecodeCases[] = {
 
 class Utf8Decode : public testing::TestWithParam<DecodeCase> {};
 
-TEST_P(Utf8Decode, GivesTheExpectedCodeUnits) {
+TEST_P(Utf8Decode, GivesTheCodeUnits) {
   EXPECT_EQ(DecodeUtf8Lossless(GetParam().bytes), GetParam().text);
 }
 
@@ -103,14 +103,14 @@ INSTANTIATE_TEST_SUITE_P(Utf8, Utf8Decode, testing::ValuesIn(kDecodeCases),
                            return std::string(case_info.param.name);
                          });
 
-TEST(Utf8Encode, LoneSurrogateOutsideTheEscapesTakesTheThreeByteForm) {
+TEST(Utf8Encode, LoneSurrogateThreeBytes) {
   EXPECT_EQ(EncodeUtf8Lossless(u"a\xD800"), "a\xED\xA0\x80"sv);
   EXPECT_EQ(EncodeUtf8Lossless(u"\xDC7F"), "\xED\xB1\xBF"sv);
 }
 
 // The encoder that works into a fixed buffer gives the same bytes however
 // small the buffer, and never cuts a character.
-TEST(Utf8Encode, IntoAFixedBufferGivesTheSameBytesInWholeCharacters) {
+TEST(Utf8Encode, IntoAFixedBuffer) {
   const std::u16string text = u"a\u017C\u20AC\xD83D\xDE00\xDCFFz\xD800";
   const std::string whole = EncodeUtf8Lossless(text);
   for (std::size_t capacity = 4; capacity <= whole.size() + 1; ++capacity) {

@@ -1,12 +1,6 @@
-// Test helper for the Windows build: runs a program in this console, waits
-// for it, and prints the console's input mode from before and after it,
-// "input mode before X after Y", so that a test sees whether a program
-// that was stopped gave the console its mode back. The console's control
-// events reach the program; this helper takes them and goes on waiting.
+// Runs a program in this console and prints "input mode before X after Y", riding out its events.
 //
-//   console_mode_around PROGRAM [ARGUMENT...]
-//
-// Exit status: the program's, or 125 when it cannot be started.
+//   console_mode_around PROGRAM [ARGUMENT...]    exit status: the program's, 125 unstarted
 #include <windows.h>
 
 #include <cstdio>

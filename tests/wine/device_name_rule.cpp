@@ -1,8 +1,4 @@
-// Test helper for the Windows build: holds the name rule of the destination
-// guard against what the platform itself makes of each name. For each
-// argument it prints one line, "PLATFORM|RULE": the device that
-// GetFullPathNameW turns the name into (the part after "\\.\", in upper
-// case), and the device of ReservedDeviceName, each "-" for none.
+// Prints "PLATFORM|RULE" per name: GetFullPathNameW's device, ReservedDeviceName's; "-" for none.
 //
 //   device_name_rule NAME...
 #include <windows.h>

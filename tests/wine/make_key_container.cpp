@@ -1,16 +1,7 @@
-// Test set-up helper for the Windows build, for what vaultkey does not do:
-// it creates the user's default key container empty (vaultkey create makes
-// a pair in it at once), deletes the container with its pair, makes it anew
-// with a given pair, and restores a key-blob-mode file apart from the tools.
+// The default container as vaultkey does not make it: empty, deleted, planted, or unwrapping.
 //
-//   make_key_container
-//   make_key_container --delete
-//   make_key_container --plant PRIVATE-KEY-BLOB
-//   make_key_container --unwrap PROTECTED PLAIN
+//   make_key_container [--delete | --plant PRIVATE-KEY-BLOB | --unwrap PROTECTED PLAIN]
 //
-// --unwrap restores a key-blob-mode file with the container's exchange pair,
-// handing the exchange key to CryptImportKey itself, so tests can check a
-// blob apart from the tools.
 // Exit status 0 on success, 1 on a usage error, 2 when a call fails.
 #include <windows.h>
 // wincrypt.h needs the types of windows.h.

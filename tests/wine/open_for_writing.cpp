@@ -1,11 +1,6 @@
-// Test helper for the Windows build: opens a file for writing as another
-// Windows program would, sharing everything with other openers, and says
-// what came of it: "opened", or the code the open failed with in
-// hexadecimal (20 when an opener's share mode keeps writers out).
+// Opens a file for writing as another program would, sharing everything: "opened" or the code.
 //
-//   open_for_writing FILE
-//
-// Exit status: 0 when the file opened, 1 when it did not, 125 for usage.
+//   open_for_writing FILE    exit status 0 opened, 1 not, 125 usage
 #include <windows.h>
 
 #include <cstdio>

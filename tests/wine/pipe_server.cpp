@@ -1,18 +1,7 @@
-// Test helper for the Windows build: the server end of a named pipe, for a
-// program that takes the pipe by its name as its source or destination.
+// The server end of \\.\pipe\NAME for PROGRAM: send FILE (pausing 300 ms after PAUSE bytes), or
+// receive into FILE (leaving after PAUSE bytes when not 0).
 //
-//   pipe_server send FILE NAME PAUSE PROGRAM [ARGUMENT...]
-//   pipe_server receive FILE NAME PAUSE PROGRAM [ARGUMENT...]
-//
-// Makes the pipe \\.\pipe\NAME, starts PROGRAM with the helper's own
-// standard handles, and once the program has connected, sends it FILE's
-// bytes (send: after the first PAUSE bytes it waits for 300 ms, so that the
-// program's first read gets no more than those) and closes the pipe, or
-// takes what the program writes into FILE (receive: everything, or with a
-// PAUSE other than 0 that many bytes or more, after which it closes the
-// pipe, as a reader that leaves does). A program that ends without
-// connecting leaves the pipe unused. Exit status: the program's, or 125
-// when the pipe or the program cannot be had.
+//   pipe_server send|receive FILE NAME PAUSE PROGRAM [ARGUMENT...]    exit status: PROGRAM's, 125
 #include <windows.h>
 
 #include <cstdlib>

@@ -1,13 +1,6 @@
-// Reads a program's command line from outside while it runs, as Task
-// Manager, WMI or any process of the same user does: through the process's
-// basic information, its environment block and its parameters.
+// Reads PROGRAM's command line from outside, as any process of the same user, once FILE holds data.
 //
-//   read_command_line.exe FILE PROGRAM [ARGUMENT...]
-//
-// Starts PROGRAM with the arguments, waits until FILE holds something (the
-// program is then well into its work), reads its command line, prints it as
-// UTF-8 on a line of its own and ends with the program's exit status; 125
-// when it cannot start it or read its command line.
+//   read_command_line.exe FILE PROGRAM [ARGUMENT...]    exit status: the program's, 125
 #include <windows.h>
 #include <winternl.h>
 

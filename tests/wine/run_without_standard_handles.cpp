@@ -1,10 +1,6 @@
-// Test helper for the Windows build: starts a program with no standard
-// handles at all, as a service or a detached process starts one, waits for
-// it, and exits with its exit status.
+// Starts a program with no standard handles, as a service starts one.
 //
-//   run_without_standard_handles PROGRAM [ARGUMENT...]
-//
-// Exit status: the program's, or 125 when it cannot be started.
+//   run_without_standard_handles PROGRAM [ARGUMENT...]    exit status: the program's, 125
 #include <windows.h>
 
 #include <string>

@@ -31,11 +31,9 @@ ProgressLine::ProgressLine(std::uint64_t done, std::optional<std::uint64_t> tota
 }
 
 void ProgressLine::AppendOfTotal(std::uint64_t done, std::uint64_t total, double rate) {
-  // A source that grew while it was read is done when its first total
-  // bytes are.
+  // A source that grew as it was read is done when its first total bytes are.
   const std::uint64_t counted = std::min(done, total);
-  // Rounded down, so that 100 means all is done; exact up to sizes beyond
-  // any file system's.
+  // Rounded down, so that 100 means all is done.
   constexpr std::uint64_t kExactUpTo = std::numeric_limits<std::uint64_t>::max() / 100;
   const std::uint64_t percent =
       counted == total
@@ -87,8 +85,7 @@ void ProgressLine::AppendSize(std::uint64_t bytes) {
   AppendApproximateSize(static_cast<double>(bytes));
 }
 
-// Bytes with one decimal in the largest unit that keeps the number below
-// 1024 once rounded.
+// One decimal in the largest unit that keeps the number below 1024 once rounded.
 void ProgressLine::AppendApproximateSize(double bytes) {
   std::size_t unit = 0;
   double value = bytes;

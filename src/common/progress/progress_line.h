@@ -1,8 +1,4 @@
-// The text of the progress line: how much of the work is done, of how much,
-// at what rate, and the time left, as in
-// " 42%  430.1 MiB of 1.0 GiB  215.3 MiB/s  0:03 left";
-// for a stream, whose length is not known, what is done and the rate, as in
-// "430.1 MiB  215.3 MiB/s". Put together in place, without allocating.
+// The progress line's text, " 42%  430.1 MiB of 1.0 GiB  215.3 MiB/s  0:03 left", made in place.
 #pragma once
 
 #include <array>
@@ -14,7 +10,7 @@
 
 class ProgressLine {
  public:
-  // The line after elapsed time with done bytes of total, or of a stream.
+  // For a stream, of no known length: "430.1 MiB  215.3 MiB/s".
   ProgressLine(std::uint64_t done, std::optional<std::uint64_t> total,
                std::chrono::nanoseconds elapsed);
 

@@ -15,8 +15,8 @@ bool ProgressPacer::Due(std::chrono::nanoseconds elapsed) {
   return true;
 }
 
-ProgressMeter::ProgressMeter(std::optional<std::uint64_t> total)
-    : total_(total), displaying_(ProgressWanted() && StartProgressDisplay()) {
+ProgressMeter::ProgressMeter(std::optional<std::uint64_t> total, ConsoleStream lines)
+    : total_(total), displaying_(ProgressWanted() && StartProgressDisplay(lines)) {
   if (displaying_) {
     start_ = std::chrono::steady_clock::now();
   }

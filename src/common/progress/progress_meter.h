@@ -1,19 +1,18 @@
-// Progress of the piece loop on a terminal: nothing for the first second,
-// then one line redrawn in place at most ten times a second, and erased when
-// the loop ends. VAULTPACK_PROGRESS=0 in the environment turns it off.
+// The piece loop's progress on a terminal: quiet for a second, then drawn ten times a second.
 #pragma once
 
 #include <chrono>
 #include <cstdint>
 #include <optional>
 
-// When the line is due, from the time the work has lasted.
+#include "platform/console.h"
+
 class ProgressPacer {
  public:
   static constexpr std::chrono::milliseconds kQuietStart{1000};
   static constexpr std::chrono::milliseconds kBetweenDrawings{100};
 
-  // Whether to draw after elapsed; a yes counts as drawn then.
+  // A yes counts as drawn.
   bool Due(std::chrono::nanoseconds elapsed);
 
  private:
@@ -23,19 +22,15 @@ class ProgressPacer {
 
 class ProgressMeter {
  public:
-  // The clock is looked at once every so many pieces, so that it costs
-  // nothing worth measuring.
+  // The clock is looked at every so many pieces, so that it costs nothing worth measuring.
   static constexpr unsigned kPiecesBetweenLooks = 256;
 
-  // Starts the display when it is wanted and the console is a terminal;
-  // total is the length of what the loop goes through, none for a stream.
-  explicit ProgressMeter(std::optional<std::uint64_t> total);
+  // total: what the loop goes through, none for a stream.
+  ProgressMeter(std::optional<std::uint64_t> total, ConsoleStream lines);
   ProgressMeter(const ProgressMeter&) = delete;
   ProgressMeter& operator=(const ProgressMeter&) = delete;
-  // Erases the line, if one is shown.
   ~ProgressMeter();
 
-  // Counts the bytes of one piece done.
   void Count(std::uint64_t bytes) {
     done_ += bytes;
     if (--pieces_before_look_ == 0) {
@@ -55,6 +50,5 @@ class ProgressMeter {
   ProgressPacer pacer_;
 };
 
-// Whether VAULTPACK_PROGRESS leaves the line on: anything but "0" does.
-// Read once, at the first call.
+// VAULTPACK_PROGRESS=0 turns the line off; read once.
 bool ProgressWanted();

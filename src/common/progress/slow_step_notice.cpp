@@ -8,7 +8,7 @@
 
 SlowStepNotice::SlowStepNotice(std::string_view line)
     : line_(line), due_(std::chrono::steady_clock::now() + ProgressPacer::kQuietStart) {
-  if (!ProgressWanted() || !StartProgressDisplay()) {
+  if (!ProgressWanted() || !StartProgressDisplay(ConsoleStream::Output)) {
     return;
   }
   try {
@@ -18,9 +18,8 @@ SlowStepNotice::SlowStepNotice(std::string_view line)
   }
 }
 
-// A step that ends after its first second has lasted over a second, even
-// when its end comes before this thread has woken: the line is drawn then
-// too, so that whether it shows depends on the step's time alone.
+// Drawn too when the step ends after its second but before this thread woke, so that whether it
+// shows depends on the step's time alone.
 void SlowStepNotice::WaitThenDraw() {
   std::unique_lock<std::mutex> lock(mutex_);
   ended_signal_.wait_until(lock, due_, [this] { return ended_; });

@@ -1,9 +1,4 @@
-// A line on the terminal for a step whose progress cannot be counted as it
-// goes (a few calls of the platform that may take long): after a quiet
-// first second it is drawn where the progress line goes, and erased when
-// the step ends. It is shown only where the progress line would be (both
-// streams terminals, VAULTPACK_PROGRESS not 0), so a redirected run's
-// output holds no byte of it.
+// A line where the progress line goes for a step that cannot count, once it has lasted a second.
 #pragma once
 
 #include <chrono>
@@ -15,14 +10,13 @@
 
 class SlowStepNotice {
  public:
-  // Starts the first second. The line is ASCII, without a line break.
+  // The line is ASCII, without a line break.
   explicit SlowStepNotice(std::string_view line);
   SlowStepNotice(const SlowStepNotice&) = delete;
   SlowStepNotice& operator=(const SlowStepNotice&) = delete;
   ~SlowStepNotice() { End(); }
 
-  // Ends the step: the line is erased if it was drawn. Nothing else may be
-  // written to the console between the notice's start and its end.
+  // Nothing else may be written to the console between the start and the end.
   void End();
 
  private:

@@ -1,7 +1,4 @@
-// Acquiring the provider on the user's default key container as a run needs
-// it, one rule for both builds: password mode needs no container at all,
-// vaultpack's key-blob mode makes one that is missing, and what needs the
-// pair takes only one that is there.
+// The provider on the user's default key container as a run needs it, one rule for both builds.
 #pragma once
 
 #include "platform/platform.h"
@@ -17,8 +14,6 @@ struct ContainerAcquisition {
   bool making_failed = false;  // the call that failed was the one to make it
 };
 
-// Acquires the provider for the use. A container that another run made
-// between the open and the making is opened; one that is there and cannot
-// be opened stays refused with the open's code. After a failure the code
-// is the thread's last error as well.
+// A container that another run made between the open and the making is opened; the failing
+// code is the thread's last error as well.
 ContainerAcquisition AcquireDefaultContainer(HCRYPTPROV& provider, ContainerUse use);

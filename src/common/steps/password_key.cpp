@@ -1,38 +1,36 @@
 #include "steps/password_key.h"
 
+#include "platform/key_sizes.h"
 #include "steps/routine_steps.h"
 #include "text/password_bytes.h"
 
-namespace {
-constexpr DWORD kRc4KeyOf128Bits = 0x00800000;
-}  // namespace
-
-bool DerivePasswordKey(HCRYPTPROV provider, std::u16string_view password,
-                       const PasswordKeyTexts& texts, HCRYPTHASH& hash, HCRYPTKEY& key) {
-  if (!CheckStep(CryptCreateHash(provider, CALG_MD5, 0, 0, &hash), texts.create_hash_failed)) {
+bool DerivePasswordKey(RoutineResources& held, std::u16string_view password,
+                       const PasswordKeyTexts& texts) {
+  if (!CheckStep(CryptCreateHash(held.provider, CALG_MD5, 0, 0, &held.hash),
+                 texts.create_hash_failed)) {
     return false;
   }
-  PrintProgress(texts.hash_created);
+  PrintProgress(held.lines, texts.hash_created);
 
-  // The bytes are made where they are hashed from and cleared once hashed;
-  // memory that runs out for them fails this step.
+  // Made where they are hashed and cleared once hashed; memory that runs out fails this step.
   BOOL hashed = FALSE;
   {
     const PasswordBytes bytes(password);
     if (!bytes.Made()) {
       return FailStep(texts.hash_data_failed, E_OUTOFMEMORY);
     }
-    hashed = CryptHashData(hash, bytes.View().data(), static_cast<DWORD>(bytes.View().size()), 0);
+    hashed =
+        CryptHashData(held.hash, bytes.View().data(), static_cast<DWORD>(bytes.View().size()), 0);
   }
   if (!CheckStep(hashed, texts.hash_data_failed)) {
     return false;
   }
-  PrintProgress(texts.password_hashed);
+  PrintProgress(held.lines, texts.password_hashed);
 
-  if (!CheckStep(CryptDeriveKey(provider, CALG_RC4, hash, kRc4KeyOf128Bits, &key),
+  if (!CheckStep(CryptDeriveKey(held.provider, CALG_RC4, held.hash, kRc4KeyOf128Bits, &held.key),
                  texts.derive_key_failed)) {
     return false;
   }
-  PrintProgress(texts.key_derived);
+  PrintProgress(held.lines, texts.key_derived);
   return true;
 }

@@ -1,13 +1,13 @@
-// The key of password mode: an MD5 hash of the password bytes, and the RC4
-// key derived from it. Both tools make it alike and differ only in texts.
+// The key of password mode: the RC4 key derived from an MD5 hash of the password bytes.
 #pragma once
 
 #include <string>
 #include <string_view>
 
 #include "platform/platform.h"
+#include "steps/routine_steps.h"
 
-// The progress lines (empty for none) and failure texts of the three steps.
+// The progress lines (empty for none) and failure texts of its three steps.
 struct PasswordKeyTexts {
   std::u16string_view hash_created;
   std::u16string_view create_hash_failed;
@@ -17,8 +17,6 @@ struct PasswordKeyTexts {
   std::u16string_view derive_key_failed;
 };
 
-// Creates the hash, hashes the password bytes and derives the 128-bit RC4
-// key. The hash stays held for the routine's clean-up. Returns false after
-// reporting the failing step.
-bool DerivePasswordKey(HCRYPTPROV provider, std::u16string_view password,
-                       const PasswordKeyTexts& texts, HCRYPTHASH& hash, HCRYPTKEY& key);
+// The hash stays held for the clean-up; false after the failing step's report.
+bool DerivePasswordKey(RoutineResources& held, std::u16string_view password,
+                       const PasswordKeyTexts& texts);

@@ -9,19 +9,19 @@
 #include "report_error.h"
 #include "standard_streams.h"
 
-void PrintProgress(std::u16string_view line) {
+void PrintProgress(ConsoleStream lines, std::u16string_view line) {
   if (!line.empty()) {
-    WriteConsoleText(ConsoleStream::Output, line);
+    WriteConsoleText(lines, line);
   }
 }
 
-void PrintProgress(std::u16string_view format, std::u16string_view name) {
-  WriteFilled(ConsoleStream::Output, FillText(format, name));
+void PrintProgress(ConsoleStream lines, std::u16string_view format, std::u16string_view name) {
+  WriteFilled(lines, FillText(format, name));
 }
 
-void PrintProgress(std::u16string_view format, std::uint64_t number) {
+void PrintProgress(ConsoleStream lines, std::u16string_view format, std::uint64_t number) {
   const NumberDigits digits(number, 10);
-  WriteFilled(ConsoleStream::Output, FillDecimal(format, digits));
+  WriteFilled(lines, FillDecimal(format, digits));
 }
 
 bool CheckStep(BOOL succeeded, std::u16string_view failure_message) {
@@ -53,29 +53,31 @@ BYTE* AllocateBuffer(std::size_t size, std::u16string_view failure_message) {
   return buffer;
 }
 
-bool OpenFilesAndAcquireProvider(const std::u16string& source, const std::u16string& destination,
-                                 const SourceTexts& texts, const FoundFiles& found,
-                                 ContainerUse use, HeldByRoutine& held) {
-  // A stream was opened by the front end's guard, which read its first
-  // piece: it is not opened again.
-  if (!found.source.HandOver(held.source)) {
-    held.source.handle = CreateFileW(AsPlatformText(source), FILE_READ_DATA, FILE_SHARE_READ,
-                                     nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+RoutineOutcome OpenFilesAndAcquireProvider(const FileRequest& request, const SourceTexts& texts,
+                                           ContainerUse use, RoutineResources& held) {
+  if (std::optional<HeldSource> stream = request.found.source.TakeStream()) {
+    held.source = *stream;
+  } else {
+    held.source.handle =
+        CreateFileW(AsPlatformText(request.source), FILE_READ_DATA, FILE_SHARE_READ, nullptr,
+                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (!CheckStep(held.source.handle != INVALID_HANDLE_VALUE, texts.open_failed)) {
-      return false;
+      return RoutineOutcome::kFailed;
     }
     NoteSourceTimes(held.source);
   }
-  PrintProgress(texts.opened, source);
-  return OpenDestination(destination, found.destination_is_output, held.source.handle,
-                         held.destination) &&
-         AcquireProvider(held.provider, use);
+  PrintProgress(held.lines, texts.opened, request.source);
+  const RoutineOutcome opened =
+      OpenDestination(request.destination, request.found.destination_is_output, held);
+  if (opened != RoutineOutcome::kSucceeded) {
+    return opened;
+  }
+  return SucceededOrFailed(AcquireProvider(held, use));
 }
 
 namespace {
 
-// The destination by its name, made (when it is not there) with the
-// access that its source gives a copy.
+// Made, when it is not there, with the access the source gives a copy.
 HANDLE OpenNamedDestination(const std::u16string& name, HANDLE source) {
   PSECURITY_DESCRIPTOR access = CopyAccessOf(source);
   SECURITY_ATTRIBUTES security = {sizeof(SECURITY_ATTRIBUTES), access, FALSE};
@@ -90,34 +92,39 @@ HANDLE OpenNamedDestination(const std::u16string& name, HANDLE source) {
 
 }  // namespace
 
-bool OpenDestination(const std::u16string& name, bool is_output, HANDLE source, HANDLE& file) {
+RoutineOutcome OpenDestination(const std::u16string& name, bool is_output, RoutineResources& held) {
   constexpr std::u16string_view kFailure = u"Error opening destination file!\n";
-  file =
-      is_output ? DuplicateStandardHandle(STD_OUTPUT_HANDLE) : OpenNamedDestination(name, source);
+  HANDLE& file = held.destination;
+  file = is_output ? DuplicateStandardHandle(STD_OUTPUT_HANDLE)
+                   : OpenNamedDestination(name, held.source.handle);
   if (file == INVALID_HANDLE_VALUE && !is_output && RefusePlantedAfterOpen(name, GetLastError())) {
-    return false;
+    return RoutineOutcome::kRefused;
   }
-  if (!CheckStep(file != INVALID_HANDLE_VALUE, kFailure) || RefuseOpenedDevice(name, file)) {
-    return false;
+  if (!CheckStep(file != INVALID_HANDLE_VALUE, kFailure)) {
+    return RoutineOutcome::kFailed;
+  }
+  if (RefuseOpenedDevice(name, file)) {
+    return RoutineOutcome::kRefused;
   }
   LARGE_INTEGER size{};
   if (!IsStream(file) && !CheckStep(GetFileSizeEx(file, &size), kFailure)) {
-    return false;
+    return RoutineOutcome::kFailed;
   }
   if (size.QuadPart != 0) {
     CloseFile(file);
-    return FailStep(kFailure, ERROR_FILE_EXISTS);
+    FailStep(kFailure, ERROR_FILE_EXISTS);
+    return RoutineOutcome::kFailed;
   }
-  PrintProgress(u"The destination file, %s, is open. \n", name);
-  return true;
+  PrintProgress(held.lines, u"The destination file, %s, is open. \n", name);
+  return RoutineOutcome::kSucceeded;
 }
 
-bool AcquireProvider(HCRYPTPROV& provider, ContainerUse use) {
-  const ContainerAcquisition acquired = AcquireDefaultContainer(provider, use);
+bool AcquireProvider(RoutineResources& held, ContainerUse use) {
+  const ContainerAcquisition acquired = AcquireDefaultContainer(held.provider, use);
   if (acquired.code != ERROR_SUCCESS) {
     return FailStep(u"Error during CryptAcquireContext!\n", acquired.code);
   }
-  PrintProgress(u"A cryptographic provider has been acquired. \n");
+  PrintProgress(held.lines, u"A cryptographic provider has been acquired. \n");
   return true;
 }
 

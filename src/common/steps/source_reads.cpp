@@ -4,14 +4,11 @@
 
 namespace {
 
-// How a pipe tells its reader that the writer has gone (an anonymous
-// pipe's writer closed it, a named pipe's server closed or disconnected
-// it): the end of the stream, as a read of 0 bytes is.
+// A pipe whose writer closed or disconnected ends as a read of 0 bytes does.
 bool EndsThePipe(DWORD code) {
   return code == ERROR_BROKEN_PIPE || code == ERROR_PIPE_NOT_CONNECTED;
 }
 
-// Reads from a stream until length bytes are in or it ends.
 BOOL FillFromStream(HeldSource& source, BYTE* data, DWORD length, DWORD& count) {
   while (count < length && !source.ended) {
     DWORD got = 0;
@@ -27,7 +24,6 @@ BOOL FillFromStream(HeldSource& source, BYTE* data, DWORD length, DWORD& count) 
   return TRUE;
 }
 
-// A file's last write and last change, as the platform tells them.
 std::optional<std::pair<std::int64_t, std::int64_t>> TimesOf(HANDLE file) {
   FILE_BASIC_INFO information{};
   if (GetFileInformationByHandleEx(file, FileBasicInfo, &information, sizeof information) ==
@@ -76,7 +72,7 @@ void MeasuredSource::SetFileLength(std::int64_t length) {
   file_length_ = length > 0 ? static_cast<std::uint64_t>(length) : 0;
 }
 
-void MeasuredSource::KeepStream(HANDLE stream) {
+void MeasuredSource::ReadFirstPiece(HANDLE stream) {
   stream_ = true;
   HeldSource reading;
   reading.handle = stream;
@@ -97,14 +93,15 @@ ExpectedLength MeasuredSource::Length() const {
   return stream_ ? ExpectedLength() : ExpectedLength(file_length_);
 }
 
-bool MeasuredSource::HandOver(HeldSource& source) {
+std::optional<HeldSource> MeasuredSource::TakeStream() {
   if (!stream_) {
-    return false;
+    return std::nullopt;
   }
+  HeldSource source;
   source.handle = stream_handle_;
   source.stream = true;
   source.read_before = std::span<const BYTE>(first_piece_.data(), first_count_);
   source.ended = ended_;
   stream_handle_ = INVALID_HANDLE_VALUE;
-  return true;
+  return source;
 }

@@ -3,9 +3,7 @@
 #include "steps/routine_steps.h"
 
 BOOL FlushToStableStorage(HANDLE file) {
-  // Judged here, by what the handle stands for, so that both platforms
-  // flush the same files: their own flushes answer a pipe or a device each
-  // in a way of its own.
+  // Judged here, so both builds flush the same files: their flushes answer a pipe each its own way.
   const DWORD type = GetFileType(file);
   if (type == FILE_TYPE_PIPE || type == FILE_TYPE_CHAR) {
     return TRUE;

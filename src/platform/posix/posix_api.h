@@ -1,5 +1,4 @@
-// The platform calls the tools make, declared for the Linux back end under the
-// platform's own names, types and values. Only what the tools call is here.
+// The platform calls the tools make, by the platform's names, types and values, for Linux.
 #pragma once
 
 #include <cstddef>
@@ -79,9 +78,7 @@ struct BY_HANDLE_FILE_INFORMATION {
   DWORD nFileIndexLow;
 };
 
-// What a file handle's file tells of its times, in 100-nanosecond units
-// since 1601: the last write of its contents and the last change of them
-// or of its attributes.
+// In 100-nanosecond units since 1601.
 enum FILE_INFO_BY_HANDLE_CLASS { FileBasicInfo = 0 };
 
 struct FILE_BASIC_INFO {
@@ -108,10 +105,8 @@ inline constexpr DWORD FILE_READ_ATTRIBUTES = 0x0080;
 inline constexpr DWORD FILE_SHARE_READ = 0x0001;
 inline constexpr DWORD FILE_SHARE_WRITE = 0x0002;
 inline constexpr DWORD CREATE_NEW = 1;
-inline constexpr DWORD CREATE_ALWAYS = 2;
 inline constexpr DWORD OPEN_EXISTING = 3;
 inline constexpr DWORD OPEN_ALWAYS = 4;
-inline constexpr DWORD TRUNCATE_EXISTING = 5;
 inline constexpr DWORD FILE_ATTRIBUTE_DIRECTORY = 0x0010;
 inline constexpr DWORD FILE_ATTRIBUTE_NORMAL = 0x0080;
 
@@ -155,8 +150,7 @@ inline constexpr BYTE CUR_BLOB_VERSION = 0x02;
 // What CryptGetKeyParam tells of a key: its length in bits.
 inline constexpr DWORD KP_KEYLEN = 9;
 
-// The head of a key blob, and what follows it in an RSA public-key or
-// private-key blob before the numbers, least significant byte first.
+// A key blob's head, and an RSA blob's before its numbers, least significant byte first.
 struct BLOBHEADER {
   BYTE bType;
   BYTE bVersion;
@@ -174,8 +168,7 @@ struct RSAPUBKEY {
 inline constexpr DWORD CRYPT_STRING_BASE64 = 0x00000001;
 inline constexpr DWORD CRYPT_STRING_NOCR = 0x80000000;
 
-// CNG: the algorithms, properties and flags of PBKDF2 and AES in CBC mode,
-// and the status codes its calls return.
+// CNG: PBKDF2's and AES-CBC's names, properties and flags, and its status codes.
 inline constexpr const WCHAR* BCRYPT_SHA1_ALGORITHM = u"SHA1";
 inline constexpr const WCHAR* BCRYPT_SHA256_ALGORITHM = u"SHA256";
 inline constexpr const WCHAR* BCRYPT_AES_ALGORITHM = u"AES";
@@ -266,8 +259,7 @@ BOOL ReadFile(HANDLE file, void* buffer, DWORD to_read, DWORD* read, OVERLAPPED*
 BOOL WriteFile(HANDLE file, const void* buffer, DWORD to_write, DWORD* written,
                OVERLAPPED* overlapped);
 BOOL CloseHandle(HANDLE object);
-// Writes out what the handle holds back and flushes the file to stable
-// storage.
+// Writes out what the handle holds back, then fsync.
 BOOL FlushFileBuffers(HANDLE file);
 BOOL GetFileSizeEx(HANDLE file, LARGE_INTEGER* size);
 BOOL GetFileAttributesExW(LPCWSTR name, GET_FILEEX_INFO_LEVELS level, void* information);
@@ -279,8 +271,7 @@ BOOL GetFileInformationByHandleEx(HANDLE file, FILE_INFO_BY_HANDLE_CLASS informa
                                   void* information, DWORD length);
 HANDLE GetStdHandle(DWORD which);
 
-// Another handle of the calling process's own for what a handle stands
-// for; of the options only DUPLICATE_SAME_ACCESS is taken.
+// Of the options only DUPLICATE_SAME_ACCESS is taken.
 inline constexpr DWORD DUPLICATE_SAME_ACCESS = 0x00000002;
 inline HANDLE GetCurrentProcess() {
   // NOLINTNEXTLINE(performance-no-int-to-ptr)
@@ -289,8 +280,7 @@ inline HANDLE GetCurrentProcess() {
 BOOL DuplicateHandle(HANDLE source_process, HANDLE source, HANDLE target_process, HANDLE* target,
                      DWORD access, BOOL inherit, DWORD options);
 
-// The process's own user, and security descriptors: made from their text
-// form and freed.
+// The process's own user, and security descriptors from their text form.
 inline HANDLE GetCurrentProcessToken() {
   // NOLINTNEXTLINE(performance-no-int-to-ptr)
   return reinterpret_cast<HANDLE>(static_cast<std::intptr_t>(-4));
@@ -337,8 +327,7 @@ BOOL CryptBinaryToStringA(const BYTE* binary, DWORD length, DWORD flags, LPSTR t
 BOOL CryptStringToBinaryA(LPCSTR text, DWORD characters, DWORD flags, BYTE* binary, DWORD* length,
                           DWORD* skipped, DWORD* used_flags);
 
-// CNG (bcrypt): algorithm providers, PBKDF2, symmetric keys and their
-// ciphers, random bytes. Each returns STATUS_SUCCESS or the failure's status.
+// CNG (bcrypt): each returns STATUS_SUCCESS or the failure's status.
 NTSTATUS BCryptOpenAlgorithmProvider(BCRYPT_ALG_HANDLE* algorithm, LPCWSTR algorithm_id,
                                      LPCWSTR implementation, ULONG flags);
 NTSTATUS BCryptCloseAlgorithmProvider(BCRYPT_ALG_HANDLE algorithm, ULONG flags);

@@ -8,22 +8,17 @@
 
 #include <string>
 
-namespace {
+#include "platform/entry.h"
 
-// The third argument after the program name.
-constexpr int kPasswordArgument = 3;
+namespace {
 
 template <typename Character>
 bool IsBlank(Character character) {
   return character == ' ' || character == '\t';
 }
 
-// Where argument number `wanted` (0 the program) starts in a command line,
-// read as the C runtime splits it: the program's name up to the first blank
-// outside quotes; each argument up to the next blank outside quotes, where
-// a quote after an even run of backslashes opens or closes a quoted part
-// ("" within one stands for a quote) and after an odd run is a quote
-// itself. The length of the line when it has fewer arguments.
+// Where argument `wanted` (0 the program) starts as the C runtime splits a line (blanks outside
+// quotes; a quote after an odd run of backslashes is a quote); the line's length when it has fewer.
 template <typename Character>
 std::size_t ArgumentStart(const Character* line, int wanted) {
   std::size_t at = 0;
@@ -62,14 +57,13 @@ std::size_t ArgumentStart(const Character* line, int wanted) {
   }
 }
 
-// Blanks the line from the password on, with the blanks before it; returns
-// the line's new length.
+// With the blanks before it; returns the line's new length.
 template <typename Character>
 std::size_t BlankFromPassword(Character* line) {
   if (line == nullptr) {
     return 0;
   }
-  std::size_t start = ArgumentStart(line, kPasswordArgument);
+  std::size_t start = ArgumentStart(line, kPasswordInArgv);
   while (start > 0 && IsBlank(line[start - 1])) {
     --start;
   }
@@ -81,14 +75,13 @@ std::size_t BlankFromPassword(Character* line) {
 
 template <typename Character>
 void BlankArgument(Character** arguments, int argc) {
-  if (arguments != nullptr && argc > kPasswordArgument && arguments[kPasswordArgument] != nullptr) {
-    Character* argument = arguments[kPasswordArgument];
+  if (arguments != nullptr && argc > kPasswordInArgv && arguments[kPasswordInArgv] != nullptr) {
+    Character* argument = arguments[kPasswordInArgv];
     SecureZeroMemory(argument, sizeof(Character) * std::char_traits<Character>::length(argument));
   }
 }
 
-// The process's parameters, in its environment block. GCC takes the read of
-// the thread's block through the gs segment for an access out of bounds.
+// GCC takes the read of the thread's block through the gs segment for an access out of bounds.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Warray-bounds"
 UNICODE_STRING& CommandLineParameter() {
@@ -99,11 +92,10 @@ UNICODE_STRING& CommandLineParameter() {
 }  // namespace
 
 void HidePasswordFromOtherProcesses(int argc, wchar_t** argv) {
-  if (argc <= kPasswordArgument) {
+  if (argc <= kPasswordInArgv) {
     return;
   }
-  // The process parameters, which others read, and the buffer that
-  // GetCommandLineW returns, which is normally theirs.
+  // The process parameters, which others read, and GetCommandLineW's buffer, normally theirs.
   UNICODE_STRING& parameters = CommandLineParameter();
   wchar_t* command_line = GetCommandLineW();
   if (parameters.Buffer != nullptr && parameters.Buffer != command_line) {
@@ -114,8 +106,7 @@ void HidePasswordFromOtherProcesses(int argc, wchar_t** argv) {
     parameters.Length = static_cast<USHORT>(kept * sizeof(wchar_t));
   }
   BlankFromPassword(GetCommandLineA());
-  // The C runtime's copies: its command lines and its arguments, which
-  // the start-up code copied once more for wmain.
+  // The C runtime's copies, and the one its start-up code made for wmain.
   BlankFromPassword(*__p__wcmdln());
   BlankFromPassword(*__p__acmdln());
   BlankArgument(__wargv, argc);

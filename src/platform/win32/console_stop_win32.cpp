@@ -1,12 +1,4 @@
-// Stops from the console on Windows: a console control handler takes
-// Ctrl-C, Ctrl-Break, the console's closing, and the user's logging off or
-// the system's shutting down, which end a console program the same way.
-// The handler runs on a thread of its own that the system starts. It ends
-// the process itself where the run said so (EndRunOnStop); otherwise it
-// notes the stop, which the run finds at its next safe point, and waits.
-// A run held up in a call is ended by the handler after kPatience, within
-// the few seconds the system waits after a closing before it ends the
-// process itself.
+// Stops on Windows: a console control handler, on a thread of the system's, ends or notes them.
 #include <array>
 #include <atomic>
 
@@ -17,33 +9,37 @@
 
 namespace {
 
+// Within the seconds the system waits after a closing before it ends the process itself.
 constexpr DWORD kPatience = 3000;  // milliseconds
 
 enum class Stage { kAtOnce, kAtSafePoint, kFinished };
 
-// Guards the stage, the line and the status between the run and the
-// handler: the run's finish and a stop are decided under it, one or the
-// other.
-SRWLOCK guard = SRWLOCK_INIT;
-Stage stage = Stage::kAtOnce;
-FilledFormat stop_line{};
-int stop_status = 0;
-bool handler_installed = false;
+// Shared with the handler, which the system calls on a thread of its own without an argument.
+struct StopState {
+  // The run's finish and a stop are decided under it, one or the other.
+  SRWLOCK guard = SRWLOCK_INIT;
+  Stage stage = Stage::kAtOnce;
+  FilledFormat line{};
+  int status = 0;
+  bool handler_installed = false;
 
-std::atomic<bool> requested{false};
-std::atomic<bool> line_written{false};
+  std::atomic<bool> requested{false};
+  std::atomic<bool> line_written{false};
+};
+
+StopState stop;
 
 class Guarded {
  public:
-  Guarded() { AcquireSRWLockExclusive(&guard); }
-  ~Guarded() { ReleaseSRWLockExclusive(&guard); }
+  Guarded() { AcquireSRWLockExclusive(&stop.guard); }
+  ~Guarded() { ReleaseSRWLockExclusive(&stop.guard); }
   Guarded(const Guarded&) = delete;
   Guarded& operator=(const Guarded&) = delete;
 };
 
-// Writes the line in one piece where it fits on the stack.
+// In one piece where it fits on the stack.
 void WriteStopLine(const FilledFormat& line) {
-  if (line_written.exchange(true)) {
+  if (stop.line_written.exchange(true)) {
     return;
   }
   std::array<char16_t, 1024> whole{};
@@ -57,9 +53,7 @@ void WriteStopLine(const FilledFormat& line) {
   }
 }
 
-// Ends the process where it stands: the run's own clean-up cannot run on
-// this thread, and what its thread holds (the heap, the console) would
-// hold up an orderly exit.
+// This thread cannot run the clean-up, and what the run's thread holds would hold up an exit.
 [[noreturn]] void EndNow(const FilledFormat& line, int status) {
   WriteStopLine(line);
   RestoreConsoleModes();
@@ -81,21 +75,19 @@ BOOL WINAPI OnConsoleEvent(DWORD event) {
   bool finished = false;
   {
     const Guarded guarded;
-    finished = stage == Stage::kFinished;
+    finished = stop.stage == Stage::kFinished;
     if (!finished) {
-      requested = true;
-      if (stage == Stage::kAtOnce) {
+      stop.requested = true;
+      if (stop.stage == Stage::kAtOnce) {
         // Under the guard, so that the run cannot finish meanwhile.
-        EndNow(stop_line, stop_status);
+        EndNow(stop.line, stop.status);
       }
-      line = stop_line;
-      status = stop_status;
+      line = stop.line;
+      status = stop.status;
     }
   }
   if (finished) {
-    // The work is done and the run is ending as it would have. After a
-    // closing the system ends the process once this returns: the run gets
-    // its moment first.
+    // After a closing the system ends the process once this returns: the run gets its moment first.
     if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT) {
       Sleep(kPatience);
     }
@@ -106,13 +98,13 @@ BOOL WINAPI OnConsoleEvent(DWORD event) {
   EndNow(line, status);
 }
 
-void Register(Stage new_stage, const FilledFormat& line, int status) {
+void Register(Stage stage, const FilledFormat& line, int status) {
   const Guarded guarded;
-  stage = new_stage;
-  stop_line = line;
-  stop_status = status;
-  if (!handler_installed) {
-    handler_installed = SetConsoleCtrlHandler(OnConsoleEvent, TRUE) != FALSE;
+  stop.stage = stage;
+  stop.line = line;
+  stop.status = status;
+  if (!stop.handler_installed) {
+    stop.handler_installed = SetConsoleCtrlHandler(OnConsoleEvent, TRUE) != FALSE;
   }
 }
 
@@ -130,26 +122,23 @@ void NoteStopsForRun(const FilledFormat& line, int status) {
   SetLastError(code);
 }
 
-bool StopRequested() { return requested.load(std::memory_order_relaxed); }
+bool StopRequested() { return stop.requested.load(std::memory_order_relaxed); }
 
 bool FinishUnlessStopped() {
   const Guarded guarded;
-  if (requested) {
+  if (stop.requested) {
     return false;
   }
-  stage = Stage::kFinished;
+  stop.stage = Stage::kFinished;
   return true;
 }
 
-int EndStoppedRun() {
+void EndStoppedRun() {
   FilledFormat line{};
-  int status = 0;
   {
     const Guarded guarded;
-    line = stop_line;
-    status = stop_status;
+    line = stop.line;
   }
   WriteStopLine(line);
   RestoreConsoleModes();
-  return status;
 }

@@ -1,8 +1,4 @@
-// The console on Windows: UTF-16 to a real console, UTF-8 bytes to a
-// redirected stream (the bytes the Linux build writes), the progress line on
-// a console, and one key press read without echo. None of these calls leaves
-// a trace in the thread's last-error code, which the tools read after
-// reporting a failure.
+// The console on Windows: UTF-16 to a console, UTF-8 elsewhere, leaving the last error as it was.
 #include <algorithm>
 #include <array>
 #include <atomic>
@@ -17,7 +13,7 @@
 
 namespace {
 
-// Keeps the calling thread's last-error code across console calls.
+// The tools read the last error after reporting a failure.
 class LastErrorKeeper {
  public:
   LastErrorKeeper() : code_(GetLastError()) {}
@@ -29,12 +25,8 @@ class LastErrorKeeper {
   DWORD code_;
 };
 
-// Set once the destination is standard output, which then takes no line.
-bool output_moved = false;
-
 HANDLE StreamHandle(ConsoleStream stream) {
-  return GetStdHandle(stream == ConsoleStream::Output && !output_moved ? STD_OUTPUT_HANDLE
-                                                                       : STD_ERROR_HANDLE);
+  return GetStdHandle(stream == ConsoleStream::Output ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE);
 }
 
 bool IsUsableHandle(HANDLE handle) { return handle != nullptr && handle != INVALID_HANDLE_VALUE; }
@@ -47,28 +39,30 @@ bool IsConsole(HANDLE handle) {
 // Largest piece handed to one write call.
 constexpr std::size_t kMaxChunk = 16384;
 
-void WriteAllBytes(HANDLE handle, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const std::size_t chunk = bytes.size() < kMaxChunk ? bytes.size() : kMaxChunk;
-    DWORD written = 0;
-    if (WriteFile(handle, bytes.data(), static_cast<DWORD>(chunk), &written, nullptr) == FALSE ||
-        written == 0) {
-      return;
-    }
-    bytes.remove_prefix(written);
-  }
-}
-
-void WriteAllUnits(HANDLE handle, std::u16string_view text) {
+// Stops at the first write that fails or takes nothing.
+template <typename Unit, typename WriteChunk>
+void WriteAll(std::basic_string_view<Unit> text, WriteChunk write) {
   while (!text.empty()) {
-    const std::size_t chunk = text.size() < kMaxChunk ? text.size() : kMaxChunk;
     DWORD written = 0;
-    if (WriteConsoleW(handle, text.data(), static_cast<DWORD>(chunk), &written, nullptr) == FALSE ||
+    if (write(text.data(), static_cast<DWORD>(std::min(text.size(), kMaxChunk)), &written) ==
+            FALSE ||
         written == 0) {
       return;
     }
     text.remove_prefix(written);
   }
+}
+
+void WriteAllBytes(HANDLE handle, std::string_view bytes) {
+  WriteAll(bytes, [handle](const char* data, DWORD length, DWORD* written) {
+    return WriteFile(handle, data, length, written, nullptr);
+  });
+}
+
+void WriteAllUnits(HANDLE handle, std::u16string_view text) {
+  WriteAll(text, [handle](const char16_t* data, DWORD length, DWORD* written) {
+    return WriteConsoleW(handle, data, length, written, nullptr);
+  });
 }
 
 // The input's mode from before a change, while the change lasts.
@@ -93,8 +87,7 @@ void WaitForConsoleKey(HANDLE input) {
 
 constexpr std::size_t kColumnsWhenUnknown = 80;
 
-// The columns a line can take without wrapping and stay in sight: the
-// narrower of the screen buffer and its window.
+// The narrower of the screen buffer and its window, so that a line neither wraps nor hides.
 std::size_t ConsoleColumns(HANDLE console) {
   CONSOLE_SCREEN_BUFFER_INFO information{};
   if (GetConsoleScreenBufferInfo(console, &information) == FALSE) {
@@ -105,8 +98,7 @@ std::size_t ConsoleColumns(HANDLE console) {
   return columns > 0 ? static_cast<std::size_t>(columns) : kColumnsWhenUnknown;
 }
 
-// Writes the drawing's bytes, all of them ASCII, as UTF-16 to standard
-// error's console, which takes a carriage return but no erase sequence.
+// As UTF-16 to standard error's console, which takes a carriage return but no erase sequence.
 bool WriteProgressBytes(std::string_view bytes) {
   const LastErrorKeeper keeper;
   std::array<char16_t, LineInPlace::kLongest * 2 + 8> units{};
@@ -146,9 +138,9 @@ void RestoreConsoleModes() {
   }
 }
 
-bool StartProgressDisplay() {
+bool StartProgressDisplay(ConsoleStream lines) {
   const LastErrorKeeper keeper;
-  HANDLE output = StreamHandle(ConsoleStream::Output);
+  HANDLE output = StreamHandle(lines);
   HANDLE error = StreamHandle(ConsoleStream::Error);
   if (!IsUsableHandle(output) || !IsUsableHandle(error) || !IsConsole(output) ||
       !IsConsole(error)) {
@@ -178,8 +170,7 @@ void WriteConsoleText(ConsoleStream stream, std::u16string_view text) {
   if (IsConsole(handle)) {
     WriteAllUnits(handle, text);
   } else {
-    // Encoded a chunk at a time on the stack: a report must still go out
-    // when memory has run out.
+    // A chunk at a time on the stack: a report must still go out when memory has run out.
     std::array<char, 1024> chunk{};
     while (!text.empty()) {
       std::size_t length = 0;
@@ -203,11 +194,6 @@ void WriteConsoleBytes(ConsoleStream stream, std::string_view bytes) {
   if (IsUsableHandle(handle)) {
     WriteAllBytes(handle, bytes);
   }
-}
-
-void MoveOutputToStandardError() {
-  const auto lock = progress.Lock();
-  output_moved = true;
 }
 
 void WaitForKeyPress() {

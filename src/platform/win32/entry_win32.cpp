@@ -1,5 +1,4 @@
-// The Windows entry point: wmain receives the arguments as UTF-16, which the
-// tools keep as they are.
+// The Windows entry point: wmain's UTF-16 arguments, kept as they are.
 #include <cwchar>
 #include <new>
 #include <string>
@@ -7,20 +6,6 @@
 
 #include "platform/entry.h"
 #include "platform/win32/command_line_privacy.h"
-#include "text/password_bytes.h"
-
-namespace {
-
-// The password is the third argument after the program name.
-constexpr std::size_t kPasswordArgument = 3;
-
-void ClearTakenPassword(std::vector<std::u16string>& arguments) {
-  if (kTakesPasswordArgument && arguments.size() >= kPasswordArgument) {
-    ClearPassword(arguments[kPasswordArgument - 1]);
-  }
-}
-
-}  // namespace
 
 int wmain(int argc, wchar_t** argv) {
   std::vector<std::u16string> arguments;
@@ -34,15 +19,14 @@ int wmain(int argc, wchar_t** argv) {
     if (kTakesPasswordArgument) {
       HidePasswordFromOtherProcesses(argc, argv);
     }
-    ClearTakenPassword(arguments);
+    ClearPasswordArgument(arguments);
     return ToolOutOfMemory();
   }
-  // As soon as the password is taken in: until here every process of the
-  // same user could read it in the process's command line.
+  // As soon as it is taken in: until here any process of the same user could read it.
   if (kTakesPasswordArgument) {
     HidePasswordFromOtherProcesses(argc, argv);
   }
   const int status = ToolMain(arguments);
-  ClearTakenPassword(arguments);
+  ClearPasswordArgument(arguments);
   return status;
 }

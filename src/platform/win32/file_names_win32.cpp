@@ -1,7 +1,4 @@
-// Windows turns reserved device names into their devices wherever they
-// stand, unless a path is in the device namespace itself. No name is
-// standard output, and a folder's ACL, not a sticky bit, says who may put
-// a name into it.
+// Windows maps device names wherever they stand; no name is standard output, no folder sticky.
 #include "platform/file_names.h"
 
 bool PlatformMapsDeviceNames() { return true; }

@@ -1,6 +1,4 @@
-// The password channel's reading on Windows: descriptor 0 alone, standard
-// input, whether it is a file, a pipe or the console; the console is read
-// a key at a time with its echo turned off (SetConsoleMode).
+// The password channel on Windows: descriptor 0 alone, the console read a key at a time.
 #include <array>
 
 #include "platform/console.h"
@@ -11,14 +9,12 @@
 
 namespace {
 
-// Most UTF-16 units a line typed at the console can hold: none takes less
-// than a byte in UTF-8.
+// No UTF-16 unit takes less than a byte of UTF-8.
 constexpr std::size_t kLongestTyped = 4097;
 
 bool IsUsableHandle(HANDLE handle) { return handle != nullptr && handle != INVALID_HANDLE_VALUE; }
 
-// Writes the text to the console's screen, or to standard error where that
-// cannot be opened.
+// Or to standard error where the screen cannot be opened.
 void WriteToConsoleScreen(std::u16string_view text) {
   HANDLE screen =
       CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
@@ -48,11 +44,8 @@ SecretLine ReadFileLine(HANDLE input, std::span<char> line, std::size_t& length,
       line, length);
 }
 
-// A line typed at the console, as UTF-8. The console gives the keys one at
-// a time (its own line editing would echo them under Wine, whatever its
-// mode says): Enter ends the line, Backspace takes back the last character.
-// The rest of a line too long is read and dropped, so that it is not left
-// for the shell.
+// Key by key (Wine's line editing would echo whatever the mode); a line too long is read to its
+// end and dropped, not left for the shell.
 SecretLine ReadConsoleLine(HANDLE input, std::span<char> line, std::size_t& length, DWORD& code) {
   std::array<char16_t, kLongestTyped> typed{};
   std::size_t count = 0;
@@ -116,8 +109,7 @@ SecretLine ReadSecretLine(int /*descriptor*/, std::u16string_view prompt, std::s
   if (GetConsoleMode(input, &mode) == FALSE) {
     return ReadFileLine(input, line, length, code);
   }
-  // The echo is off before the prompt shows, so that nothing typed after it
-  // is echoed.
+  // Off before the prompt shows, so that nothing typed after it is echoed.
   const DWORD before =
       ChangeInputMode(input, static_cast<DWORD>(ENABLE_ECHO_INPUT | ENABLE_LINE_INPUT),
                       static_cast<DWORD>(ENABLE_PROCESSED_INPUT));

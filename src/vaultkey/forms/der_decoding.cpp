@@ -84,9 +84,7 @@ KeyReading RsaPrivateKeyToBlob(std::span<const BYTE> der, SecretBytes& blob, DWO
     return KeyReading::kDamaged;
   }
   bits = static_cast<DWORD>(modulus_bits);
-  // The platform lays a pair out in fields of bits / 8 and bits / 16 bytes.
-  // An exponent of 0 is carried, and refused by the pair rule with its own
-  // reason.
+  // An exponent of 0 is carried, for the pair rule to refuse with its own reason.
   if (bits % 16 != 0 || SignificantBits(exponent) > 32) {
     return KeyReading::kNotCarried;
   }

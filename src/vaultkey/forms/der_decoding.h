@@ -1,6 +1,4 @@
-// Reading a private key from outside: a PKCS #8 PrivateKeyInfo or a PKCS #1
-// RSAPrivateKey in DER, into the private-key blob the provider imports.
-// Only strict DER is taken, and every number must fit its blob field.
+// A private key from outside (PKCS #8 or PKCS #1, strict DER) into a private-key blob.
 #pragma once
 
 #include <span>
@@ -11,14 +9,10 @@ enum class KeyReading {
   kPair,        // an RSA pair, now a private-key blob
   kNotRsa,      // a PKCS #8 key of another algorithm
   kDamaged,     // not DER, or not the structure it should be
-  kNotCarried,  // an RSA pair that the platform's blob cannot carry: more than
-                // two primes, a size that is not a multiple of 16 bits, a
-                // public exponent of more than 32 bits, unequal primes
+  kNotCarried,  // more than two primes, bits not a multiple of 16, e over 32 bits, unequal primes
 };
 
-// The pair of a PKCS #8 PrivateKeyInfo (version 1 taken too), into blob;
-// bits gets the modulus size.
+// Version 1 taken too; bits gets the modulus size.
 KeyReading PrivateKeyInfoToBlob(std::span<const BYTE> der, SecretBytes& blob, DWORD& bits);
 
-// The pair of a PKCS #1 RSAPrivateKey, into blob; bits gets the modulus size.
 KeyReading RsaPrivateKeyToBlob(std::span<const BYTE> der, SecretBytes& blob, DWORD& bits);

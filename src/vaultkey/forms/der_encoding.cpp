@@ -25,8 +25,7 @@ std::span<const BYTE> Significant(std::span<const BYTE> little_endian) {
   return little_endian.first(length);
 }
 
-// An INTEGER's content length: the significant bytes, and a zero byte
-// before them when the top bit is set; zero is one zero byte.
+// A zero byte first when the top bit is set; zero is one zero byte.
 std::size_t IntegerContent(std::span<const BYTE> little_endian) {
   const std::span<const BYTE> digits = Significant(little_endian);
   if (digits.empty()) {

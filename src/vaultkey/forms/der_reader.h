@@ -1,5 +1,4 @@
-// Reading strict DER: elements one after the other from a span, each length
-// in its shortest form, and INTEGERs without a byte DER would leave out.
+// Strict DER read element by element: shortest lengths, and INTEGERs without a needless byte.
 #pragma once
 
 #include <cstddef>
@@ -14,7 +13,6 @@ inline constexpr BYTE kNull = 0x05;
 inline constexpr BYTE kObjectIdentifier = 0x06;
 inline constexpr BYTE kSequence = 0x30;
 
-// Reads DER elements one after the other from a span.
 class DerReader {
  public:
   explicit DerReader(std::span<const BYTE> bytes) : rest_(bytes) {}
@@ -22,8 +20,7 @@ class DerReader {
   bool AtEnd() const { return rest_.empty(); }
   bool NextIs(BYTE tag) const { return !rest_.empty() && rest_[0] == tag; }
 
-  // The content of the next element, which must have the tag; its length
-  // in the shortest form, as DER has it.
+  // The next element's content, which must have the tag.
   bool Take(BYTE tag, std::span<const BYTE>& content) {
     if (rest_.size() < 2 || rest_[0] != tag) {
       return false;
@@ -52,8 +49,7 @@ class DerReader {
     return true;
   }
 
-  // A non-negative INTEGER in its shortest form: its digits, most
-  // significant first, without the sign byte.
+  // Most significant first, without the sign byte.
   bool TakeUnsigned(std::span<const BYTE>& digits) {
     std::span<const BYTE> content;
     if (!Take(kInteger, content) || content.empty() || (content[0] & 0x80U) != 0) {

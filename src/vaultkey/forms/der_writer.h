@@ -1,5 +1,4 @@
-// Writing DER into a buffer sized beforehand: lengths in their shortest
-// form, so that every element's size is known before it is written.
+// DER written into a buffer sized beforehand, lengths in their shortest form.
 #pragma once
 
 #include <cstddef>

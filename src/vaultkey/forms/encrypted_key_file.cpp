@@ -41,8 +41,7 @@ using SymmetricKey =
 
 PUCHAR Bytes(std::span<const BYTE> bytes) { return const_cast<PUCHAR>(bytes.data()); }
 
-// The AES key of the form: PBKDF2 over the digest's HMAC, then a key of the
-// cipher's length in CBC mode.
+// PBKDF2 over the digest's HMAC, then an AES key in CBC mode.
 NTSTATUS MakeKey(const Pbes2Form& form, std::span<const BYTE> passphrase, Algorithm& aes,
                  SymmetricKey& key) {
   Algorithm prf;

@@ -22,9 +22,7 @@ constexpr std::array<BYTE, 9> kAes128Cbc = {0x60, 0x86, 0x48, 0x01, 0x65, 0x03, 
 constexpr std::array<BYTE, 9> kAes256Cbc = {0x60, 0x86, 0x48, 0x01, 0x65, 0x03, 0x04, 0x01, 0x2a};
 constexpr std::size_t kIvLength = 16;
 constexpr std::size_t kBlock = 16;
-// The largest count that libcrypto's PBKDF2 (and so openssl) takes, a
-// signed 32-bit one: beyond it the Linux back end would refuse what the
-// platform would run, so no build takes it.
+// libcrypto's PBKDF2 takes a signed 32-bit count: no build takes more than the Linux one can run.
 constexpr std::uint32_t kMostIterations = 0x7FFFFFFF;
 
 struct NamedIdentifier {
@@ -32,8 +30,7 @@ struct NamedIdentifier {
   std::string_view name;
 };
 
-// Schemes, key derivations, PRFs and ciphers that are not taken, by the
-// names a user knows them by.
+// What is not taken, by the names a user knows it by.
 constexpr std::array<NamedIdentifier, 25> kKnownNames = {{
     {"1.2.840.113549.1.5.1", "PBES1 (pbeWithMD2AndDES-CBC)"},
     {"1.2.840.113549.1.5.3", "PBES1 (pbeWithMD5AndDES-CBC)"},
@@ -126,8 +123,7 @@ bool TakeAlgorithm(DerReader& reader, Identifier& identifier, DerReader& paramet
   return true;
 }
 
-// PBKDF2-params: salt, iteration count, key length (optional), PRF
-// (hmacWithSHA1 when absent, as DER leaves the default out).
+// PBKDF2-params: salt, count, key length (optional), PRF (hmacWithSHA1 when left out).
 EncryptedKeyResult ReadPbkdf2(DerReader& parameters, Pbes2Form& form, std::size_t& key_length) {
   std::span<const BYTE> sequence;
   if (!parameters.Take(kSequence, sequence) || !parameters.AtEnd()) {
@@ -233,8 +229,7 @@ EncryptedKeyResult ReadEncryptedPrivateKeyInfo(std::span<const BYTE> der, Pbes2F
 std::vector<BYTE> EncryptedPrivateKeyInfo(const Pbes2Form& form) {
   std::array<BYTE, 5> iterations{};
   std::size_t iteration_bytes = 0;
-  // The count as a DER INTEGER's content: big-endian, a zero byte first
-  // where the top bit is set.
+  // Big-endian, a zero byte first where the top bit is set.
   for (std::uint32_t rest = form.iterations; rest != 0 || iteration_bytes == 0; rest >>= 8U) {
     ++iteration_bytes;
   }

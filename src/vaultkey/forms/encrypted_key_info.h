@@ -1,7 +1,4 @@
-// The encrypted PKCS #8 form of a private key, EncryptedPrivateKeyInfo, as
-// OpenSSL writes it ("BEGIN ENCRYPTED PRIVATE KEY"): PBES2, with PBKDF2 over
-// HMAC-SHA-1 or HMAC-SHA-256 and AES-128-CBC or AES-256-CBC. Strict DER
-// only; any other scheme is told by its name.
+// EncryptedPrivateKeyInfo as OpenSSL writes it, PBES2 alone; any other scheme is told by name.
 #pragma once
 
 #include <cstdint>
@@ -13,8 +10,7 @@
 
 enum class KeyDerivationDigest { kSha1, kSha256 };
 
-// PBES2's parameters and the encrypted key; the spans point into the DER
-// that was read, or into what the writer is given.
+// The spans point into the DER read, or into what the writer is given.
 struct Pbes2Form {
   std::span<const BYTE> salt;
   std::uint32_t iterations = 0;
@@ -37,6 +33,5 @@ struct EncryptedKeyResult {
 
 EncryptedKeyResult ReadEncryptedPrivateKeyInfo(std::span<const BYTE> der, Pbes2Form& form);
 
-// The EncryptedPrivateKeyInfo of the form, the PRF's NULL parameters
-// written as OpenSSL writes them.
+// The PRF's NULL parameters written as OpenSSL writes them.
 std::vector<BYTE> EncryptedPrivateKeyInfo(const Pbes2Form& form);

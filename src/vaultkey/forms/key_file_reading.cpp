@@ -45,8 +45,7 @@ KeyFileReading FromKeyReading(KeyReading reading) {
   return KeyFileReading::kDamaged;
 }
 
-// The DER bytes of the block's base64 text, or nothing when it is not
-// base64 as PEM holds it or does not decode.
+// Nothing when the block's text is not base64 as PEM holds it, or does not decode.
 bool DecodeBase64(std::string_view base64, SecretBytes& der) {
   DWORD length = 0;
   const auto characters = static_cast<DWORD>(base64.size());
@@ -75,10 +74,7 @@ bool StartsWith(std::span<const BYTE> contents, std::span<const BYTE> mark) {
   return contents.size() >= mark.size() && std::equal(mark.begin(), mark.end(), contents.begin());
 }
 
-// The contents as the narrow text that PEM is: without a UTF-8 byte-order
-// mark, and UTF-16 (either order, after its mark) a code unit per byte.
-// PEM is ASCII alone; any other code unit, which can stand only in the text
-// around the blocks, becomes a question mark.
+// PEM is ASCII: UTF-16 (after its mark) becomes a byte per unit, anything else a question mark.
 std::string_view PemText(std::span<const BYTE> contents, SecretBytes& narrowed) {
   constexpr std::array<BYTE, 2> kLittleEndianMark = {0xFF, 0xFE};
   constexpr std::array<BYTE, 2> kBigEndianMark = {0xFE, 0xFF};

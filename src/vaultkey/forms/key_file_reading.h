@@ -1,5 +1,4 @@
-// Reading a PEM key file from outside into the private-key blob of an RSA
-// pair, or saying why it holds none.
+// A PEM key file from outside into an RSA pair's private-key blob, or why it holds none.
 #pragma once
 
 #include <span>
@@ -33,16 +32,9 @@ struct KeyFileResult {
   std::vector<BYTE> encrypted;  // an EncryptedPrivateKeyInfo's DER
 };
 
-// Reads the private key among the PEM blocks of the contents (certificates
-// and public keys beside it are passed over; without one, the first block
-// tells what the file holds): a PKCS #8 "PRIVATE KEY" or a PKCS #1 "RSA
-// PRIVATE KEY" of an RSA pair of 1024 to 16384 bits whose numbers make a
-// pair becomes a private-key blob. Text saved with a UTF-8 byte-order mark,
-// or as UTF-16 with its byte-order mark, reads as the same PEM text.
-// An encrypted PKCS #8 key is left for the caller to decipher
-// (kEncryptedPkcs8) and then to read with ReadPrivateKeyInfo.
+// The one private key among the blocks becomes a blob when its pair passes; text with a UTF-8 or
+// UTF-16 byte-order mark reads the same. An encrypted PKCS #8 key is left to the caller.
 KeyFileResult ReadKeyFile(std::span<const BYTE> contents, SecretBytes& blob);
 
-// The pair of a PKCS #8 PrivateKeyInfo's DER (a deciphered key), judged as
-// ReadKeyFile judges one in a file.
+// A deciphered key, judged as ReadKeyFile judges one.
 KeyFileResult ReadPrivateKeyInfo(std::span<const BYTE> der, SecretBytes& blob);

@@ -6,8 +6,7 @@ constexpr std::string_view kDashes = "-----";
 constexpr std::string_view kBegin = "-----BEGIN ";
 constexpr std::string_view kEnd = "-----END ";
 
-// The line that starts at offset, without its line end (LF or CR LF), and
-// the offset of the next line.
+// Without its line end (LF or CR LF); next gets the next line's offset.
 std::string_view LineAt(std::string_view text, std::size_t offset, std::size_t& next) {
   const std::size_t end = text.find('\n', offset);
   next = end == std::string_view::npos ? text.size() : end + 1;

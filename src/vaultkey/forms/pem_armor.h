@@ -1,5 +1,4 @@
-// PEM's armor: "-----BEGIN <label>-----", base64 text, and
-// "-----END <label>-----", each on lines of their own.
+// PEM's armor: "-----BEGIN <label>-----", base64, "-----END <label>-----".
 #pragma once
 
 #include <cstddef>
@@ -18,10 +17,8 @@ enum class PemSearch {
   kUnended,  // a BEGIN line without its END line
 };
 
-// The next block of the text from offset on, which then stands after the
-// block's END line; what stands before the block is passed over, as
-// OpenSSL does (the "Bag Attributes" lines of an export, for one). An
-// unended block's label is the one its BEGIN line names.
+// From offset on, which then stands after the END line; what stands before is passed over, as
+// OpenSSL passes over an export's "Bag Attributes" lines.
 PemSearch NextPemBlock(std::string_view text, std::size_t& offset, PemBlock& block);
 
 // The first block of the text.

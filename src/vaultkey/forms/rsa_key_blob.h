@@ -1,7 +1,4 @@
-// The platform's RSA key blobs as the provider exports and imports them:
-// the public-key blob (public exponent and modulus) and the private-key
-// blob (the whole pair with its CRT values), each number least
-// significant byte first in a field of fixed length.
+// The platform's RSA public-key and private-key blobs: fixed fields, least significant first.
 #pragma once
 
 #include <cstddef>
@@ -24,21 +21,16 @@ struct RsaBlobFields {
   std::span<const BYTE> private_exponent;
 };
 
-// The numbers of a private-key blob's fields, as the pair rule takes them.
 PairNumbers PairNumbersOf(const RsaBlobFields& fields);
 
-// The lengths of a modulus-sized and of a half-sized field for a pair.
 std::size_t ModulusFieldLength(DWORD bits);
 std::size_t HalfFieldLength(DWORD bits);
 
-// The length of a private-key blob for a pair of that size.
 std::size_t PrivateKeyBlobLength(DWORD bits);
 
-// Reads a key-exchange pair's blob, PUBLICKEYBLOB or PRIVATEKEYBLOB. False
-// when the blob is not laid out as one.
+// False when the blob is not laid out as one of blob_type.
 bool ReadRsaBlob(std::span<const BYTE> blob, DWORD blob_type, RsaBlobFields& fields);
 
-// Writes the header of a private-key blob for a key-exchange pair; the
-// numbers follow it at PrivateKeyBlobNumbers.
+// The numbers follow at PrivateKeyBlobNumbers.
 void WritePrivateKeyBlobHeader(std::span<BYTE> blob, DWORD bits, DWORD public_exponent);
 std::size_t PrivateKeyBlobNumbers();

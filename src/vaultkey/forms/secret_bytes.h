@@ -1,6 +1,4 @@
-// A buffer for private-key material: its size is fixed when it is made, so
-// that it never moves and leaves a copy behind, and all of it is cleared
-// before it is released.
+// Memory for private-key material: a size fixed when made, so it never moves, cleared when it goes.
 #pragma once
 
 #include <cstddef>

@@ -1,8 +1,4 @@
-// CNG's calls as the platform answers them, over libcrypto: PBKDF2 through
-// PKCS5_PBKDF2_HMAC (what `openssl kdf PBKDF2` runs), AES in CBC mode with
-// or without the block padding through EVP, random bytes from RAND_bytes.
-// Handles are the addresses of live objects; a key's secret is cleared when
-// it goes.
+// CNG's calls over libcrypto: PBKDF2, AES-CBC with or without padding, random bytes; keys cleared.
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
 #include <openssl/rand.h>
@@ -63,12 +59,14 @@ const EVP_CIPHER* CipherOf(const CngKey& key) {
 
 using CipherContext = std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)>;
 
-// One whole message through AES-CBC, with the block padding or (flags 0)
-// whole blocks as they are; the IV becomes the last ciphertext block, as
-// the platform leaves it.
+// The IV becomes the last ciphertext block, as the platform leaves it.
 NTSTATUS RunCipher(BCRYPT_KEY_HANDLE handle, bool encrypt, PUCHAR input, ULONG input_length,
-                   PUCHAR iv, ULONG iv_length, PUCHAR output, ULONG output_length, ULONG* result,
-                   ULONG flags) {
+                   const void* padding_info, PUCHAR iv, ULONG iv_length, PUCHAR output,
+                   ULONG output_length, ULONG* result, ULONG flags) {
+  // Only the block padding, asked for by the flags, is taken.
+  if (padding_info != nullptr) {
+    return STATUS_INVALID_PARAMETER;
+  }
   CngKey* key = KeyOf(handle);
   if (key == nullptr) {
     return STATUS_INVALID_HANDLE;
@@ -242,21 +240,15 @@ NTSTATUS BCryptGenerateSymmetricKey(BCRYPT_ALG_HANDLE algorithm, BCRYPT_KEY_HAND
 NTSTATUS BCryptEncrypt(BCRYPT_KEY_HANDLE key, PUCHAR input, ULONG input_length, void* padding_info,
                        PUCHAR iv, ULONG iv_length, PUCHAR output, ULONG output_length,
                        ULONG* result, ULONG flags) {
-  if (padding_info != nullptr) {
-    return STATUS_INVALID_PARAMETER;
-  }
-  return RunCipher(key, true, input, input_length, iv, iv_length, output, output_length, result,
-                   flags);
+  return RunCipher(key, true, input, input_length, padding_info, iv, iv_length, output,
+                   output_length, result, flags);
 }
 
 NTSTATUS BCryptDecrypt(BCRYPT_KEY_HANDLE key, PUCHAR input, ULONG input_length, void* padding_info,
                        PUCHAR iv, ULONG iv_length, PUCHAR output, ULONG output_length,
                        ULONG* result, ULONG flags) {
-  if (padding_info != nullptr) {
-    return STATUS_INVALID_PARAMETER;
-  }
-  return RunCipher(key, false, input, input_length, iv, iv_length, output, output_length, result,
-                   flags);
+  return RunCipher(key, false, input, input_length, padding_info, iv, iv_length, output,
+                   output_length, result, flags);
 }
 
 NTSTATUS BCryptDestroyKey(BCRYPT_KEY_HANDLE key) {

@@ -1,5 +1,4 @@
-// libcrypto's objects held by std::unique_ptr, each freed by its own free
-// function on every path.
+// libcrypto's objects held by std::unique_ptr, each freed by its own free function.
 #pragma once
 
 #include <openssl/bio.h>

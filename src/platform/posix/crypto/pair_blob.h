@@ -1,7 +1,4 @@
-// The platform's RSA key blobs for an exchange pair: the public-key blob
-// (the public exponent and modulus) and the private-key blob (the whole
-// pair with its CRT values), after their 8-byte header and the RSAPUBKEY
-// record, every number least significant byte first.
+// The platform's RSA public-key and private-key blobs of an exchange pair, for libcrypto's pairs.
 #pragma once
 
 #include <openssl/evp.h>
@@ -12,22 +9,14 @@
 #include "crypto/openssl_pointers.h"
 #include "posix_api.h"
 
-// The blob's length for the pair, PUBLICKEYBLOB or PRIVATEKEYBLOB; 0 when
-// the pair cannot be laid out so (its public exponent needs more than 32
-// bits).
+// 0 when the pair cannot be laid out so (an exponent of more than 32 bits).
 std::size_t PairBlobLength(EVP_PKEY* pair, DWORD blob_type);
 
-// Writes the pair's blob into out, which holds PairBlobLength bytes.
-// ERROR_SUCCESS, or NTE_FAIL when the pair's numbers cannot be had.
+// out holds PairBlobLength bytes; NTE_FAIL when the numbers cannot be had.
 DWORD WritePairBlob(EVP_PKEY* pair, DWORD blob_type, std::span<BYTE> out);
 
-// Whether a private-key blob holds a key-exchange RSA pair of 1024 to
-// 16384 bits whose numbers make a pair by the one rule of both builds
-// (key_numbers/pair_numbers.h).
+// A 1024- to 16384-bit exchange pair whose numbers pass the rule of both builds (key_numbers/).
 bool PairNumbersAgree(std::span<const BYTE> blob);
 
-// The exchange pair in a private-key blob: a key-exchange RSA pair of
-// 1024 to 16384 bits whose numbers make a pair by that rule. ERROR_SUCCESS,
-// or NTE_BAD_TYPE, NTE_BAD_VER, NTE_BAD_ALGID, NTE_BAD_LEN or NTE_BAD_DATA
-// (numbers that do not make a pair).
+// As PairNumbersAgree judges it; NTE_BAD_TYPE, _VER, _ALGID, _LEN, or NTE_BAD_DATA for the numbers.
 DWORD PairFromPrivateKeyBlob(std::span<const BYTE> blob, PkeyPointer& pair);

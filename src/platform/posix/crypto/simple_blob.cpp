@@ -35,8 +35,7 @@ PkeyContextPointer PaddingContext(EVP_PKEY* pair, bool decrypting) {
     return nullptr;
   }
   if (decrypting) {
-    // A wrong pair must fail, not give a random key: where the library
-    // would answer bad padding with one, ask it not to.
+    // A wrong pair must fail, not give a random key, as the library's implicit rejection would.
     EVP_PKEY_CTX_ctrl_str(context.get(), "rsa_pkcs1_implicit_rejection", "0");
   }
   return context;
@@ -117,7 +116,7 @@ DWORD UnwrapBytes(EVP_PKEY* pair, std::span<const std::uint8_t> wrapped,
 }
 
 DWORD UnwrapSessionKey(EVP_PKEY* pair, std::span<const std::uint8_t> blob,
-                       std::array<std::uint8_t, kSessionKeyLength>& session_key, UnwrapMemo* memo) {
+                       std::array<std::uint8_t, kRc4KeyBytes>& session_key, UnwrapMemo* memo) {
   if (const DWORD code = CheckSimpleBlobLayout(blob, SimpleBlobLength(pair));
       code != ERROR_SUCCESS) {
     return code;
@@ -127,11 +126,11 @@ DWORD UnwrapSessionKey(EVP_PKEY* pair, std::span<const std::uint8_t> blob,
   const std::span<const std::uint8_t> wrapped = blob.subspan(kSimpleBlobHeaderLength);
   DWORD code = memo != nullptr ? memo->Unwrap(pair, wrapped, unwrapped, unwrapped_length)
                                : UnwrapBytes(pair, wrapped, unwrapped, unwrapped_length);
-  if (code == ERROR_SUCCESS && unwrapped_length != kSessionKeyLength) {
+  if (code == ERROR_SUCCESS && unwrapped_length != kRc4KeyBytes) {
     code = NTE_BAD_DATA;
   }
   if (code == ERROR_SUCCESS) {
-    std::copy_n(unwrapped.begin(), kSessionKeyLength, session_key.begin());
+    std::copy_n(unwrapped.begin(), kRc4KeyBytes, session_key.begin());
   }
   OPENSSL_cleanse(unwrapped.data(), unwrapped.size());
   return code;

@@ -1,7 +1,4 @@
-// The last bytes unwrapped with an exchange pair and what they gave. A
-// tool checks a wrapped session key with CryptDecrypt before it imports the
-// same bytes; each unwrap is an RSA private-key operation, the most costly
-// step of a small file's run, and it gives the same answer both times.
+// The last bytes unwrapped with the container's pair: a run's check and import share one RSA step.
 #pragma once
 
 #include <openssl/evp.h>
@@ -19,9 +16,7 @@ class UnwrapMemo {
   UnwrapMemo& operator=(const UnwrapMemo&) = delete;
   ~UnwrapMemo();
 
-  // UnwrapBytes (crypto/simple_blob.h), unless these bytes were the last
-  // that unwrapped with this pair: then what they gave. Only a success is
-  // kept.
+  // UnwrapBytes, unless these were the last bytes unwrapped with the pair; only successes are kept.
   DWORD Unwrap(EVP_PKEY* pair, std::span<const std::uint8_t> wrapped, std::span<std::uint8_t> plain,
                std::size_t& plain_length);
 

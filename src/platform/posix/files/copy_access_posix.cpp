@@ -1,5 +1,4 @@
-// A regular file's permission bits as the mode of the file made from it;
-// CreateFileW hands them to open(2), which takes the umask off.
+// A regular file's permission bits as its copy's mode; open(2) takes the umask off.
 #include <sys/stat.h>
 
 #include <new>

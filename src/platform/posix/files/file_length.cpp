@@ -1,6 +1,4 @@
-// GetFileSizeEx and GetFileAttributesExW: the length of a file, measured as
-// the platform measures it. A block device has the length of what it holds
-// (its size as a file is 0); a folder has none.
+// GetFileSizeEx and GetFileAttributesExW: a block device as long as it holds, a folder as none.
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
@@ -17,9 +15,7 @@
 
 namespace {
 
-// The length behind an open descriptor: a device's from its size, which
-// is where its end is (asked without seeking, so that the position an I/O
-// thread reads or writes at never moves); anything else's from its status.
+// A device's from its size, asked without seeking: an I/O thread's position never moves.
 DWORD LengthBehind(int descriptor, const struct stat& information, std::int64_t& length) {
   if (!S_ISBLK(information.st_mode)) {
     length = information.st_size;
@@ -33,9 +29,7 @@ DWORD LengthBehind(int descriptor, const struct stat& information, std::int64_t&
   return ERROR_SUCCESS;
 }
 
-// A block device named by a path, opened only to be measured. One that
-// cannot be opened counts as 0 here; a writer that opens it measures it
-// again through its own handle.
+// 0 when it cannot be opened; a writer that opens it measures it again through its own handle.
 std::int64_t DeviceLength(const char* path) {
   const int descriptor = open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (descriptor < 0) {
@@ -62,9 +56,7 @@ BOOL GetFileSizeEx(HANDLE handle, LARGE_INTEGER* size) {
   if (size == nullptr) {
     return FailWith(ERROR_INVALID_PARAMETER);
   }
-  // What a writer holds back is written out first, as the platform's
-  // cache counts it, so that the size is what the file holds: never bytes
-  // that a refused write keeps out of it. A refusal found here is reported
+  // A writer's held bytes go out first, as the platform's cache counts them; a refusal is said
   // here.
   std::uint64_t accepted = 0;
   if (const DWORD code = file->writable ? WriteOutHeldBytes(*file, accepted) : ERROR_SUCCESS;

@@ -1,5 +1,4 @@
-// On Linux a name is what it names: nul.vp is a file like any other, and a
-// device is reached only by its own path (/dev/null).
+// On Linux a name is what it names: nul.vp is a file, a device has its own path (/dev/null).
 #include <sys/stat.h>
 
 #include <array>
@@ -26,8 +25,7 @@ PlantedName FindPlantedName(const std::u16string& name) {
   if (const PlantedName planted = PlantedAtName(path.Get(), entry); planted != PlantedName::kNone) {
     return planted;
   }
-  // A link that may be followed: what it leads to, in the folder that
-  // really holds that.
+  // What a link that may be followed leads to, in the folder that really holds it.
   std::array<char, PATH_MAX> target{};
   struct stat found {};
   if (!S_ISLNK(entry.st_mode) || realpath(path.Get(), target.data()) == nullptr ||

@@ -1,8 +1,4 @@
-// CreateFileW over open(2), with the share modes kept among our own openers
-// by open-file-description locks, and the rule of names that other users
-// plant (planted_names.h) for every open that may create. A writer that
-// makes its file keeps the file's folder open, for FlushFileBuffers.
-// DuplicateHandle over dup(2).
+// CreateFileW over open(2), share modes as OFD locks, planted names refused; DuplicateHandle.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -28,25 +24,19 @@ int OpenFlags(bool readable, bool writable, DWORD disposition) {
     case CREATE_NEW:
       // Only a file this open makes: never a link's target.
       return flags | O_CREAT | O_EXCL | O_NOFOLLOW;
-    case CREATE_ALWAYS:
-      return flags | O_CREAT | O_TRUNC;
     case OPEN_ALWAYS:
       return flags | O_CREAT;
-    case TRUNCATE_EXISTING:
-      return flags | O_TRUNC;
     default:
       return flags;
   }
 }
 
+// The dispositions the programs open with; nothing here truncates a file.
 bool ValidDisposition(DWORD disposition) {
-  return disposition >= CREATE_NEW && disposition <= TRUNCATE_EXISTING;
+  return disposition == CREATE_NEW || disposition == OPEN_EXISTING || disposition == OPEN_ALWAYS;
 }
 
-// Takes the lock that keeps others from what this open's share mode
-// forbids: a writer excludes every other locked opener; a reader that does
-// not share writing excludes writers. A reader that shares writing takes no
-// lock and is never blocked. File systems without such locks go unlocked.
+// A writer excludes every locked opener, a reader that shares no writing excludes writers.
 DWORD LockForShareMode(int descriptor, bool writable, DWORD share) {
   if (!writable && (share & FILE_SHARE_WRITE) != 0) {
     return ERROR_SUCCESS;
@@ -59,8 +49,7 @@ DWORD LockForShareMode(int descriptor, bool writable, DWORD share) {
   return refused ? ERROR_SHARING_VIOLATION : ERROR_SUCCESS;
 }
 
-// How often a create that may find its file there tries again, when what
-// it found was gone or had changed before it could be opened.
+// Tries again when what the create found was gone or had changed before it was opened.
 constexpr int kCreationAttempts = 3;
 
 // How a creating open came to its file.
@@ -83,9 +72,7 @@ int Refused(int descriptor) {
   return -1;
 }
 
-// Follows a link that the rule lets this open follow: to the file there,
-// or to a new one that it makes. What it finds must pass the rule in the
-// folder that really holds it.
+// Where the rule lets a link be followed; what it finds must pass the rule where it really lies.
 int OpenThroughLink(const char* path, int flags, mode_t mode, Creation& creation) {
   struct stat target {};
   const bool missing = stat(path, &target) != 0 && errno == ENOENT;
@@ -98,11 +85,7 @@ int OpenThroughLink(const char* path, int flags, mode_t mode, Creation& creation
   return PlantedBehind(descriptor) != PlantedName::kNone ? Refused(descriptor) : descriptor;
 }
 
-// A create that may find its file there (OPEN_ALWAYS, CREATE_ALWAYS): an
-// exclusive create first, which follows no link; a name that is there is
-// opened only as the rule of planted names allows, and with O_CREAT kept,
-// so that the kernel's own rules apply too where they are on. Another
-// user's name is refused with EACCES, as the kernel refuses it.
+// Exclusive first; a name that is there opens only as the planted rule allows, O_CREAT kept.
 int OpenMayCreate(const char* path, int flags, mode_t mode, Creation& creation) {
   for (int attempt = 0; attempt < kCreationAttempts; ++attempt) {
     const int made = open(path, flags | O_EXCL | O_NOFOLLOW, mode);
@@ -141,7 +124,6 @@ int OpenMayCreate(const char* path, int flags, mode_t mode, Creation& creation) 
   return -1;
 }
 
-// Opens as the flags ask and tells how the open came to its file.
 int OpenTellingCreation(const char* path, int flags, mode_t mode, Creation& creation) {
   if ((flags & O_CREAT) == 0) {
     return open(path, flags);
@@ -154,11 +136,7 @@ int OpenTellingCreation(const char* path, int flags, mode_t mode, Creation& crea
   return descriptor;
 }
 
-// Opens the folder that holds a file this open made, so that the flush
-// makes the new name last: the folder of the name, or for a name that was
-// a link the folder that really holds the file. Where that folder cannot
-// be opened (one the user may write in but not read, among others), the
-// flush syncs the file's whole file system instead.
+// So that the flush makes the new name last; a folder that cannot be opened gets a syncfs.
 void KeepFolder(const char* path, const Creation& creation, FileObject& file) {
   std::array<char, PATH_MAX> folder{};
   std::array<char, PATH_MAX> resolved{};
@@ -171,11 +149,7 @@ void KeepFolder(const char* path, const Creation& creation, FileObject& file) {
   file.syncs_file_system = file.folder_descriptor < 0;
 }
 
-// Whether the path names a FIFO, whose open waits until the other end is
-// open too, as every reader's or writer's of one does: a reader that did
-// not wait would find no writer yet and take the FIFO for empty, a writer
-// would be refused for want of a reader. Anything else is opened without
-// waiting (a serial line's open would wait for its carrier).
+// A FIFO's open waits for its other end, as the platform's does; a serial line's must not.
 bool WaitsForTheOtherEnd(const char* path) {
   struct stat information {};
   return stat(path, &information) == 0 && S_ISFIFO(information.st_mode);
@@ -189,9 +163,7 @@ HANDLE FailOpen(int descriptor, DWORD code) {
   return INVALID_HANDLE_VALUE;
 }
 
-// The handle for an open descriptor, which blocks from here on (the flag
-// only kept the open from waiting). A writer of an empty regular file
-// appends (see FileObject).
+// Blocking from here on; a writer of an empty regular file appends (see FileObject).
 DWORD MakeFileObject(int descriptor, bool readable, bool writable, const struct stat& information,
                      FileObject*& made) {
   const bool checks_length = writable && S_ISREG(information.st_mode) && information.st_size == 0;
@@ -222,8 +194,7 @@ DWORD MakeFileObject(int descriptor, bool readable, bool writable, const struct 
   return ERROR_SUCCESS;
 }
 
-// A handle for a file's attributes alone (O_PATH): nothing can be read or
-// written through it, and a FIFO or a device is not opened as one.
+// O_PATH: nothing read or written, and a FIFO or a device not opened as one.
 HANDLE OpenForAttributes(const char* path) {
   const int descriptor = open(path, O_PATH | O_CLOEXEC);
   if (descriptor < 0) {

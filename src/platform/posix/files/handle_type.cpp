@@ -1,10 +1,4 @@
-// GetFileType: what a file handle's descriptor stands for, in the
-// platform's kinds. Regular files and block devices are disks, terminals
-// and other character devices are character devices, FIFOs and sockets
-// pipes. GetConsoleMode: whether it is a terminal, the console here.
-// GetFileInformationByHandle: which file it is, its device as the volume
-// and its inode as the file's number. GetFileInformationByHandleEx: its
-// times.
+// GetFileType, GetConsoleMode and GetFileInformationByHandle(Ex) over fstat(2) and isatty(3).
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -80,8 +74,7 @@ BOOL GetFileInformationByHandle(HANDLE handle, BY_HANDLE_FILE_INFORMATION* infor
 
 namespace {
 
-// A time of the file's status in the platform's units: 100 nanoseconds
-// since the start of 1601.
+// In 100 nanoseconds since the start of 1601.
 LARGE_INTEGER PlatformTime(const struct timespec& time) {
   constexpr std::int64_t kSecondsFrom1601To1970 = 11644473600;
   constexpr std::int64_t kUnitsPerSecond = 10000000;

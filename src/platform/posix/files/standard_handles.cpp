@@ -1,8 +1,4 @@
-// GetStdHandle: the process's standard descriptors as file handles. They
-// go unbuffered, so that each WriteFile is the process's write to the
-// descriptor, in its order among the console's own writes. Closing one
-// leaves its descriptor open: descriptors 0 to 2 are never given up, so
-// that no file opened later can take their numbers.
+// GetStdHandle: 0 to 2 as unbuffered handles, never closed, so no file later takes their number.
 #include <unistd.h>
 
 #include <array>

@@ -1,7 +1,4 @@
-// What is wrong with the key container or its key file, looked at as the
-// provider looks at them (key_container.cpp): the directory and the file
-// are the user's own, no one else's to enter or read, and neither is a
-// link.
+// What is wrong with the key container or its key file, as the provider judges them.
 #include "platform/container_faults.h"
 
 #include <fcntl.h>

@@ -36,8 +36,7 @@ bool IsPrivateDirectory(const std::string& directory) {
 }
 
 bool ReadWholeFile(int descriptor, std::vector<unsigned char>& contents) {
-  // Room for the largest file there may be, so that the contents never move
-  // and leave a copy of the key behind in freed memory.
+  // Room for the largest there may be: contents that moved would leave a key in freed memory.
   std::array<unsigned char, 4096> chunk{};
   contents.reserve(kLargestKeyFile + chunk.size());
   for (;;) {
@@ -93,8 +92,7 @@ DWORD LoadExchangePair(const std::string& directory, PkeyPointer& pair) {
 
 namespace {
 
-// Writes the pair's key file into the container, making the container when
-// missing. ERROR_FILE_EXISTS when it holds a key file already.
+// The container made when missing; ERROR_FILE_EXISTS when it holds a key file already.
 DWORD PlacePair(const std::string& directory, EVP_PKEY* pair) {
   DWORD code = MakeOwnDirectories(directory);
   if (code == ERROR_SUCCESS && !IsPrivateDirectory(directory)) {
@@ -120,8 +118,7 @@ DWORD StoreExchangePair(const std::string& directory, PkeyPointer& pair) {
     return ERROR_SUCCESS;
   }
   pair.reset();
-  // Of two first runs, the one that finds the other's pair in place takes
-  // that one.
+  // Of two first runs, the one that finds the other's pair in place takes it.
   return code == ERROR_FILE_EXISTS ? LoadExchangePair(directory, pair) : code;
 }
 

@@ -1,5 +1,4 @@
-// The key-exchange pair's file: a PKCS #8 PEM private key without a pass
-// phrase, as the container stores it and as it takes it back.
+// The exchange pair's key file: a PKCS #8 PEM private key without a pass phrase.
 #pragma once
 
 #include <openssl/bio.h>
@@ -13,13 +12,8 @@
 // The largest key file taken: far more than any pair of the largest size.
 inline constexpr std::size_t kLargestKeyFile = std::size_t{64} * 1024;
 
-// The pair in a key file's contents: an RSA private key of 1024 to 16384
-// bits in PEM, without a pass phrase, whose numbers make a pair by the rule
-// of every import (pair_blob.h). ERROR_SUCCESS, or
-// NTE_KEYSET_ENTRY_BAD for anything else, among it a file larger than
-// kLargestKeyFile. The library never prompts for a pass phrase.
+// A 1024- to 16384-bit RSA pair that passes the pair rule, else NTE_KEYSET_ENTRY_BAD.
 DWORD ExchangePairFromKeyFile(std::span<const unsigned char> contents, PkeyPointer& pair);
 
-// The pair as a key file, in memory that is cleared when it is freed.
-// ERROR_SUCCESS, or NTE_FAIL when it cannot be encoded.
+// In memory cleared when it is freed; NTE_FAIL when it cannot be encoded.
 DWORD KeyFileOfExchangePair(EVP_PKEY* pair, BioPointer& key_file);

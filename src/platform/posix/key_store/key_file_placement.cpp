@@ -14,12 +14,10 @@
 namespace {
 
 constexpr mode_t kPrivateFile = 0600;
-// A temporary name that a store removing dead runs' files took from under
-// its writer is given up for a new one, this many times at most.
+// For a name a store removing dead runs' files took from under its writer.
 constexpr int kTemporaryNameAttempts = 4;
 
-// The file for the user alone, whatever the umask, holding the contents on
-// disk. ERROR_SUCCESS or the failed call's code.
+// For the user alone whatever the umask, and on disk.
 DWORD WriteAndFlush(int descriptor, std::string_view contents) {
   if (fchmod(descriptor, kPrivateFile) != 0) {
     return ErrorCodeFromErrno(errno);
@@ -40,9 +38,7 @@ void SyncDirectory(const std::string& directory) {
   }
 }
 
-// The unnamed file gets its name through /proc; without /proc, by the
-// descriptor itself, which only a process with CAP_DAC_READ_SEARCH may do.
-// linkat never replaces an existing name.
+// Through /proc, else the descriptor itself (CAP_DAC_READ_SEARCH); linkat never replaces a name.
 DWORD LinkUnnamedFile(int descriptor, const std::string& path) {
   const std::string by_proc = "/proc/self/fd/" + std::to_string(descriptor);
   if (linkat(AT_FDCWD, by_proc.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0) {
@@ -54,8 +50,7 @@ DWORD LinkUnnamedFile(int descriptor, const std::string& path) {
   return ErrorCodeFromErrno(errno);
 }
 
-// Where the file system has no unnamed files: a temporary name, held locked
-// by this writer from its making until it is gone again.
+// Held locked by this writer from its making until it is gone again.
 DWORD PlaceThroughTemporaryName(const std::string& directory, const std::string& path,
                                 std::string_view contents) {
   for (int attempt = 0; attempt < kTemporaryNameAttempts; ++attempt) {

@@ -1,8 +1,4 @@
-// Placing a new pair's key file in the container, so that no name ever
-// holds a key that is not the container's pair: the file is written and
-// flushed while it has no name (or, where the file system has no unnamed
-// files, a temporary name that its writer holds locked), then linked to its
-// one name, which is never replaced.
+// A new pair's key file placed whole: written with no name (or a locked one), then linked once.
 #pragma once
 
 #include <string>
@@ -10,11 +6,7 @@
 
 #include "posix_api.h"
 
-// The name of the key-exchange pair's file inside the container.
 inline constexpr const char* kExchangeKeyFileName = "exchange-key.pem";
 
-// Places the key file's contents as the container's key file, whole or not
-// at all. ERROR_SUCCESS once placed; ERROR_FILE_EXISTS when the container
-// already holds a key file (another run placed its pair first); otherwise
-// the code of the call that failed, with nothing left behind.
+// ERROR_FILE_EXISTS when another run placed its pair first; nothing is left behind by a failure.
 DWORD PlaceKeyFile(const std::string& directory, std::string_view contents);

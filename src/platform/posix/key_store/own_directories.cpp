@@ -12,8 +12,7 @@ namespace {
 
 constexpr mode_t kPrivateDirectory = 0700;
 
-// The path's leading parts, one per component and the whole path last:
-// "/a//b/" gives "/a" and "/a//b". The root itself is not among them.
+// "/a//b/" gives "/a" and "/a//b"; the root is not among them.
 std::vector<std::string> LeadingParts(const std::string& path) {
   std::vector<std::string> parts;
   for (std::size_t at = 1; at <= path.size(); ++at) {
@@ -43,8 +42,7 @@ DWORD MakeOwnDirectories(const std::string& directory) {
       if (!IsOwnDirectory(parent)) {
         return NTE_BAD_KEYSET;
       }
-      // Another run may make it at the same moment; what it made is
-      // checked like anything found.
+      // Another run may make it at the same moment: checked like anything found.
       if (mkdir(part.c_str(), kPrivateDirectory) != 0 && errno != EEXIST) {
         return ErrorCodeFromErrno(errno);
       }

@@ -47,8 +47,7 @@ void RemoveIfDead(int directory, const char* name) {
   }
   struct stat opened {};
   struct stat named {};
-  // A read lock is refused while a writer holds its write lock. Once taken,
-  // the name is checked to be still this file's before it goes.
+  // Refused while a writer holds its lock; then the name must still be this file's.
   if (fstat(descriptor, &opened) == 0 && S_ISREG(opened.st_mode) && opened.st_uid == geteuid() &&
       LockWholeFile(descriptor, F_RDLCK) &&
       fstatat(directory, name, &named, AT_SYMLINK_NOFOLLOW) == 0 && SameFile(opened, named)) {

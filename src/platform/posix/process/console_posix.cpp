@@ -1,3 +1,4 @@
+// The console on Linux: UTF-8 to descriptors 1 and 2, the progress line, the key wait.
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
@@ -15,11 +16,8 @@
 
 namespace {
 
-// Set once the destination is standard output, which then takes no line.
-bool output_moved = false;
-
 int DescriptorOf(ConsoleStream stream) {
-  return stream == ConsoleStream::Output && !output_moved ? STDOUT_FILENO : STDERR_FILENO;
+  return stream == ConsoleStream::Output ? STDOUT_FILENO : STDERR_FILENO;
 }
 
 // Writes every byte; a console that cannot take them is ignored.
@@ -36,8 +34,7 @@ void ReadOneByte() {
 
 constexpr std::size_t kColumnsWhenUnknown = 80;
 
-// A terminal without cursor control ("dumb", or none named) gets blanks
-// instead of the erase sequence.
+// Blanks instead of the erase sequence for a terminal without cursor control ("dumb", none).
 bool TerminalErasesLines() {
   const char* terminal = std::getenv("TERM");
   return terminal != nullptr && terminal[0] != '\0' && std::strcmp(terminal, "dumb") != 0;
@@ -51,8 +48,7 @@ std::size_t TerminalColumns() {
   return size.ws_col;
 }
 
-// Whether this process may write to the terminal now without being
-// stopped: a background job of a terminal set to stop such writers would be.
+// A background job of a terminal that stops such writers would be stopped by the write.
 bool InTerminalForeground() {
   const pid_t foreground = tcgetpgrp(STDERR_FILENO);
   return foreground < 0 || foreground == getpgrp();
@@ -68,8 +64,8 @@ ProgressDisplay progress(WriteProgressBytes);
 
 }  // namespace
 
-bool StartProgressDisplay() {
-  if (isatty(DescriptorOf(ConsoleStream::Output)) == 0 || isatty(STDERR_FILENO) == 0) {
+bool StartProgressDisplay(ConsoleStream lines) {
+  if (isatty(DescriptorOf(lines)) == 0 || isatty(STDERR_FILENO) == 0) {
     return false;
   }
   progress.Start(TerminalErasesLines());
@@ -87,8 +83,7 @@ void EraseProgressLine() { progress.Erase(); }
 
 void WriteConsoleText(ConsoleStream stream, std::u16string_view text) {
   const auto lock = progress.LockAndErase();
-  // Encoded a chunk at a time on the stack: a report must still go out when
-  // memory has run out.
+  // A chunk at a time on the stack: a report must still go out when memory has run out.
   std::array<char, 1024> chunk{};
   while (!text.empty()) {
     std::size_t length = 0;
@@ -105,11 +100,6 @@ bool ConsoleStreamIsTerminal(ConsoleStream stream) {
 void WriteConsoleBytes(ConsoleStream stream, std::string_view bytes) {
   const auto lock = progress.LockAndErase();
   WriteEvery(DescriptorOf(stream), bytes);
-}
-
-void MoveOutputToStandardError() {
-  const auto lock = progress.Lock();
-  output_moved = true;
 }
 
 void WaitForKeyPress() {

@@ -1,5 +1,4 @@
-// The programs' entry point: the arguments arrive as bytes and are decoded
-// once, losslessly, into the UTF-16 texts the tools keep.
+// The Linux entry point: the password moved out of argv first, the arguments decoded losslessly.
 #include <sys/mman.h>
 #include <sys/prctl.h>
 #include <sys/syscall.h>
@@ -21,31 +20,21 @@
 
 namespace {
 
-// The password is the third argument after the program name.
-constexpr int kPasswordArgument = 3;
-
-// The password, moved out of the process's argument memory before any
-// other code of the program or its libraries runs; the memory it stood in
-// is blanked. Cleared and unmapped once decoded.
+// Cleared and unmapped once decoded.
 char* moved_password = nullptr;
 std::size_t moved_length = 0;
 bool password_lost = false;
 
-// The first code the program runs, from the executable's pre-initialisation
-// array: the dynamic loader calls it before the initialisers of libstdc++,
-// libcrypto and every other library, with the arguments that main gets.
-// The password moves to memory of its own, and its bytes in the argument
-// memory, which /proc/PID/cmdline and ps show to every local user, become
-// zeros: what stays visible is its length. Nothing here may call into a
-// library that has not been set up yet (a sanitizer's runtime among them),
-// so it makes system calls and moves bytes by hand.
+// Runs from .preinit_array, before any library is initialised: moves the password out of argv,
+// which every local user can read, and zeroes it there. Nothing is set up yet, so only system
+// calls and plain loops.
 void MovePasswordOutOfSight(int argc, char** argv, char** /*environment*/) {
   // Not dumpable from the start: see KeepMemoryPrivate.
   syscall(SYS_prctl, PR_SET_DUMPABLE, 0, 0, 0, 0);
-  if (!kTakesPasswordArgument || argc <= kPasswordArgument) {
+  if (!kTakesPasswordArgument || argc <= kPasswordInArgv) {
     return;
   }
-  volatile char* password = argv[kPasswordArgument];
+  volatile char* password = argv[kPasswordInArgv];
   std::size_t length = 0;
   while (password[length] != '\0') {
     ++length;
@@ -61,7 +50,7 @@ void MovePasswordOutOfSight(int argc, char** argv, char** /*environment*/) {
     for (std::size_t n = 0; n < length; ++n) {
       copy[n] = password[n];
     }
-    argv[kPasswordArgument] = moved_password;
+    argv[kPasswordInArgv] = moved_password;
   }
   for (std::size_t n = 0; n < length; ++n) {
     password[n] = '\0';
@@ -79,27 +68,14 @@ void ClearMovedPassword() {
   }
 }
 
-void ClearDecodedPassword(std::vector<std::u16string>& arguments) {
-  if (kTakesPasswordArgument && arguments.size() >= kPasswordArgument) {
-    ClearPassword(arguments[kPasswordArgument - 1]);
-  }
-}
-
-// Signals that would end a run half-way, with nothing reported: a console
-// that has gone away, and a file-size limit, which then fails the write
-// that passes it (EFBIG) and is reported at its step.
+// A console gone and a file-size limit (then EFBIG at the write's step) would end a run unreported.
 void IgnoreRunEndingSignals() {
   std::signal(SIGPIPE, SIG_IGN);
   std::signal(SIGXFSZ, SIG_IGN);
 }
 
-// Memory set aside at the start and given back at the first allocation
-// that fails, so that the exception that reports the failure can still be
-// made: the C++ runtime takes its own reserve for exceptions as the
-// program loads, and where the heap had no room then it has none, and a
-// failed allocation (the non-throwing forms of new among them, which
-// throw and catch inside) would end the program without a report. Taken
-// from the C library's allocator, which no exception stands behind.
+// Given back at the first failed allocation, so its exception can be made: the C++ runtime's own
+// reserve is none where the heap was full at load. From malloc, which no exception stands behind.
 constexpr std::size_t kAllocationReserve = std::size_t{64} * 1024;
 void* allocation_reserve = nullptr;
 
@@ -115,8 +91,7 @@ int main(int argc, char** argv) {
   OpenMissingStandardDescriptors();
   IgnoreRunEndingSignals();
   KeepMemoryPrivate();
-  // No memory could take the password in (the run must not go on without
-  // it, as key-blob mode would), or none is left to set aside.
+  // Without the password the run must not go on (it would be key-blob mode).
   allocation_reserve = std::calloc(1, kAllocationReserve);
   if (password_lost || allocation_reserve == nullptr) {
     ClearMovedPassword();
@@ -132,13 +107,13 @@ int main(int argc, char** argv) {
     }
   } catch (const std::bad_alloc&) {
     ClearMovedPassword();
-    ClearDecodedPassword(arguments);
+    ClearPasswordArgument(arguments);
     GiveBackAllocationReserve();
     return ToolOutOfMemory();
   }
   ClearMovedPassword();
   const int status = ToolMain(arguments);
-  ClearDecodedPassword(arguments);
+  ClearPasswordArgument(arguments);
   GiveBackAllocationReserve();
   return status;
 }

@@ -1,5 +1,4 @@
-// GetTokenInformation(TokenUser) for the process's own token, and the text
-// form of an identifier (ConvertSidToStringSidW).
+// GetTokenInformation(TokenUser) for the process's own token, and ConvertSidToStringSidW.
 #include "process/process_user.h"
 
 #include <unistd.h>
@@ -18,14 +17,12 @@
 
 namespace {
 
-// A security identifier as the platform lays it out: revision, the count
-// of sub-authorities, the 48-bit authority (most significant byte first),
-// then the sub-authorities.
 constexpr BYTE kSidRevision = 1;
 constexpr BYTE kUnixUsersAuthority = 22;
 constexpr DWORD kUnixUserKind = 1;
 constexpr std::size_t kMostSubAuthorities = 15;
 
+// A SID as the platform lays it out: the 48-bit authority most significant byte first.
 struct UnixUserSid {
   BYTE revision = kSidRevision;
   BYTE sub_authority_count = 2;
@@ -44,8 +41,7 @@ std::string SidText(const BYTE* sid) {
   for (std::size_t n = 0; n < 6; ++n) {
     authority = (authority << 8U) | sid[2 + n];
   }
-  // Appended part by part: GCC 12 at -O3 takes a temporary's "-" + number
-  // for an overlapping copy.
+  // Part by part: GCC 12 at -O3 takes a temporary's "-" + number for an overlapping copy.
   std::string text = "S-";
   text.append(std::to_string(sid[0]));
   text.push_back('-');

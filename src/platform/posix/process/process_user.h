@@ -1,6 +1,4 @@
-// The user the process runs as, in the platform's terms: a security
-// identifier. The back end names a user by the identifier that Samba and
-// others give Unix users, S-1-22-1-<uid>, for the effective uid.
+// The process's user as a security identifier: S-1-22-1-<uid>, as Samba names Unix users.
 #pragma once
 
 #include <sys/types.h>
@@ -12,6 +10,5 @@
 // The text form of the effective user's identifier, "S-1-22-1-<uid>".
 std::string ProcessUserSidText();
 
-// The uid of a user named by an identifier's text form, or nothing when it
-// names no Unix user.
+// Nothing when it names no Unix user.
 std::optional<uid_t> UserOfSidText(std::string_view text);

@@ -1,5 +1,4 @@
-// The password channel's reading on Linux: any open descriptor, a terminal
-// among them, read with read(2).
+// The password channel on Linux: any open descriptor, a terminal among them, read with read(2).
 #include <fcntl.h>
 #include <termios.h>
 #include <unistd.h>
@@ -15,8 +14,7 @@
 
 namespace {
 
-// Writes the text to the terminal on descriptor, or to standard error when
-// the descriptor was opened for reading alone.
+// Or to standard error when the descriptor was opened for reading alone.
 void WriteToTerminal(int descriptor, std::u16string_view text) {
   std::array<char, 256> bytes{};
   std::size_t length = 0;
@@ -57,8 +55,7 @@ SecretLine ReadSecretLine(int descriptor, std::u16string_view prompt, std::span<
   }
   SecretLine read = SecretLine::kRead;
   {
-    // The echo is off before the prompt shows, so that nothing typed after
-    // it is echoed.
+    // Off before the prompt shows, so that nothing typed after it is echoed.
     const TerminalSettingsChange no_echo(descriptor, TerminalSettingsChange::Form::kNoEcho);
     WriteToTerminal(descriptor, prompt);
     read = ReadLineBytes(descriptor, line, length, code);

@@ -1,5 +1,4 @@
-// ConvertStringSecurityDescriptorToSecurityDescriptorW for the descriptors
-// a file's mode can carry.
+// ConvertStringSecurityDescriptorToSecurityDescriptorW for the descriptors a mode can carry.
 #include "process/security_descriptor.h"
 
 #include <sys/stat.h>
@@ -21,9 +20,7 @@ namespace {
 
 constexpr mode_t kDefaultCreationMode = 0666;
 
-// The owner's mode bits that an access-rights text allows: file and
-// generic read, write, execute and all, besides rights that no mode bit
-// carries (delete, reading and writing the descriptor, taking ownership).
+// Rights no mode bit carries (delete, the descriptor, ownership) are taken beside read, write, run.
 std::optional<mode_t> ModeOfRights(std::string_view rights) {
   if (rights.empty() || rights.size() % 2 != 0) {
     return std::nullopt;
@@ -71,8 +68,7 @@ bool TakeAllowEntry(std::string_view entry, DescriptorObject& descriptor) {
   return true;
 }
 
-// "[O:<sid>]D:P(<entry>)...": the owner, if named, must be the process's
-// user; the DACL must be protected and allow only that user.
+// "[O:<sid>]D:P(<entry>)...": the owner, if named, the process's user; a protected DACL for them.
 bool ParseDescriptor(std::string_view text, DescriptorObject& descriptor) {
   if (text.starts_with("O:")) {
     const std::size_t dacl = text.find("D:");

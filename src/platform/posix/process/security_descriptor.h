@@ -1,9 +1,4 @@
-// Security descriptors on this back end. A file's access is its mode bits,
-// so only what those can say is taken: an owner that is the process's own
-// user, and a protected DACL whose entries all allow that user, which
-// becomes the owner's permission bits with none for group and others. The
-// file layer makes one more kind itself, the mode of a copy's source
-// (platform/copy_access.h).
+// Security descriptors as mode bits: the process's user as owner, a protected DACL for them alone.
 #pragma once
 
 #include <sys/types.h>
@@ -21,11 +16,8 @@ struct DescriptorObject {
   mode_t mode = 0;  // the permission bits that the DACL allows
 };
 
-// The descriptor behind the platform's pointer; null for one this back
-// end did not make.
+// Null for one this back end did not make.
 const DescriptorObject* DescriptorFrom(const void* descriptor);
 
-// The mode a file created with these security attributes gets: 0666
-// (less the umask) without a descriptor, the descriptor's mode with one.
-// False for a descriptor this back end did not make.
+// 0666 (less the umask) without a descriptor; false for one this back end did not make.
 bool CreationModeOf(const SECURITY_ATTRIBUTES* security, mode_t& mode);

@@ -11,8 +11,7 @@ constexpr int kStandardDescriptors = 3;
 
 bool IsClosed(int descriptor) { return fcntl(descriptor, F_GETFD) < 0 && errno == EBADF; }
 
-// Opens the lowest free descriptor, which is the closed one: the lower
-// standard descriptors are open by then.
+// The lowest free descriptor is the closed one: the lower ones are open by then.
 void TakeDescriptor(int descriptor) {
   int opened = open("/dev/null", O_RDWR | O_NOCTTY);
   if (opened < 0) {

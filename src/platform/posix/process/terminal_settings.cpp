@@ -6,16 +6,13 @@
 
 namespace {
 
-// The signals sent from outside whose default action ends the program
-// (beside the real-time ones), and the one that stops it from the
-// terminal. Faults of the program's own (SIGSEGV, SIGABRT, ...) are left
-// to their handlers, a sanitizer's among them.
+// Sent from outside and ending the program by default; faults of its own (SIGSEGV, SIGABRT, ...)
+// are left to their handlers, a sanitizer's among them.
 constexpr std::array kEndingSignals = {SIGHUP,  SIGINT,  SIGQUIT,   SIGTERM, SIGUSR1,
                                        SIGUSR2, SIGALRM, SIGPIPE,   SIGXCPU, SIGXFSZ,
                                        SIGPROF, SIGIO,   SIGVTALRM, SIGPWR};
 
-// The terminal, its settings from before the change and the change's
-// form, for the handler.
+// For the handler.
 int changed_descriptor = -1;
 termios saved_settings{};
 TerminalSettingsChange::Form changed_form = TerminalSettingsChange::Form::kNoEcho;
@@ -47,10 +44,8 @@ void TakeDefaultAction(int signal_number) {
   sigprocmask(SIG_UNBLOCK, &only, nullptr);
 }
 
-// Gives the terminal its settings back, then lets the signal do what it
-// does by default: end the program, or stop it; once a stopped program
-// goes on, the change is made again over the settings the terminal has
-// then. Only async-signal-safe calls.
+// Then the signal's default action; a stopped program that goes on makes the change again.
+// Async-signal-safe calls alone.
 void RestoreTerminalFirst(int signal_number) {
   const int saved_errno = errno;
   tcsetattr(changed_descriptor, TCSANOW, &saved_settings);
@@ -64,8 +59,7 @@ void RestoreTerminalFirst(int signal_number) {
   errno = saved_errno;
 }
 
-// Every signal that the change guards: the ending ones, the real-time
-// ones, and Ctrl-Z's stop.
+// The ending ones, the real-time ones, and Ctrl-Z's stop.
 template <typename Function>
 void ForEachGuardedSignal(Function function) {
   for (const int signal_number : kEndingSignals) {
@@ -85,9 +79,7 @@ TerminalSettingsChange::TerminalSettingsChange(int descriptor, Form form) {
   }
   changed_descriptor = descriptor;
   changed_form = form;
-  // While the terminal is changed, the guarded signals restore it first,
-  // one at a time. A signal the program was started with ignored, or
-  // whose handler someone else set, stays as it was.
+  // One signal at a time; one ignored from the start, or handled by someone else, stays so.
   restoring = {};
   restoring.sa_handler = RestoreTerminalFirst;
   restoring.sa_flags = SA_RESTART;

@@ -1,8 +1,4 @@
-// A terminal's settings changed for a while (the key wait's single keys,
-// a password typed without echo) and given back on every path: when the
-// change ends, and before any signal whose default action ends or stops
-// the program takes that action meanwhile (a stop by Ctrl-Z puts the
-// change back once the program goes on).
+// A terminal's settings changed for a while, given back on every path and every ending signal.
 #pragma once
 
 #include <termios.h>
@@ -17,20 +13,17 @@ class TerminalSettingsChange {
     kNoEcho,      // whole lines with their editing, without echo
   };
 
-  // Changes the settings of the terminal on descriptor; nothing when it is
-  // not a terminal. One change at a time.
+  // Nothing when the descriptor is not a terminal; one change at a time.
   TerminalSettingsChange(int descriptor, Form form);
   TerminalSettingsChange(const TerminalSettingsChange&) = delete;
   TerminalSettingsChange& operator=(const TerminalSettingsChange&) = delete;
   ~TerminalSettingsChange();
 
-  // Whether the descriptor is a terminal whose settings were changed.
   bool Made() const { return made_; }
 
  private:
   bool made_ = false;
-  // By signal number: the action before the change, and whether ours
-  // replaced it.
+  // By signal number: the action before the change, and whether ours replaced it.
   std::array<struct sigaction, NSIG> previous_{};
   std::array<bool, NSIG> installed_{};
 };

@@ -1,7 +1,4 @@
-// CryptBinaryToStringA and CryptStringToBinaryA for base64 without a
-// header: lines of 64 characters, and any white space between characters
-// taken in. Decoded bytes go straight into the caller's buffer, since they
-// may be a private key: no copy of them is made here.
+// CryptBinaryToStringA and CryptStringToBinaryA for base64; decoded bytes (a key) are not copied.
 #include <array>
 #include <cstdint>
 #include <string_view>
@@ -35,8 +32,7 @@ std::size_t EncodedCharacters(std::size_t length, std::size_t line_end) {
   return digits + lines * line_end;
 }
 
-// Decodes the text, writing the bytes into out when it is not null.
-// ERROR_SUCCESS with the byte count, or ERROR_INVALID_DATA.
+// Into out when it is not null; ERROR_SUCCESS with the count, or ERROR_INVALID_DATA.
 DWORD Decode(std::string_view text, BYTE* out, std::size_t& count) {
   count = 0;
   std::uint32_t group = 0;

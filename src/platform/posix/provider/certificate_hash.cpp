@@ -1,10 +1,10 @@
-// CryptHashCertificate2: a one-call hash of encoded data, here SHA-256,
-// the one algorithm the tools ask for.
+// CryptHashCertificate2 for SHA-256, the one algorithm the tools ask for.
 #include <openssl/evp.h>
 
 #include <string_view>
 
 #include "posix_api.h"
+#include "provider/output_buffer.h"
 #include "system/error_codes.h"
 
 namespace {
@@ -41,13 +41,8 @@ BOOL CryptHashCertificate2(LPCWSTR algorithm, DWORD flags, void* reserved, const
   if (!IsSha256(algorithm)) {
     return FailWith(NTE_BAD_ALGID);
   }
-  if (hash == nullptr) {
-    *hash_length = kSha256Length;
-    return TRUE;
-  }
-  if (*hash_length < kSha256Length) {
-    *hash_length = kSha256Length;
-    return FailWith(ERROR_MORE_DATA);
+  if (const std::optional<BOOL> answer = AnswerForBuffer(hash, hash_length, kSha256Length)) {
+    return *answer;
   }
   unsigned int digest_length = 0;
   if (EVP_Digest(data, length, hash, &digest_length, EVP_sha256(), nullptr) != 1) {

@@ -1,10 +1,4 @@
-// MD5 hashes, and the RC4 key derived from one: the 16 bytes of the digest.
-//
-// The digest runs on libcrypto's MD5 functions themselves, which are
-// deprecated but need nothing set up: the EVP form fetches the algorithm
-// from a provider first, and that fetch (the library's name tables built
-// on the first one) cost more than half a millisecond of every run that
-// hashes a password, several hundred times the hash itself.
+// MD5 hashes and the RC4 key of their digest; MD5_* calls: EVP's fetch cost a run half a ms.
 #define OPENSSL_SUPPRESS_DEPRECATED
 #include <openssl/crypto.h>
 #include <openssl/md5.h>
@@ -12,25 +6,16 @@
 #include <array>
 #include <new>
 
+#include "platform/key_sizes.h"
 #include "posix_api.h"
 #include "provider/crypt_objects.h"
 #include "system/error_codes.h"
 
-namespace {
-
-constexpr DWORD kKeyBitsShift = 16;
-constexpr DWORD kRc4KeyBits = 128;
-
-}  // namespace
-
 BOOL CryptCreateHash(HCRYPTPROV provider, ALG_ID algorithm, HCRYPTKEY key, DWORD flags,
                      HCRYPTHASH* hash) {
-  if (hash == nullptr) {
-    return FailWith(ERROR_INVALID_PARAMETER);
-  }
-  *hash = 0;
-  if (ProviderFromHandle(provider) == nullptr) {
-    return FailWith(NTE_BAD_UID);
+  ProviderObject* owner = nullptr;
+  if (const DWORD code = ProviderForNewHandle(provider, hash, owner); code != ERROR_SUCCESS) {
+    return FailWith(code);
   }
   if (algorithm != CALG_MD5 || key != 0) {
     return FailWith(NTE_BAD_ALGID);
@@ -81,27 +66,24 @@ BOOL CryptDestroyHash(HCRYPTHASH hash) {
 
 BOOL CryptDeriveKey(HCRYPTPROV provider, ALG_ID algorithm, HCRYPTHASH base, DWORD flags,
                     HCRYPTKEY* key) {
-  if (key == nullptr) {
-    return FailWith(ERROR_INVALID_PARAMETER);
+  ProviderObject* owner = nullptr;
+  if (const DWORD code = ProviderForNewHandle(provider, key, owner); code != ERROR_SUCCESS) {
+    return FailWith(code);
   }
-  *key = 0;
   HashObject* hash = HashFromHandle(base);
-  if (ProviderFromHandle(provider) == nullptr) {
-    return FailWith(NTE_BAD_UID);
-  }
   if (hash == nullptr) {
     return FailWith(NTE_BAD_HASH);
   }
   if (algorithm != CALG_RC4) {
     return FailWith(NTE_BAD_ALGID);
   }
-  const DWORD bits = flags >> kKeyBitsShift;
+  const DWORD bits = flags >> kKeyLengthShift;
   if ((bits != 0 && bits != kRc4KeyBits) || (flags & 0xFFFFU & ~CRYPT_EXPORTABLE) != 0) {
     return FailWith(NTE_BAD_FLAGS);
   }
   // The digest is read from a copy, so that the hash keeps its value.
-  static_assert(MD5_DIGEST_LENGTH == KeyObject::kRc4KeyLength);
-  std::array<unsigned char, MD5_DIGEST_LENGTH> digest{};
+  static_assert(MD5_DIGEST_LENGTH == kRc4KeyBytes);
+  std::array<std::uint8_t, kRc4KeyBytes> digest{};
   MD5_CTX copy = hash->state;
   const bool digested = MD5_Final(digest.data(), &copy) == 1;
   OPENSSL_cleanse(&copy, sizeof copy);
@@ -110,11 +92,5 @@ BOOL CryptDeriveKey(HCRYPTPROV provider, ALG_ID algorithm, HCRYPTHASH base, DWOR
     return FailWith(NTE_FAIL);
   }
   hash->finished = true;
-  KeyObject* object = NewSessionKey(digest.data(), (flags & CRYPT_EXPORTABLE) != 0);
-  OPENSSL_cleanse(digest.data(), digest.size());
-  if (object == nullptr) {
-    return FailWith(NTE_NO_MEMORY);
-  }
-  *key = HandleOf(object);
-  return TRUE;
+  return GiveSessionKey(digest, (flags & CRYPT_EXPORTABLE) != 0, key);
 }

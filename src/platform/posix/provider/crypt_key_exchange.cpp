@@ -1,8 +1,4 @@
-// The key-exchange pair of the user's container, and the session key
-// wrapped with it: CryptGetUserKey, CryptExportKey, CryptImportKey and
-// CryptDecrypt with the pair. The
-// pair itself goes out as a public-key or private-key blob, and comes in
-// as a private-key blob, which never replaces a pair the container holds.
+// The container's exchange pair and what it wraps: CryptGetUserKey, CryptExportKey, CryptImportKey.
 #include <openssl/crypto.h>
 #include <openssl/rsa.h>
 
@@ -15,9 +11,11 @@
 #include "crypto/pair_blob.h"
 #include "crypto/simple_blob.h"
 #include "key_store/key_container.h"
+#include "platform/key_sizes.h"
 #include "posix_api.h"
 #include "provider/crypt_objects.h"
 #include "provider/exchange_pair.h"
+#include "provider/output_buffer.h"
 #include "system/error_codes.h"
 #include "system/out_of_memory.h"
 
@@ -28,7 +26,7 @@ constexpr int kLargestGeneratedBits = 16384;
 
 // The size that CryptGenKey's flags ask for, or 0 when they are not taken.
 int RequestedBits(DWORD flags) {
-  const auto bits = static_cast<int>(flags >> 16U);
+  const auto bits = static_cast<int>(flags >> kKeyLengthShift);
   if ((flags & 0xFFFFU & ~CRYPT_EXPORTABLE) != 0) {
     return 0;
   }
@@ -68,8 +66,7 @@ void ForgetContainerPair(ProviderObject& provider) {
   provider.container_memo.reset();
 }
 
-// The container's pair, read and checked at the first call of a run.
-// ERROR_SUCCESS, or the load's code.
+// At the first call of a run.
 DWORD ReadContainerPair(ProviderObject& provider) {
   if (provider.container_pair != nullptr) {
     return ERROR_SUCCESS;
@@ -82,6 +79,20 @@ DWORD ReadContainerPair(ProviderObject& provider) {
   provider.container_memo = std::make_shared<UnwrapMemo>();
   provider.container_pair = std::move(pair);
   return ERROR_SUCCESS;
+}
+
+// made: the making's code; a provider that keeps nothing stores nothing.
+BOOL KeepPair(ProviderObject& provider, DWORD made, PkeyPointer pair,
+              DWORD (*store)(const std::string& directory, PkeyPointer& pair), HCRYPTKEY* key) {
+  DWORD code = made;
+  if (code == ERROR_SUCCESS && !provider.ephemeral) {
+    ForgetContainerPair(provider);
+    code = store(provider.container_directory, pair);
+  }
+  if (code != ERROR_SUCCESS) {
+    return FailWith(code);
+  }
+  return GiveExchangeKey(std::move(pair), key);
 }
 
 // Another hold on the container's pair, for a handle of its own.
@@ -98,15 +109,8 @@ BOOL GenerateExchangePair(ProviderObject& provider, DWORD flags, HCRYPTKEY* key)
     return FailWith(NTE_BAD_FLAGS);
   }
   PkeyPointer pair;
-  DWORD code = NewRsaPair(bits, pair);
-  if (code == ERROR_SUCCESS && !provider.ephemeral) {
-    ForgetContainerPair(provider);
-    code = StoreExchangePair(provider.container_directory, pair);
-  }
-  if (code != ERROR_SUCCESS) {
-    return FailWith(code);
-  }
-  return GiveExchangeKey(std::move(pair), key);
+  const DWORD made = NewRsaPair(bits, pair);
+  return KeepPair(provider, made, std::move(pair), StoreExchangePair, key);
 }
 
 BOOL DecryptWithExchangePair(const KeyObject& pair, BYTE* data, DWORD* length) {
@@ -129,13 +133,9 @@ BOOL DecryptWithExchangePair(const KeyObject& pair, BYTE* data, DWORD* length) {
 namespace {
 
 BOOL GetUserKey(HCRYPTPROV provider, DWORD key_spec, HCRYPTKEY* key) {
-  if (key == nullptr) {
-    return FailWith(ERROR_INVALID_PARAMETER);
-  }
-  *key = 0;
-  ProviderObject* object = ProviderFromHandle(provider);
-  if (object == nullptr) {
-    return FailWith(NTE_BAD_UID);
+  ProviderObject* object = nullptr;
+  if (const DWORD code = ProviderForNewHandle(provider, key, object); code != ERROR_SUCCESS) {
+    return FailWith(code);
   }
   if (key_spec != AT_KEYEXCHANGE || object->ephemeral) {
     return FailWith(NTE_NO_KEY);
@@ -150,8 +150,7 @@ BOOL GetUserKey(HCRYPTPROV provider, DWORD key_spec, HCRYPTKEY* key) {
   return GiveExchangeKey(std::move(pair), key, object->container_memo);
 }
 
-// The exchange pair as a public-key or a private-key blob, the latter only
-// for an exportable pair. Blobs are never encrypted here.
+// PRIVATEKEYBLOB only for an exportable pair; blobs are never encrypted here.
 BOOL ExportPairBlob(const KeyObject& pair, HCRYPTKEY exchange_key, DWORD blob_type, DWORD flags,
                     BYTE* data, DWORD* length) {
   if (pair.kind != KeyKind::kExchangePair) {
@@ -170,13 +169,8 @@ BOOL ExportPairBlob(const KeyObject& pair, HCRYPTKEY exchange_key, DWORD blob_ty
   if (needed == 0) {
     return FailWith(NTE_BAD_KEY);
   }
-  if (data == nullptr) {
-    *length = static_cast<DWORD>(needed);
-    return TRUE;
-  }
-  if (*length < needed) {
-    *length = static_cast<DWORD>(needed);
-    return FailWith(ERROR_MORE_DATA);
+  if (const std::optional<BOOL> answer = AnswerForBuffer(data, length, needed)) {
+    return *answer;
   }
   if (const DWORD code = WritePairBlob(pair.pair.get(), blob_type, std::span<BYTE>(data, needed));
       code != ERROR_SUCCESS) {
@@ -215,13 +209,8 @@ BOOL ExportKey(HCRYPTKEY key, HCRYPTKEY exchange_key, DWORD blob_type, DWORD fla
   if (needed == 0) {
     return FailWith(NTE_BAD_PUBLIC_KEY);
   }
-  if (data == nullptr) {
-    *length = static_cast<DWORD>(needed);
-    return TRUE;
-  }
-  if (*length < needed) {
-    *length = static_cast<DWORD>(needed);
-    return FailWith(ERROR_MORE_DATA);
+  if (const std::optional<BOOL> answer = AnswerForBuffer(data, length, needed)) {
+    return *answer;
   }
   std::vector<std::uint8_t> blob;
   if (const DWORD code = WrapSessionKey(exchange->pair.get(), session->rc4_key, blob);
@@ -233,9 +222,7 @@ BOOL ExportKey(HCRYPTKEY key, HCRYPTKEY exchange_key, DWORD blob_type, DWORD fla
   return TRUE;
 }
 
-// A private-key blob becomes the container's exchange pair, stored as a new
-// pair is; a pair already there stays, and the import fails with
-// NTE_EXISTS.
+// Stored as a new pair is; a pair already there stays (NTE_EXISTS).
 BOOL ImportPairBlob(ProviderObject& provider, std::span<const BYTE> blob, HCRYPTKEY public_key,
                     DWORD flags, HCRYPTKEY* key) {
   if (public_key != 0) {
@@ -245,26 +232,15 @@ BOOL ImportPairBlob(ProviderObject& provider, std::span<const BYTE> blob, HCRYPT
     return FailWith(NTE_BAD_FLAGS);
   }
   PkeyPointer pair;
-  DWORD code = PairFromPrivateKeyBlob(blob, pair);
-  if (code == ERROR_SUCCESS && !provider.ephemeral) {
-    ForgetContainerPair(provider);
-    code = StoreImportedPair(provider.container_directory, pair);
-  }
-  if (code != ERROR_SUCCESS) {
-    return FailWith(code);
-  }
-  return GiveExchangeKey(std::move(pair), key);
+  const DWORD made = PairFromPrivateKeyBlob(blob, pair);
+  return KeepPair(provider, made, std::move(pair), StoreImportedPair, key);
 }
 
 BOOL ImportKey(HCRYPTPROV provider, const BYTE* data, DWORD length, HCRYPTKEY public_key,
                DWORD flags, HCRYPTKEY* key) {
-  if (key == nullptr) {
-    return FailWith(ERROR_INVALID_PARAMETER);
-  }
-  *key = 0;
-  ProviderObject* object = ProviderFromHandle(provider);
-  if (object == nullptr) {
-    return FailWith(NTE_BAD_UID);
+  ProviderObject* object = nullptr;
+  if (const DWORD code = ProviderForNewHandle(provider, key, object); code != ERROR_SUCCESS) {
+    return FailWith(code);
   }
   if (data == nullptr && length != 0) {
     return FailWith(ERROR_INVALID_PARAMETER);
@@ -272,8 +248,7 @@ BOOL ImportKey(HCRYPTPROV provider, const BYTE* data, DWORD length, HCRYPTKEY pu
   if (length > 0 && data[0] == PRIVATEKEYBLOB) {
     return ImportPairBlob(*object, std::span<const BYTE>(data, length), public_key, flags, key);
   }
-  // A SIMPLEBLOB is unwrapped with the exchange pair whose handle comes
-  // with it, or else with the container's.
+  // A SIMPLEBLOB unwraps with the pair whose handle comes with it, else the container's.
   const KeyObject* exchange = KeyFromHandle(public_key);
   if (public_key != 0 && (exchange == nullptr || exchange->kind != KeyKind::kExchangePair)) {
     return FailWith(NTE_BAD_KEY);
@@ -287,7 +262,7 @@ BOOL ImportKey(HCRYPTPROV provider, const BYTE* data, DWORD length, HCRYPTKEY pu
   }
   EVP_PKEY* unwrapping = exchange != nullptr ? exchange->pair.get() : object->container_pair.get();
   UnwrapMemo* memo = exchange != nullptr ? exchange->memo.get() : object->container_memo.get();
-  std::array<std::uint8_t, kSessionKeyLength> session_key{};
+  std::array<std::uint8_t, kRc4KeyBytes> session_key{};
   if (code == ERROR_SUCCESS) {
     code = UnwrapSessionKey(unwrapping, std::span<const std::uint8_t>(data, length), session_key,
                             memo);
@@ -295,13 +270,7 @@ BOOL ImportKey(HCRYPTPROV provider, const BYTE* data, DWORD length, HCRYPTKEY pu
   if (code != ERROR_SUCCESS) {
     return FailWith(code);
   }
-  KeyObject* imported = NewSessionKey(session_key.data(), (flags & CRYPT_EXPORTABLE) != 0);
-  OPENSSL_cleanse(session_key.data(), session_key.size());
-  if (imported == nullptr) {
-    return FailWith(NTE_NO_MEMORY);
-  }
-  *key = HandleOf(imported);
-  return TRUE;
+  return GiveSessionKey(session_key, (flags & CRYPT_EXPORTABLE) != 0, key);
 }
 
 }  // namespace

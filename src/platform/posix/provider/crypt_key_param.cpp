@@ -1,12 +1,11 @@
-// CryptGetKeyParam: what a key tells of itself. Only its length in bits
-// (KP_KEYLEN) is asked here: 128 for a session key, the modulus's for the
-// key-exchange pair.
+// CryptGetKeyParam for KP_KEYLEN alone: 128 for a session key, the modulus's bits for a pair.
 #include <openssl/evp.h>
 
 #include <cstring>
 
 #include "posix_api.h"
 #include "provider/crypt_objects.h"
+#include "provider/output_buffer.h"
 #include "system/error_codes.h"
 
 namespace {
@@ -14,7 +13,7 @@ namespace {
 // The key's length in bits, or 0 when it cannot be had.
 DWORD KeyLengthInBits(const KeyObject& key) {
   if (key.kind == KeyKind::kSessionRc4) {
-    return static_cast<DWORD>(KeyObject::kRc4KeyLength * 8);
+    return kRc4KeyBits;
   }
   const int bits = EVP_PKEY_get_bits(key.pair.get());
   return bits > 0 ? static_cast<DWORD>(bits) : 0;
@@ -40,15 +39,9 @@ BOOL CryptGetKeyParam(HCRYPTKEY key, DWORD parameter, BYTE* data, DWORD* length,
   if (bits == 0) {
     return FailWith(NTE_BAD_KEY);
   }
-  // Without a buffer, or with one too small, the length it needs.
   constexpr auto kNeeded = static_cast<DWORD>(sizeof bits);
-  if (data == nullptr) {
-    *length = kNeeded;
-    return TRUE;
-  }
-  if (*length < kNeeded) {
-    *length = kNeeded;
-    return FailWith(ERROR_MORE_DATA);
+  if (const std::optional<BOOL> answer = AnswerForBuffer(data, length, kNeeded)) {
+    return *answer;
   }
   std::memcpy(data, &bits, sizeof bits);
   *length = kNeeded;

@@ -1,11 +1,10 @@
-// RC4 session keys: made at random or from a hash, enciphering and
-// deciphering on one running keystream, and destroyed. CryptDecrypt with
-// the key-exchange pair goes to the pair (exchange_pair.h).
+// RC4 session keys: made, run over pieces on one keystream, destroyed.
 #include <openssl/crypto.h>
 #include <openssl/rand.h>
 
 #include <array>
 
+#include "platform/key_sizes.h"
 #include "posix_api.h"
 #include "provider/crypt_objects.h"
 #include "provider/exchange_pair.h"
@@ -14,28 +13,19 @@
 
 namespace {
 
-constexpr DWORD kRc4KeyOf128Bits = 0x00800000;
-
 BOOL GenerateSessionKey(DWORD flags, HCRYPTKEY* key) {
   const DWORD bits_flags = flags & ~CRYPT_EXPORTABLE;
   if (bits_flags != 0 && bits_flags != kRc4KeyOf128Bits) {
     return FailWith(NTE_BAD_FLAGS);
   }
-  std::array<std::uint8_t, KeyObject::kRc4KeyLength> bytes{};
+  std::array<std::uint8_t, kRc4KeyBytes> bytes{};
   if (RAND_bytes(bytes.data(), static_cast<int>(bytes.size())) != 1) {
     return FailWith(NTE_FAIL);
   }
-  KeyObject* object = NewSessionKey(bytes.data(), (flags & CRYPT_EXPORTABLE) != 0);
-  OPENSSL_cleanse(bytes.data(), bytes.size());
-  if (object == nullptr) {
-    return FailWith(NTE_NO_MEMORY);
-  }
-  *key = HandleOf(object);
-  return TRUE;
+  return GiveSessionKey(bytes, (flags & CRYPT_EXPORTABLE) != 0, key);
 }
 
-// What enciphering and deciphering take alike: no hash, no flags, a
-// length, and data unless the length is 0. ERROR_SUCCESS, or the code.
+// No hash, no flags, a length, and data unless the length is 0.
 DWORD CheckCipherArguments(HCRYPTHASH hash, DWORD flags, const BYTE* data, const DWORD* length) {
   if (hash != 0) {
     return NTE_BAD_HASH;
@@ -49,8 +39,7 @@ DWORD CheckCipherArguments(HCRYPTHASH hash, DWORD flags, const BYTE* data, const
   return ERROR_SUCCESS;
 }
 
-// Runs the keystream over a piece; the final piece ends the stream, and the
-// next call starts it again from the key.
+// The final piece ends the stream; the next call starts it again from the key.
 BOOL ApplyCipher(HCRYPTKEY key, HCRYPTHASH hash, BOOL final, DWORD flags, BYTE* data,
                  DWORD* length) {
   KeyObject* object = KeyFromHandle(key);
@@ -68,13 +57,9 @@ BOOL ApplyCipher(HCRYPTKEY key, HCRYPTHASH hash, BOOL final, DWORD flags, BYTE* 
 }
 
 BOOL GenerateKey(HCRYPTPROV provider, ALG_ID algorithm, DWORD flags, HCRYPTKEY* key) {
-  if (key == nullptr) {
-    return FailWith(ERROR_INVALID_PARAMETER);
-  }
-  *key = 0;
-  ProviderObject* object = ProviderFromHandle(provider);
-  if (object == nullptr) {
-    return FailWith(NTE_BAD_UID);
+  ProviderObject* object = nullptr;
+  if (const DWORD code = ProviderForNewHandle(provider, key, object); code != ERROR_SUCCESS) {
+    return FailWith(code);
   }
   if (algorithm == CALG_RC4) {
     return GenerateSessionKey(flags, key);

@@ -5,6 +5,8 @@
 #include <new>
 #include <utility>
 
+#include "system/error_codes.h"
+
 namespace {
 
 // A handle is an object's address, looked up before it is taken as one.
@@ -32,20 +34,44 @@ HashObject* HashFromHandle(HCRYPTHASH handle) {
 
 KeyObject* KeyFromHandle(HCRYPTKEY handle) { return FromHandle<KeyObject, LiveKind::kKey>(handle); }
 
-KeyObject* NewSessionKey(const std::uint8_t* bytes, bool exportable) {
+DWORD ProviderForNewHandle(HCRYPTPROV provider, ULONG_PTR* handle, ProviderObject*& object) {
+  if (handle == nullptr) {
+    return ERROR_INVALID_PARAMETER;
+  }
+  *handle = 0;
+  object = ProviderFromHandle(provider);
+  return object != nullptr ? ERROR_SUCCESS : static_cast<DWORD>(NTE_BAD_UID);
+}
+
+namespace {
+
+KeyObject* NewSessionKey(const std::array<std::uint8_t, kRc4KeyBytes>& bytes, bool exportable) {
   auto* key = new (std::nothrow) KeyObject;
   if (key == nullptr) {
     return nullptr;
   }
   key->kind = KeyKind::kSessionRc4;
   key->exportable = exportable;
-  std::copy(bytes, bytes + KeyObject::kRc4KeyLength, key->rc4_key.begin());
+  key->rc4_key = bytes;
   key->cipher.reset(new (std::nothrow) Rc4(key->rc4_key));
   if (key->cipher == nullptr) {
     delete key;
     return nullptr;
   }
   return key;
+}
+
+}  // namespace
+
+BOOL GiveSessionKey(std::array<std::uint8_t, kRc4KeyBytes>& bytes, bool exportable,
+                    HCRYPTKEY* key) {
+  KeyObject* object = NewSessionKey(bytes, exportable);
+  OPENSSL_cleanse(bytes.data(), bytes.size());
+  if (object == nullptr) {
+    return FailWith(NTE_NO_MEMORY);
+  }
+  *key = HandleOf(object);
+  return TRUE;
 }
 
 KeyObject* NewExchangeKey(PkeyPointer pair) {

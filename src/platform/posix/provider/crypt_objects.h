@@ -1,5 +1,4 @@
-// What the provider's handles stand for on this back end: the provider with
-// its key container, MD5 hashes, RC4 keys and the key-exchange pair.
+// What the provider's handles stand for: the provider, MD5 hashes, RC4 keys, the exchange pair.
 #pragma once
 
 #include <openssl/evp.h>
@@ -13,18 +12,15 @@
 #include "crypto/openssl_pointers.h"
 #include "crypto/rc4.h"
 #include "crypto/unwrap_memo.h"
+#include "platform/key_sizes.h"
 #include "posix_api.h"
 #include "system/live_objects.h"
 
 struct ProviderObject : LiveObject<LiveKind::kProvider> {
   std::string container_directory;  // the user's default key container
-  // Acquired with CRYPT_VERIFYCONTEXT: no container, and keys that live
-  // only as long as their handles.
+  // CRYPT_VERIFYCONTEXT: no container, keys that live only as long as their handles.
   bool ephemeral = false;
-  // The container's exchange pair once it has been read, with the memo of
-  // its last unwrap: a run that asks for the pair twice (its handle, then
-  // an import that unwraps with it) reads and checks the key file once.
-  // Forgotten when this provider stores a pair.
+  // Read once a run, with its last unwrap; forgotten when this provider stores a pair.
   PkeyPointer container_pair;
   std::shared_ptr<UnwrapMemo> container_memo;
 };
@@ -38,31 +34,30 @@ struct HashObject : LiveObject<LiveKind::kHash> {
 enum class KeyKind { kSessionRc4, kExchangePair };
 
 struct KeyObject : LiveObject<LiveKind::kKey> {
-  static constexpr std::size_t kRc4KeyLength = 16;
-
   KeyKind kind = KeyKind::kSessionRc4;
   bool exportable = false;
-  std::array<std::uint8_t, kRc4KeyLength> rc4_key{};  // a session key's bytes
-  std::unique_ptr<Rc4> cipher;                        // its running keystream
-  PkeyPointer pair;                                   // an exchange pair
-  std::shared_ptr<UnwrapMemo> memo;                   // the container pair's
+  std::array<std::uint8_t, kRc4KeyBytes> rc4_key{};  // a session key's bytes
+  std::unique_ptr<Rc4> cipher;                       // its running keystream
+  PkeyPointer pair;                                  // an exchange pair
+  std::shared_ptr<UnwrapMemo> memo;                  // the container pair's
   ~KeyObject();
 
   // Starts the keystream again from the key (after a final piece).
   void RestartCipher();
 };
 
-// The object behind a handle, or null when the handle is not a live one of
-// them.
+// Null for a handle that is not a live one of the kind.
 ProviderObject* ProviderFromHandle(HCRYPTPROV handle);
 HashObject* HashFromHandle(HCRYPTHASH handle);
 KeyObject* KeyFromHandle(HCRYPTKEY handle);
 
-// A new session key object for the given bytes, or null when memory is short.
-KeyObject* NewSessionKey(const std::uint8_t* bytes, bool exportable);
+// A place for the handle, cleared, and a live provider; else INVALID_PARAMETER or NTE_BAD_UID.
+DWORD ProviderForNewHandle(HCRYPTPROV provider, ULONG_PTR* handle, ProviderObject*& object);
 
-// A new exchange-pair key object taking over the pair, or null (the pair
-// is freed then).
+// The bytes are cleared either way; FALSE with NTE_NO_MEMORY.
+BOOL GiveSessionKey(std::array<std::uint8_t, kRc4KeyBytes>& bytes, bool exportable, HCRYPTKEY* key);
+
+// Null when memory is short (the pair is freed then).
 KeyObject* NewExchangeKey(PkeyPointer pair);
 
 template <typename Object>

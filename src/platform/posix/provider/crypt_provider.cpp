@@ -1,4 +1,4 @@
-// Acquiring and releasing the provider on the user's default key container.
+// CryptAcquireContextW and CryptReleaseContext on the user's default key container.
 #include <openssl/crypto.h>
 
 #include <cstdint>
@@ -19,12 +19,7 @@ bool IsEnhancedProvider(LPCWSTR name) {
 }
 
 BOOL GiveProvider(HCRYPTPROV* provider, const std::string& directory, bool ephemeral) {
-  // libcrypto serves this provider alone and is set up without the system's
-  // OpenSSL configuration file: nothing here is configured there, and every
-  // run paid for reading and parsing it. Nothing here shows the library's
-  // error texts either, so they are not loaded (the first error mark would
-  // load them all), and the process's exit frees the library's tables
-  // without its clean-up walking them first.
+  // No configuration file, error texts or clean-up at exit: nothing uses them, each costs a run.
   constexpr std::uint64_t kSetUp =
       OPENSSL_INIT_NO_LOAD_CONFIG | OPENSSL_INIT_NO_LOAD_CRYPTO_STRINGS | OPENSSL_INIT_NO_ATEXIT;
   if (OPENSSL_init_crypto(kSetUp, nullptr) != 1 || !ServeLibraryRandomFromKernel()) {
@@ -66,8 +61,7 @@ BOOL AcquireContext(HCRYPTPROV* provider, LPCWSTR container, LPCWSTR provider_na
   if (!directory.has_value()) {
     return FailWith(NTE_BAD_KEYSET);
   }
-  // A new container is made as storing a pair makes it; an existing one,
-  // whoever's it is, is not made again.
+  // Made as storing a pair makes it; an existing one, whoever's it is, is not made again.
   if (flags == CRYPT_NEWKEYSET) {
     if (const DWORD code = MakeContainer(*directory); code != ERROR_SUCCESS) {
       return FailWith(code);

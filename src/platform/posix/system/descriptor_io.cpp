@@ -33,8 +33,7 @@ DWORD WriteToDescriptor(int descriptor, const void* data, std::size_t length,
       return ErrorCodeFromErrno(errno);
     }
     if (count == 0) {
-      // A descriptor that takes nothing and reports no error would loop
-      // for ever.
+      // A descriptor that takes nothing and reports no error would loop for ever.
       return ERROR_WRITE_FAULT;
     }
     written += static_cast<std::size_t>(count);

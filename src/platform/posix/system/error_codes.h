@@ -1,4 +1,4 @@
-// The platform's error codes for the operating system's errno values.
+// The platform's error codes for errno values.
 #pragma once
 
 #include "posix_api.h"
@@ -6,8 +6,7 @@
 // The code for an errno value after a failed call on a file or path.
 DWORD ErrorCodeFromErrno(int error_number);
 
-// The code for a missing file: ERROR_FILE_NOT_FOUND when the folder that
-// would hold it exists, ERROR_PATH_NOT_FOUND when a folder is missing.
+// ERROR_FILE_NOT_FOUND when the folder is there, ERROR_PATH_NOT_FOUND when a folder is missing.
 DWORD MissingFileCode(const char* path);
 
 // Sets the thread's last error from errno and returns FALSE.

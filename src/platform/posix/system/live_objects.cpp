@@ -1,8 +1,4 @@
-// An open-addressing table of the live objects' addresses, each with its
-// kind in the low bits that allocation leaves zero. It never allocates and
-// takes no lock: a lookup, made on every call through a handle, is a few
-// atomic loads. A removed entry leaves a mark that lookups pass over and
-// a later entry may take.
+// An open-addressing table of live addresses, the kind in their low bits: no lock, no allocation.
 #include "system/live_objects.h"
 
 #include <array>

@@ -1,5 +1,4 @@
-// LocalFree over the blocks the back end handed out, which it keeps a list
-// of, so that a pointer it did not hand out is refused instead of freed.
+// LocalFree over the blocks this back end handed out; a pointer it did not hand out is refused.
 #include "system/local_memory.h"
 
 #include <openssl/crypto.h>

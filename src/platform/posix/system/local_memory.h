@@ -1,5 +1,4 @@
-// Memory that the back end hands to its callers for them to free with
-// LocalFree, as the platform does for the texts and descriptors it makes.
+// Memory the back end hands its callers to free with LocalFree, as the platform does.
 #pragma once
 
 #include <cstddef>

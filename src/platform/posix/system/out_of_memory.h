@@ -1,5 +1,4 @@
-// Memory that runs out inside one of the layer's calls fails that call with
-// E_OUTOFMEMORY, at the step that made it, instead of ending the program.
+// Memory that runs out inside a call fails that call with E_OUTOFMEMORY, not the program.
 #pragma once
 
 #include <new>

@@ -1,9 +1,4 @@
-// The tools need a few random bytes a run (a session key, the wrapping's
-// padding, the blinding of an RSA private-key operation). libcrypto's
-// generator would first be set up for them, fetching its algorithms from a
-// provider and seeding itself from this same kernel source, which cost
-// about a millisecond of every such run. Its method for random bytes, which
-// is deprecated but still asked first, is pointed here instead.
+// Random bytes from the kernel, libcrypto's too: its own generator costs a run a millisecond.
 #define OPENSSL_SUPPRESS_DEPRECATED
 #include "system/random_bytes.h"
 

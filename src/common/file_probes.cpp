@@ -1,4 +1,4 @@
-#include "measure_file_length.h"
+#include "file_probes.h"
 
 #include "platform/platform.h"
 #include "standard_streams.h"
@@ -6,9 +6,7 @@
 
 namespace {
 
-// A pipe on standard input named as such (/dev/stdin) is read through
-// that handle, since a socket there cannot be opened by its name at all.
-// INVALID_HANDLE_VALUE for anything else, which is opened by its name.
+// /dev/stdin as a pipe is read through the handle: a socket there cannot be opened by name.
 HANDLE StreamOnStandardInput(const std::u16string& name) {
   HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
   if (input == nullptr || input == INVALID_HANDLE_VALUE || GetFileType(input) != FILE_TYPE_PIPE ||
@@ -20,7 +18,7 @@ HANDLE StreamOnStandardInput(const std::u16string& name) {
 
 }  // namespace
 
-std::int64_t MeasureFileLength(const std::u16string& name) {
+std::int64_t FileSizeByName(const std::u16string& name) {
   WIN32_FILE_ATTRIBUTE_DATA information{};
   if (GetFileAttributesExW(AsPlatformText(name), GetFileExInfoStandard, &information) == FALSE) {
     return 0;
@@ -31,7 +29,7 @@ std::int64_t MeasureFileLength(const std::u16string& name) {
 
 void MeasureSource(const std::u16string& name, MeasuredSource& found) {
   if (HANDLE input = StreamOnStandardInput(name); input != INVALID_HANDLE_VALUE) {
-    found.KeepStream(input);
+    found.ReadFirstPiece(input);
     return;
   }
   HANDLE file =
@@ -41,11 +39,9 @@ void MeasureSource(const std::u16string& name, MeasuredSource& found) {
     found.SetFileLength(0);
     return;
   }
-  // Opened once: closing a stream and opening it again for the routine
-  // could lose what its writer has sent, or tell the writer that nobody
-  // reads.
+  // Opened once: a second open could lose what the writer sent, or tell it that nobody reads.
   if (IsStream(file)) {
-    found.KeepStream(file);
+    found.ReadFirstPiece(file);
     return;
   }
   LARGE_INTEGER size{};
