@@ -28,21 +28,30 @@ wine_server_directory() {
 # test's output pipes open.
 wine_prefix_start() {
   export WINEPREFIX=$1
-  echo "Setting up a Wine prefix in $WINEPREFIX"
-  mkdir -p "$WINEPREFIX" || return 1
-  # Console programs need no display: the null display driver, in place before
-  # the prefix is set up, keeps the desktop that wineboot starts from trying
-  # X11, which fails without a display and reports that the desktop did not
-  # start.
-  printf '%s\n' 'WINE REGISTRY Version 2' '#arch=win64' '' \
-    '[Software\\Wine\\Drivers]' '"Graphics"="null"' >"$WINEPREFIX/user.reg"
-  wineserver -p
-  wine_server_started=1
-  # Into a file: the services that wineboot starts keep its output open.
-  if ! wineboot -i >"$WINEPREFIX/wineboot.log" 2>&1 </dev/null; then
+  local try status
+  # A set-up that fails (it has, on a busy machine, with nothing in its log)
+  # is tried once more in a prefix made anew.
+  for try in 1 2; do
+    echo "Setting up a Wine prefix in $WINEPREFIX"
+    mkdir -p "$WINEPREFIX" || return 1
+    # Console programs need no display: the null display driver, in place
+    # before the prefix is set up, keeps the desktop that wineboot starts
+    # from trying X11, which fails without a display and reports that the
+    # desktop did not start.
+    printf '%s\n' 'WINE REGISTRY Version 2' '#arch=win64' '' \
+      '[Software\\Wine\\Drivers]' '"Graphics"="null"' >"$WINEPREFIX/user.reg"
+    wineserver -p
+    wine_server_started=1
+    # Into a file: the services that wineboot starts keep its output open.
+    wineboot -i >"$WINEPREFIX/wineboot.log" 2>&1 </dev/null
+    status=$?
+    [[ $status == 0 ]] && return 0
+    echo "wineboot -i ended with status $status (try $try):" >&2
     cat "$WINEPREFIX/wineboot.log" >&2
-    return 1
-  fi
+    wine_prefix_stop
+    rm -rf "$WINEPREFIX"
+  done
+  return 1
 }
 
 wine_prefix_stop() {
