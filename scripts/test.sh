@@ -72,7 +72,9 @@ tidy=$!
 # With TMPDIR set, as many users have it: Wine keeps its server's socket
 # under it, and every run must still reach the suite's one server.
 wine_tmpdir=$(mktemp -d)
-trap 'kill "$tidy" 2>/dev/null; rm -rf "$wine_tmpdir"' EXIT
+# Under set -e a failing command in the trap would end the script with its
+# status: the tidy run is usually reaped already, so its kill may fail.
+trap 'kill "$tidy" 2>/dev/null || true; rm -rf "$wine_tmpdir" || true' EXIT
 TMPDIR=$wine_tmpdir bash tests/wine/run_wine_tests.sh --linux-build build/release --mingw-build build/mingw
 TMPDIR=$wine_tmpdir bash packaging/check_msi.sh --mingw-build build/mingw
 
