@@ -7,7 +7,6 @@
 
 #include <chrono>
 #include <csignal>
-#include <fstream>
 
 #include "tool_harness.h"
 
@@ -98,8 +97,7 @@ class PasswordOnATerminal : public ToolTest {
 
   // Whether the process is stopped, as /proc tells its state.
   static bool Stopped(pid_t process) {
-    std::ifstream status("/proc/" + std::to_string(process) + "/stat");
-    std::string text((std::istreambuf_iterator<char>(status)), std::istreambuf_iterator<char>());
+    const std::string text = FileContents("/proc/" + std::to_string(process) + "/stat");
     const std::size_t after_name = text.rfind(") ");
     return after_name != std::string::npos && after_name + 2 < text.size() &&
            text[after_name + 2] == 'T';

@@ -350,9 +350,6 @@ TEST_F(StreamOnATerminal, EndsAtTheFirstEndOfFile) {
 // A sanitizer's runtime holds far more memory than the programs.
 constexpr bool kSanitized = kUnderAddressSanitizer || kUnderThreadSanitizer;
 
-// The byte at a position of the long stream, the same on both ends.
-char StreamByte(std::uint64_t at) { return static_cast<char>((at * 131 + at / 7919) & 0xFFU); }
-
 class LongPipeline : public StreamTest, public ::testing::WithParamInterface<bool> {};
 
 // 300 MiB through pipes come back whole in under 10 MiB of memory each (not measured sanitized).
@@ -382,9 +379,7 @@ TEST_P(LongPipeline, ComesBackWholeInBoundedMemory) {
     std::vector<char> chunk(std::size_t{1} << 16U);
     for (std::uint64_t at = 0; at < kLength;) {
       const std::size_t length = std::min<std::uint64_t>(chunk.size(), kLength - at);
-      for (std::size_t n = 0; n < length; ++n) {
-        chunk[n] = StreamByte(at + n);
-      }
+      FillStreamPiece({chunk.data(), length}, at);
       if (write(into[1], chunk.data(), length) != static_cast<ssize_t>(length)) {
         break;
       }
@@ -396,11 +391,10 @@ TEST_P(LongPipeline, ComesBackWholeInBoundedMemory) {
   std::uint64_t first_difference = kLength;
   std::vector<char> chunk(std::size_t{1} << 16U);
   for (ssize_t count = 0; (count = read(out_of[0], chunk.data(), chunk.size())) > 0;) {
-    for (ssize_t n = 0; n < count && first_difference == kLength; ++n) {
-      if (chunk[static_cast<std::size_t>(n)] !=
-          StreamByte(received + static_cast<std::uint64_t>(n))) {
-        first_difference = received + static_cast<std::uint64_t>(n);
-      }
+    const std::size_t same =
+        StreamPieceDifference({chunk.data(), static_cast<std::size_t>(count)}, received);
+    if (first_difference == kLength && same < static_cast<std::size_t>(count)) {
+      first_difference = received + same;
     }
     received += static_cast<std::uint64_t>(count);
   }

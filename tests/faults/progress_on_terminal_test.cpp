@@ -15,8 +15,6 @@
 #include <csignal>
 #include <ctime>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <string>
 #include <string_view>
@@ -192,8 +190,7 @@ TerminalRun RunOnTerminal(Tool tool, const std::vector<std::string>& arguments,
   } else if (WIFSIGNALED(status)) {
     run.signal = WTERMSIG(status);
   }
-  std::ifstream redirected(directory + "/redirected.txt", std::ios::binary);
-  run.redirected.assign(std::istreambuf_iterator<char>(redirected), {});
+  run.redirected = FileContents(directory + "/redirected.txt");
   return run;
 }
 

@@ -14,7 +14,6 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
@@ -102,8 +101,7 @@ std::string Utf16Le(std::string_view text) {
 }
 
 std::string CommandLineOf(pid_t pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/cmdline", std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  return FileContents("/proc/" + std::to_string(pid) + "/cmdline");
 }
 
 class Secrets : public ScratchTest {
@@ -322,8 +320,7 @@ TEST(MemoryPrivacy, ToolsRunUndumpable) {
       struct stat status {};
       status_owner = stat((proc + "/status").c_str(), &status) == 0 ? status.st_uid : 1;
       memory_owner = stat((proc + "/mem").c_str(), &status) == 0 ? status.st_uid : 1;
-      std::ifstream in(proc + "/status");
-      status_text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+      status_text = FileContents(proc + "/status");
       // A process of the same user tries to read the tool's memory.
       const pid_t peer = fork();
       if (peer == 0) {

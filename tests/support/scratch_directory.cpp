@@ -6,8 +6,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
+#include <sstream>
 #include <stdexcept>
+#include <utility>
 
 #include "process_runner.h"
 
@@ -48,9 +49,15 @@ void ScratchDirectory::Write(std::string_view name, std::string_view contents, m
   chmod(file.c_str(), mode);
 }
 
+std::string FileContents(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream contents;
+  contents << in.rdbuf();
+  return std::move(contents).str();
+}
+
 std::string ScratchDirectory::Read(std::string_view name) const {
-  std::ifstream in(PathOf(name), std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  return FileContents(PathOf(name));
 }
 
 bool ScratchDirectory::Exists(std::string_view name) const {
@@ -81,6 +88,26 @@ void ScratchDirectory::GiveToUnprivilegedUser(std::string_view name) const {
   for (const auto& entry : std::filesystem::recursive_directory_iterator(top)) {
     lchown(entry.path().c_str(), kUnprivilegedId, kUnprivilegedId);
   }
+}
+
+namespace {
+
+char StreamByte(std::uint64_t at) { return static_cast<char>((at * 131 + at / 7919) & 0xFFU); }
+
+}  // namespace
+
+void FillStreamPiece(std::span<char> piece, std::uint64_t at) {
+  for (char& byte : piece) {
+    byte = StreamByte(at++);
+  }
+}
+
+std::size_t StreamPieceDifference(std::span<const char> piece, std::uint64_t at) {
+  std::size_t n = 0;
+  while (n < piece.size() && piece[n] == StreamByte(at + n)) {
+    ++n;
+  }
+  return n;
 }
 
 std::string PatternBytes(std::size_t length, unsigned seed) {

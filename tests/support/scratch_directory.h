@@ -3,8 +3,14 @@
 
 #include <sys/types.h>
 
+#include <cstddef>
+#include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
+
+// The whole of a file, read in one go; empty where it cannot be read.
+std::string FileContents(const std::string& path);
 
 class ScratchDirectory {
  public:
@@ -30,3 +36,9 @@ class ScratchDirectory {
 
 // Bytes that differ from one position to the next, the same on every run.
 std::string PatternBytes(std::size_t length, unsigned seed = 1);
+
+// A stream too long to hold, made and checked a piece at a time: the piece
+// of it that starts at the position, and where a received piece first
+// differs from it (the piece's length where it does not).
+void FillStreamPiece(std::span<char> piece, std::uint64_t at);
+std::size_t StreamPieceDifference(std::span<const char> piece, std::uint64_t at);

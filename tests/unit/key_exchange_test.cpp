@@ -15,7 +15,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <optional>
 #include <set>
 #include <string>
@@ -24,17 +23,13 @@
 
 #include "posix_api.h"
 #include "private_home.h"
+#include "scratch_directory.h"
 #include "unit_helpers.h"
 
 namespace {
 
 constexpr std::size_t kHeaderLength = 12;
 constexpr std::size_t kSessionKeyLength = 16;
-
-std::string ReadFileBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 void WriteFileBytes(const std::string& path, std::string_view contents, mode_t mode) {
   {
@@ -162,7 +157,7 @@ TEST(FirstExchangePair, CreatedPrivateEvenUnderUmaskZero) {
   }
   EXPECT_EQ(entries, std::set<std::string>{kKeyFileName});
 
-  const std::string pem = ReadFileBytes(home.KeyFile());
+  const std::string pem = FileContents(home.KeyFile());
   EXPECT_EQ(pem.rfind("-----BEGIN PRIVATE KEY-----\n", 0), 0U);
   EVP_PKEY* stored = ParsePem(pem);
   ASSERT_NE(stored, nullptr);
@@ -198,7 +193,7 @@ class KeyExchangeTest : public testing::Test {
     provider_ = AcquireDefault();
     ASSERT_TRUE(CryptGenKey(provider_, AT_KEYEXCHANGE, CRYPT_EXPORTABLE, &exchange_))
         << std::hex << GetLastError();
-    private_key_ = ParsePem(ReadFileBytes(home_->KeyFile()));
+    private_key_ = ParsePem(FileContents(home_->KeyFile()));
     ASSERT_NE(private_key_, nullptr);
   }
 
@@ -502,7 +497,7 @@ FileState StateOf(const PrivateHome& home) {
   state.mode = status.st_mode;
   state.owner = status.st_uid;
   if (S_ISREG(status.st_mode)) {
-    state.contents = ReadFileBytes(home.KeyFile());
+    state.contents = FileContents(home.KeyFile());
   } else if (S_ISLNK(status.st_mode)) {
     state.contents = std::filesystem::read_symlink(home.KeyFile()).string();
   }
@@ -686,7 +681,7 @@ TEST_F(KeyFileTest, EncryptedKeyFileRefused) {
   ASSERT_EQ(waitpid(child, &status, 0), child);
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0) << "2: not acquired, 3: key taken, 4: another code";
-  EXPECT_EQ(ReadFileBytes(errors), "");
+  EXPECT_EQ(FileContents(errors), "");
   std::array<char, 64> left{};
   const ssize_t unread = read(input[0], left.data(), left.size());
   close(input[0]);

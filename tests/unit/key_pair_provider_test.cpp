@@ -6,23 +6,17 @@
 #include <array>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 
 #include "key_pairs.h"
 #include "posix_api.h"
 #include "private_home.h"
+#include "scratch_directory.h"
 #include "unit_helpers.h"
 
 namespace {
 
 constexpr DWORD kBase64Lines = CRYPT_STRING_BASE64 | CRYPT_STRING_NOCR;
-
-std::string ReadFileBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 Bytes BytesOf(const std::string& text) { return {text.begin(), text.end()}; }
 
@@ -75,7 +69,7 @@ TEST_F(PairBlobs, BlobsMatchOpenSsl) {
   EXPECT_EQ(ExportBlob(pair, PRIVATEKEYBLOB), BytesOf(PrivateKeyBlobOf(pem)));
   EXPECT_EQ(ExportBlob(pair, PUBLICKEYBLOB), BytesOf(PublicKeyBlobOf(pem)));
   // The container keeps it as its key file, for the user alone.
-  EXPECT_EQ(ReadFileBytes(home_.KeyFile()), pem);
+  EXPECT_EQ(FileContents(home_.KeyFile()), pem);
   EXPECT_EQ(PermissionsOf(home_.KeyFile()), 0600U);
   // A buffer too short is refused with the length needed.
   DWORD length = 10;
@@ -90,7 +84,7 @@ TEST_F(PairBlobs, ImportNeverReplaces) {
   const std::string first = NewRsaPem(1024, PemForm::kPkcs8);
   ASSERT_EQ(Import(BytesOf(PrivateKeyBlobOf(first))), ERROR_SUCCESS);
   EXPECT_EQ(Import(BytesOf(PrivateKeyBlobOf(NewRsaPem(1024, PemForm::kPkcs8)))), NTE_EXISTS);
-  EXPECT_EQ(ReadFileBytes(home_.KeyFile()), first);
+  EXPECT_EQ(FileContents(home_.KeyFile()), first);
 }
 
 TEST_F(PairBlobs, BadNumbersRefused) {
