@@ -66,8 +66,9 @@ cmake --build --preset mingw -j"$jobs"
 # The Wine suite mostly waits on Wine, so clang-tidy runs meanwhile, over
 # the sanitizer build's compile database, which holds every C++ source of
 # the Linux build (the assembly is not analysed, nor the Windows back end,
-# which needs the platform's headers).
-run-clang-tidy-14 -p build/asan -j "$jobs" -quiet '\.cpp$' >build/asan/clang-tidy.log 2>&1 &
+# which needs the platform's headers). It runs at the lowest priority, so that
+# Wine's waits are not lengthened by it.
+nice -n 19 run-clang-tidy-14 -p build/asan -j "$jobs" -quiet '\.cpp$' >build/asan/clang-tidy.log 2>&1 &
 tidy=$!
 # With TMPDIR set, as many users have it: Wine keeps its server's socket
 # under it, and every run must still reach the suite's one server.
