@@ -12,10 +12,10 @@
 #               of secrets, the end-to-end table
 #   threads     ThreadSanitizer over the tests that start a thread
 #   windows     the mingw build, its tests and its installer under Wine
-#   clang-tidy  over the sanitizer build's compile database, run beside the
-#               Wine suite, which mostly waits on Wine
 #   packages    the Debian package (lintian, autopkgtest, install, removal),
 #               the plain install, the .zip
+#   clang-tidy  over the sanitizer build's compile database, run at the
+#               lowest priority beside every stage after the sanitizer build
 #
 # Longer fuzzing is a command of its own: tests/fuzz/run_fuzzers.sh SECONDS.
 set -euo pipefail
@@ -52,22 +52,13 @@ git ls-files '*.cpp' '*.h' '*.c' | xargs clang-format --dry-run --Werror
 bash tests/fuzz/check_documented_targets.sh
 
 stage "sanitizers: the whole table under AddressSanitizer and UndefinedBehaviorSanitizer"
-build_and_test asan
-
-stage "release: what ships (valgrind, the RC4 assembly, secrets, the end-to-end table)"
-build_and_test release --label-regex '^shipped$'
-
-stage "threads: the tests that start a thread, under ThreadSanitizer"
-build_and_test tsan --label-regex '^threads$'
-
-stage "the Windows build, its tests and its installer under Wine, with clang-tidy beside them"
-cmake --preset mingw >/dev/null
-cmake --build --preset mingw -j"$jobs"
-# The Wine suite mostly waits on Wine, so clang-tidy runs meanwhile, over
-# the sanitizer build's compile database, which holds every C++ source of
-# the Linux build (the assembly is not analysed, nor the Windows back end,
-# which needs the platform's headers). It runs at the lowest priority, so that
-# Wine's waits are not lengthened by it.
+cmake --preset asan >/dev/null
+cmake --build --preset asan -j"$jobs"
+# clang-tidy runs from here on beside the other stages, over the sanitizer
+# build's compile database, which holds every C++ source of the Linux build
+# (the assembly is not analysed, nor the Windows back end, which needs the
+# platform's headers). At the lowest priority it takes only the time that the
+# stages leave, while their tests wait on processes, terminals and Wine.
 nice -n 19 run-clang-tidy-14 -p build/asan -j "$jobs" -quiet '\.cpp$' >build/asan/clang-tidy.log 2>&1 &
 tidy=$!
 # With TMPDIR set, as many users have it: Wine keeps its server's socket
@@ -76,18 +67,29 @@ wine_tmpdir=$(mktemp -d)
 # Under set -e a failing command in the trap would end the script with its
 # status: the tidy run is usually reaped already, so its kill may fail.
 trap 'kill "$tidy" 2>/dev/null || true; rm -rf "$wine_tmpdir" || true' EXIT
+ctest --preset asan -j"$jobs"
+
+stage "release: what ships (valgrind, the RC4 assembly, secrets, the end-to-end table)"
+build_and_test release --label-regex '^shipped$'
+
+stage "threads: the tests that start a thread, under ThreadSanitizer"
+build_and_test tsan --label-regex '^threads$'
+
+stage "the Windows build, its tests and its installer under Wine"
+cmake --preset mingw >/dev/null
+cmake --build --preset mingw -j"$jobs"
 TMPDIR=$wine_tmpdir bash tests/wine/run_wine_tests.sh --linux-build build/release --mingw-build build/mingw
 TMPDIR=$wine_tmpdir bash packaging/check_msi.sh --mingw-build build/mingw
-
-stage "clang-tidy, begun beside the Wine suite"
-if ! wait "$tidy"; then
-  grep -E '(warning|error):' build/asan/clang-tidy.log || tail -20 build/asan/clang-tidy.log
-  exit 1
-fi
 
 # The package is built without its tests: the same sources' tests ran above.
 stage "the packages: the Debian package (lintian, autopkgtest, install and removal), the plain install, the .zip"
 JOBS=$jobs bash packaging/check_packages.sh --nocheck --mingw-build build/mingw
+
+stage "clang-tidy, begun after the sanitizer build"
+if ! wait "$tidy"; then
+  grep -E '(warning|error):' build/asan/clang-tidy.log || tail -20 build/asan/clang-tidy.log
+  exit 1
+fi
 
 stage "done"
 echo "   every stage passed in $((SECONDS - started)) s"
