@@ -10,9 +10,8 @@ PROMPTS is how many prompts the program shows (vaultpack 2, vaultunpack 1).
 import os
 import pty
 import sys
-import time
 
-from usage_on_terminal import read_until
+from usage_on_terminal import read_until, wait_for_console
 
 
 def main():
@@ -30,9 +29,9 @@ def main():
         if prompt not in out:
             print("no prompt", prompt, "on the terminal:", repr(shown))
             return 1
-        # Wine's console takes the terminal over from its first read of a
-        # key on: what is typed before that the terminal itself echoes.
-        time.sleep(0.5)
+        if not wait_for_console(fd, 30):
+            print("Wine's console never read a key at", prompt, repr(shown))
+            return 1
         os.write(fd, password + b"\r")
     rest, status = read_until(fd, b"\x00never", 30, pid)
     shown += rest

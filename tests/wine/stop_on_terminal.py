@@ -26,6 +26,7 @@ import termios
 import time
 
 from progress_on_terminal import play
+from usage_on_terminal import wait_for_console
 
 STOPPED = b"Stopped before "
 MODES = re.compile(rb"input mode before (\w+) after (\w+)")
@@ -111,7 +112,9 @@ def stop_the_key_wait(argv):
     if status is not None:
         print("the program ended before the key wait:", status, repr(shown))
         return 1
-    time.sleep(0.5)
+    if not wait_for_console(fd, 30):
+        print("Wine's console never read a key at the key wait:", repr(shown))
+        return 1
     os.write(fd, b"\x03")
     rest, status = run_until(pid, fd, 20)
     if status != 1:

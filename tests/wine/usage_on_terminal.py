@@ -9,6 +9,7 @@ import os
 import pty
 import select
 import sys
+import termios
 import time
 
 
@@ -40,6 +41,19 @@ def read_until(fd, wanted, seconds, pid=None):
     return out, status
 
 
+def wait_for_console(fd, seconds):
+    """Waits until Wine's console has taken the terminal over, which it does
+    at its first read of a key (echo and line editing off): a key typed
+    before that the terminal itself would echo, or turn into a signal.
+    Returns whether it did within the time."""
+    deadline = time.time() + seconds
+    while time.time() < deadline:
+        if not termios.tcgetattr(fd)[3] & (termios.ECHO | termios.ICANON):
+            return True
+        time.sleep(0.01)
+    return False
+
+
 def main():
     launcher, program = sys.argv[1], sys.argv[2]
     pid, fd = pty.fork()
@@ -49,7 +63,9 @@ def main():
     if b"Press any key to exit." not in shown:
         print("no usage text on the terminal:", repr(shown))
         return 1
-    time.sleep(0.5)
+    if not wait_for_console(fd, 30):
+        print("Wine's console never read a key:", repr(shown))
+        return 1
     if os.waitpid(pid, os.WNOHANG) != (0, 0):
         print("the program ended before a key was pressed")
         return 1
