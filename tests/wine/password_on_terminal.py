@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Runs a program on a terminal (through a pty) with VAULTPACK_PASSWORD_FD=0
 and types the password at its prompts: the prompts show, the password typed
-never does, and the program ends with status 0.
+never does, the typed line ends the prompt's row, and the program ends with
+status 0.
 
     password_on_terminal.py PROMPTS PASSWORD LAUNCHER PROGRAM ARGUMENT...
 
@@ -11,6 +12,7 @@ import os
 import pty
 import sys
 
+from progress_on_terminal import play
 from usage_on_terminal import read_until, wait_for_console
 
 
@@ -44,6 +46,12 @@ def main():
     if code != 0:
         print("exit status", code, repr(shown))
         return 1
+    # With the echo off the program itself ends the typed line.
+    rows, _ = play(shown)
+    for prompt in [b"Password:", b"Password again:"][:prompts]:
+        if prompt not in rows:
+            print("no row holds", prompt, "alone:", rows)
+            return 1
     return 0
 
 
