@@ -58,15 +58,18 @@ cmake --build --preset asan -j"$jobs"
 # build's compile database, which holds every C++ source of the Linux build
 # (the assembly is not analysed, nor the Windows back end, which needs the
 # platform's headers). At the lowest priority it takes only the time that the
-# stages leave, while their tests wait on processes, terminals and Wine.
-nice -n 19 run-clang-tidy-14 -p build/asan -j "$jobs" -quiet '\.cpp$' >build/asan/clang-tidy.log 2>&1 &
+# stages leave, while their tests wait on processes, terminals and Wine; in a
+# process group of its own, so that it can be given the normal priority back
+# at the end, when on a busy machine it may have had almost none.
+setsid nice -n 19 run-clang-tidy-14 -p build/asan -j "$jobs" -quiet '\.cpp$' \
+  >build/asan/clang-tidy.log 2>&1 &
 tidy=$!
 # With TMPDIR set, as many users have it: Wine keeps its server's socket
 # under it, and every run must still reach the suite's one server.
 wine_tmpdir=$(mktemp -d)
 # Under set -e a failing command in the trap would end the script with its
 # status: the tidy run is usually reaped already, so its kill may fail.
-trap 'kill "$tidy" 2>/dev/null || true; rm -rf "$wine_tmpdir" || true' EXIT
+trap 'kill -- -"$tidy" 2>/dev/null || true; rm -rf "$wine_tmpdir" || true' EXIT
 ctest --preset asan -j"$jobs"
 
 stage "release: what ships (valgrind, the RC4 assembly, secrets, the end-to-end table)"
@@ -86,6 +89,8 @@ stage "the packages: the Debian package (lintian, autopkgtest, install and remov
 JOBS=$jobs bash packaging/check_packages.sh --nocheck --mingw-build build/mingw
 
 stage "clang-tidy, begun after the sanitizer build"
+# Raising a priority back takes root; without it the rest runs as it is.
+renice -n "$(nice)" -g "$tidy" >/dev/null 2>&1 || true
 if ! wait "$tidy"; then
   grep -E '(warning|error):' build/asan/clang-tidy.log || tail -20 build/asan/clang-tidy.log
   exit 1
