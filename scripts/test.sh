@@ -58,12 +58,15 @@ cmake --build --preset asan -j"$jobs"
 # build's compile database, which holds every C++ source of the Linux build
 # (the assembly is not analysed, nor the Windows back end, which needs the
 # platform's headers). At the lowest priority it takes only the time that the
-# stages leave, while their tests wait on processes, terminals and Wine; in a
-# process group of its own, so that it can be given the normal priority back
-# at the end, when on a busy machine it may have had almost none.
-setsid nice -n 19 run-clang-tidy-14 -p build/asan -j "$jobs" -quiet '\.cpp$' \
-  >build/asan/clang-tidy.log 2>&1 &
+# stages leave, while their tests wait on processes, terminals and Wine. It
+# gets a process group of its own (job control, on only for its start), so
+# that it can be given the normal priority back at the end, when on a busy
+# machine it may have had almost none; not a session of its own, which the
+# kernel's autogroups would schedule as the command's equal, nice or not.
+set -m
+nice -n 19 run-clang-tidy-14 -p build/asan -j "$jobs" -quiet '\.cpp$' </dev/null >build/asan/clang-tidy.log 2>&1 &
 tidy=$!
+set +m
 # With TMPDIR set, as many users have it: Wine keeps its server's socket
 # under it, and every run must still reach the suite's one server.
 wine_tmpdir=$(mktemp -d)
