@@ -4,8 +4,9 @@
 
 #include <cstdlib>
 #include <fstream>
-#include <sstream>
 #include <stdexcept>
+
+#include "scratch_directory.h"
 
 std::vector<std::string> ToolEnvironment(const std::string& home) {
   const char* path = std::getenv("PATH");
@@ -47,13 +48,11 @@ std::string KeyFileOf(const std::string& home) { return ContainerOf(home) + "/" 
 
 const std::string& TestPairPem() {
   static const std::string pem = [] {
-    std::ifstream file(VAULTPACK_TEST_PAIR, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << file.rdbuf();
-    if (!file || bytes.str().empty()) {
+    std::string bytes = FileContents(VAULTPACK_TEST_PAIR);
+    if (bytes.empty()) {
       throw std::runtime_error("cannot read " VAULTPACK_TEST_PAIR);
     }
-    return bytes.str();
+    return bytes;
   }();
   return pem;
 }
